@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+namespace orvenna {
+
+// The library's own pseudo-random generator, reproducing the classic Windows C
+// runtime rand(): state starts at 1; state = state * 214013 + 2531011 (mod 2^32);
+// the value is (state >> 16) & 0x7FFF. The library never seeds it; the sequence
+// continues across calls for as long as the library is loaded.
+int crtRand();
+
+// Puts the generator back to the given state (1 is the state at load). For tests
+// that need a repeatable sequence; no command of the library calls it.
+void resetCrtRand(std::uint32_t state = 1);
+
+} // namespace orvenna

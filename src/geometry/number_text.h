@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace orvenna {
+
+// printf-style formatting of one double (format must hold exactly one floating
+// conversion such as "%g" or "%.9g") that always writes '.' as the decimal point,
+// whatever locale the host process has set.
+std::string formatNumber(const char* format, double value);
+
+} // namespace orvenna

@@ -1,0 +1,49 @@
+#include "support/mesh_checks.h"
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+namespace orvenna::testing_support {
+
+std::map<std::pair<int, int>, int> edgeUseCounts(const std::vector<Triangle>& triangles) {
+    std::map<std::pair<int, int>, int> uses;
+    for (const Triangle& t : triangles) {
+        const int v[3] = {t.a, t.b, t.c};
+        for (int k = 0; k < 3; ++k) {
+            int a = v[k], b = v[(k + 1) % 3];
+            if (a > b) std::swap(a, b);
+            ++uses[{a, b}];
+        }
+    }
+    return uses;
+}
+
+ManifoldReport manifoldReport(const std::vector<Triangle>& triangles, const std::vector<Quad>& quads) {
+    std::vector<Triangle> all = triangles;
+    for (const Quad& q : quads) {
+        all.emplace_back(q[0], q[1], q[2]);
+        all.emplace_back(q[0], q[2], q[3]);
+    }
+    ManifoldReport report;
+    const auto uses = edgeUseCounts(all);
+    std::set<int> vertices;
+    for (const Triangle& t : all) vertices.insert({t.a, t.b, t.c});
+    report.edges = uses.size();
+    for (const auto& [edge, count] : uses) {
+        if (count == 1) ++report.openEdges;
+        if (count >= 3) ++report.crowdedEdges;
+    }
+    report.eulerCharacteristic =
+        static_cast<long>(vertices.size()) - static_cast<long>(uses.size()) + static_cast<long>(all.size());
+    return report;
+}
+
+void expectClosedManifold(const DisplayMesh& mesh) {
+    const ManifoldReport r = manifoldReport(mesh.triangles, mesh.quads);
+    EXPECT_GT(r.edges, 0u) << "no faces";
+    EXPECT_EQ(r.openEdges, 0u) << "edges used by one face only";
+    EXPECT_EQ(r.crowdedEdges, 0u) << "edges used by three or more faces";
+}
+
+} // namespace orvenna::testing_support

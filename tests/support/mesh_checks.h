@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "surface/display_mesh.h"
+#include "surface/tri_mesh.h"
+
+namespace orvenna::testing_support {
+
+// How many faces use each undirected edge of a triangle list.
+std::map<std::pair<int, int>, int> edgeUseCounts(const std::vector<Triangle>& triangles);
+
+struct ManifoldReport {
+    std::size_t edges = 0;
+    std::size_t openEdges = 0;    // used by one face
+    std::size_t crowdedEdges = 0; // used by three or more faces
+    long eulerCharacteristic = 0; // V - E + F over the vertices that faces use
+};
+
+// Edge statistics of the triangles (quads are split along their 0-2 diagonal).
+ManifoldReport manifoldReport(const std::vector<Triangle>& triangles, const std::vector<Quad>& quads = {});
+
+// Adds a gtest failure when some edge is not used by exactly two faces.
+void expectClosedManifold(const DisplayMesh& mesh);
+
+} // namespace orvenna::testing_support
