@@ -9,4 +9,9 @@ void Scene::addGroup() {
     currentGroup_ = static_cast<std::int32_t>(groups_.size()) - 1;
 }
 
+DisplayMesh& Scene::gatherMesh(bool allGroups) {
+    displayMesh_.clear();
+    return displayMesh_;
+}
+
 } // namespace orvenna

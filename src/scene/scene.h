@@ -23,6 +23,11 @@ public:
 
     DisplayMesh& displayMesh() { return displayMesh_; }
 
+    // Rebuilds the display mesh from the surfaces of every group (all groups true) or
+    // of the current group only, and returns it. (Groups hold no shapes yet, so the
+    // gathered mesh is empty.)
+    DisplayMesh& gatherMesh(bool allGroups);
+
 private:
     std::int32_t currentGroup_ = 0;
     std::vector<std::unique_ptr<ShapeGroup>> groups_;
