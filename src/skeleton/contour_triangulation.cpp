@@ -54,9 +54,11 @@ private:
                 for (std::int32_t k = i + 1; k < n; ++k) {
                     if (k == j) continue;
                     const Vec3& pk = lifted_[static_cast<std::size_t>(k)];
-                    // Only clockwise (and collinear) triples.
+                    // Only clockwise (and collinear) triples, zn <= 0. A triple with a NaN
+                    // coordinate has a NaN zn and is skipped too: no point could reject
+                    // it, so every such triple would be listed.
                     const double zn = (pj.x - pi.x) * (pk.y - pi.y) - (pk.x - pi.x) * (pj.y - pi.y);
-                    if (zn > 0) continue;
+                    if (!(zn <= 0)) continue;
                     const double xn = (pj.y - pi.y) * (pk.z - pi.z) - (pk.y - pi.y) * (pj.z - pi.z);
                     const double yn = (pk.x - pi.x) * (pj.z - pi.z) - (pj.x - pi.x) * (pk.z - pi.z);
                     bool empty = true;

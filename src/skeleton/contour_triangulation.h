@@ -15,6 +15,7 @@ namespace orvenna {
 // points. out is emptied and receives the triangles ordered by smallest index, then
 // second, then third; each starts with its smallest index and is clockwise (x right,
 // y up). Examines every triple against every point: fourth order in the point count.
+// A point with a NaN coordinate is in no triangle (it still draws its jitter).
 void delaunayTriangulate(const std::vector<Vec3>& points, std::vector<Triangle>& out);
 
 // Keeps the triangles that lie inside the closed polygon of the first polygonCount

@@ -155,6 +155,41 @@ TEST(DelaunayTriangulate, ConvexPointsGiveNMinusTwoTriangles) {
     }
 }
 
+// A NaN point could be rejected by no other point; it is left out of every triangle
+// instead of joining every pair of the others, and the rest triangulate as without it.
+TEST(DelaunayTriangulate, PointsWithANanCoordinateAreInNoTriangle) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Vec3> square = {Vec3(0, 0, 0), Vec3(2, 0, 0), Vec3(2, 2, 0), Vec3(0, 2, 0), Vec3(0.7, 1.1, 0)};
+    struct Row {
+        std::string name;
+        std::size_t at;
+        Vec3 bad;
+    };
+    const std::vector<Row> rows = {
+        {"NaN x first", 0, Vec3(nan, 0.5, 0)},
+        {"NaN y in the middle", 2, Vec3(0.5, nan, 0)},
+        {"NaN x and y last", 5, Vec3(nan, nan, 0)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<Vec3> p = square;
+        p.insert(p.begin() + static_cast<std::ptrdiff_t>(row.at), row.bad);
+        std::vector<Triangle> expected = {{0, 3, 4}, {0, 4, 1}, {1, 4, 2}, {2, 4, 3}};
+        for (Triangle& t : expected)
+            for (int c = 0; c < 3; ++c)
+                if (t[c] >= static_cast<std::int32_t>(row.at)) ++t[c];
+        resetCrtRand();
+        std::vector<Triangle> out;
+        delaunayTriangulate(p, out);
+        EXPECT_EQ(out, expected);
+    }
+
+    resetCrtRand();
+    std::vector<Triangle> out;
+    delaunayTriangulate(std::vector<Vec3>(20, Vec3(nan, nan, 0)), out);
+    EXPECT_TRUE(out.empty());
+}
+
 TEST(DelaunayTriangulate, RepeatsForTheSameGeneratorStateAndContinuesTheSequence) {
     const std::vector<Vec3> p = testing_support::circleOutline(0.5, 24);
     resetCrtRand(99);
