@@ -90,7 +90,7 @@ void probeNumberText(Results& out) {
     const double values[] = {0.0, -0.0, 1.0, -1.0, 0.1, 1.0 / 3.0, 2.0 / 3.0, 100.0, 123456.0,
                              1234565.0, 1234575.0, 999999.5, 9999995.0, 1e-4, 1e-5, 0.00012345678,
                              2.5e-7, 1e100, 1e-300, 5e-324, 2.2250738585072014e-308,
-                             std::numeric_limits<double>::max(), 100.0 * 0.57, -100.0 * 0.0,
+                             std::numeric_limits<double>::max(), 100.0 * 0.57,
                              std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity()};
     for (double v : values) {

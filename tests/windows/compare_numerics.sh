@@ -19,7 +19,7 @@ if [ ! -x "$native" ]; then
   exit 1
 fi
 
-rm -rf "$work"
+rm -rf "${work:?}"
 mkdir -p "$work/linux"
 TMPDIR=$work/linux "$native" "$work/linux-results.txt"
 

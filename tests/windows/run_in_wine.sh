@@ -22,6 +22,10 @@ if [ $# -lt 2 ]; then
 fi
 prefix=$1
 shift
+case "$prefix" in
+  /?*) ;;
+  *) echo "the prefix folder must be an absolute path: $prefix" >&2; exit 2 ;;
+esac
 
 if ! command -v wine >/dev/null 2>&1 || ! command -v wineboot >/dev/null 2>&1; then
   echo "Wine is not installed: install the packages of scripts/deps/windows.apt" >&2
