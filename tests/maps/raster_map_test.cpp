@@ -138,19 +138,19 @@ TEST(RasterMap, SeedFillsFreePixelsButNeverTheLastColumn) {
     }
 }
 
-TEST(RasterMap, SeedKeepsTheNearestSeedAndItsDistance) {
-    RasterMap r = unitRaster(5, 1, 0.0);
+TEST(RasterMap, SeedKeepsTheNearestSeedAndTheFirstOnTies) {
+    RasterMap r = unitRaster(6, 1, 0.0);
     r.fixAt(Vec3(0.05, 0.5, 0), true); // pixel 0
-    r.fixAt(Vec3(0.6, 0.5, 0), true);  // pixel 3
+    r.fixAt(Vec3(0.3, 0.5, 0), true);  // pixel 2
     r.fillFreeMask(100);
     r.setPixel(0, 1.0);
-    r.setPixel(3, 2.0);
+    r.setPixel(2, 2.0);
     r.seedIndex(0);
-    r.seedIndex(3);
-    // Pixel 2 is at squared distance 4 from the first seed and 1 from the second; pixel 1
-    // at 1 from the first and 4 from the second; column 4 is never reached.
-    EXPECT_EQ(r.fixMask(), (std::vector<std::int32_t>{-1, 1, 1, -1, 100}));
-    EXPECT_EQ(r.pixels(), (std::vector<float>{1, 1, 2, 2, 0}));
+    r.seedIndex(2);
+    // Pixel 1 is at squared distance 1 from both seeds and keeps the first; pixels 3 and
+    // 4 are nearer the second; column 5 is never reached.
+    EXPECT_EQ(r.fixMask(), (std::vector<std::int32_t>{-1, 1, -1, 1, 4, 100}));
+    EXPECT_EQ(r.pixels(), (std::vector<float>{1, 1, 2, 2, 2, 0}));
 }
 
 TEST(RasterMap, SeedAtOutsidePointDoesNothing) {
