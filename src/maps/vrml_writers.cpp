@@ -29,7 +29,8 @@ std::string diagnosticFolder() {
     const char* tmp = std::getenv("TMPDIR");
     if (tmp == nullptr || tmp[0] == '\0') return "/tmp";
     std::string folder = tmp;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
     return folder;
 #endif
 }
@@ -121,9 +122,13 @@ void writeMeshVrml(const std::string& path) {
         if (v.outputIndex != -1) out.put(pointLine(v.position.x, v.position.y, v.position.z));
     }
     out.put("]\n}\nIndexedFaceSet {\ncoordIndex [\n");
-    auto outputNumber = [&](std::int32_t vertex) { return mesh.vertices[static_cast<std::size_t>(vertex)].outputIndex; };
-    for (const MeshFace* f : mesh.faceList) out.put(triangleLine(outputNumber(f->a), outputNumber(f->b), outputNumber(f->c)));
-    for (const Quad& q : mesh.quadList) out.put(quadLine(outputNumber(q[0]), outputNumber(q[1]), outputNumber(q[2]), outputNumber(q[3])));
+    auto outputNumber = [&](std::int32_t vertex) {
+        return mesh.vertices[static_cast<std::size_t>(vertex)].outputIndex;
+    };
+    for (const MeshFace* f : mesh.faceList)
+        out.put(triangleLine(outputNumber(f->a), outputNumber(f->b), outputNumber(f->c)));
+    for (const Quad& q : mesh.quadList)
+        out.put(quadLine(outputNumber(q[0]), outputNumber(q[1]), outputNumber(q[2]), outputNumber(q[3])));
     out.put("]\n}\n}\n");
     if (!out.close()) throw std::system_error(EIO, std::generic_category(), "cannot write " + path);
 }
@@ -166,10 +171,14 @@ bool writePolylinesVrml(const std::vector<Vec3>& a, const std::vector<Vec3>& b, 
     }
     out.put("]\n}\n\nInfo { }\n\n\nIndexedLineSet\n{\ncoordIndex\n[\n");
     const auto count = static_cast<long long>(n);
-    for (long long i = 0; i < count; ++i) out.put(segmentLine(3 * i, 3 * i + 1));
-    for (long long i = 0; i < count; ++i) out.put(segmentLine(3 * i, 3 * ((i + 1) % count)));
-    for (long long i = 0; i < count; ++i) out.put(segmentLine(3 * i + 1, 3 * ((i + 1) % count) + 1));
-    for (long long i = 0; i < count; ++i) out.put(segmentLine(3 * i + 2, 3 * ((i + 1) % count) + 2));
+    for (long long i = 0; i < count; ++i)
+        out.put(segmentLine(3 * i, 3 * i + 1));
+    for (long long i = 0; i < count; ++i)
+        out.put(segmentLine(3 * i, 3 * ((i + 1) % count)));
+    for (long long i = 0; i < count; ++i)
+        out.put(segmentLine(3 * i + 1, 3 * ((i + 1) % count) + 1));
+    for (long long i = 0; i < count; ++i)
+        out.put(segmentLine(3 * i + 2, 3 * ((i + 1) % count) + 2));
     out.put("]\n}\n}\n");
     return out.close();
 }

@@ -11,9 +11,9 @@ namespace orvenna {
 
 namespace {
 
-constexpr double kMinAgreement = 0.8;   // end-vertex normals
-constexpr double kMinFaceDot = 0.9;     // the two faces' unit normals
-constexpr double kMaxCost = 4.0;        // longer diagonal under twice the shorter
+constexpr double kMinAgreement = 0.8; // end-vertex normals
+constexpr double kMinFaceDot = 0.9;   // the two faces' unit normals
+constexpr double kMaxCost = 4.0;      // longer diagonal under twice the shorter
 constexpr double kUnsuitable = -1.0;
 const double kMinCornerQuotient = 0.8 * 0.8; // the double product, just above 0.64
 
@@ -63,17 +63,20 @@ bool before(const PairingKey& l, const PairingKey& r) {
 // Every edge's cost is recomputed by this sort.
 void sortPairingCandidates() {
     std::vector<MeshEdge*> edges = edgeListArray();
-    for (MeshEdge* e : edges) e->costKnown = false;
+    for (MeshEdge* e : edges)
+        e->costKnown = false;
     struct Entry {
         PairingKey key;
         MeshEdge* edge;
     };
     std::vector<Entry> entries;
     entries.reserve(edges.size());
-    for (MeshEdge* e : edges) entries.push_back({pairingKey(e), e});
+    for (MeshEdge* e : edges)
+        entries.push_back({pairingKey(e), e});
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& l, const Entry& r) { return before(l.key, r.key); });
-    for (std::size_t i = 0; i < edges.size(); ++i) edges[i] = entries[i].edge;
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        edges[i] = entries[i].edge;
     rewriteEdgeList(edges);
 }
 

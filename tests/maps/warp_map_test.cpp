@@ -65,7 +65,8 @@ double largestNeighbourStep(const RasterMap& r) {
         for (std::int32_t x = 0; x < r.width(); ++x) {
             const double v = r.pixel(x + y * r.width());
             if (x + 1 < r.width()) largest = std::max(largest, std::abs(r.pixel(x + 1 + y * r.width()) - v));
-            if (y + 1 < r.height()) largest = std::max(largest, std::abs(r.pixel(x + (y + 1) * r.width()) - v));
+            if (y + 1 < r.height())
+                largest = std::max(largest, std::abs(r.pixel(x + (y + 1) * r.width()) - v));
         }
     }
     return largest;
@@ -95,7 +96,7 @@ TEST(WarpMap, PointsOutsideTheFrameAndOnItsBorderStayPut) {
     // The frame is the bounds of all points (radius 1.2) doubled: -2.4 .. 2.4.
     EXPECT_EQ(warp.dx.frame().min.x, -2.4);
     EXPECT_EQ(warp.dy.frame().max.y, 2.4);
-    const Vec3 points[] = {{100, -50, 3}, {-3, 0, 0}, {0, 2.5, -1}, {-2.4, -2.4, 0},
+    const Vec3 points[] = {{100, -50, 3},  {-3, 0, 0},       {0, 2.5, -1},  {-2.4, -2.4, 0},
                            {2.39, 0.3, 0}, {-0.7, -2.39, 5}, {0.1, 2.39, 0}};
     for (const Vec3& p : points) {
         SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);

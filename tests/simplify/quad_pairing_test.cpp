@@ -19,16 +19,19 @@ protected:
 };
 
 void addVertices(const std::vector<Vec3>& points) {
-    for (const Vec3& p : points) addVertex(p.x, p.y, p.z);
+    for (const Vec3& p : points)
+        addVertex(p.x, p.y, p.z);
 }
 
 void addFaces(const std::vector<Triangle>& faces) {
-    for (const Triangle& t : faces) addFace(t.a, t.b, t.c);
+    for (const Triangle& t : faces)
+        addFace(t.a, t.b, t.c);
 }
 
 std::vector<Triangle> remainingFaces() {
     std::vector<Triangle> faces;
-    for (const MeshFace* f : workingMesh().faceList) faces.emplace_back(f->a, f->b, f->c);
+    for (const MeshFace* f : workingMesh().faceList)
+        faces.emplace_back(f->a, f->b, f->c);
     return faces;
 }
 
@@ -187,7 +190,8 @@ TEST_F(QuadPairing, GridOfSquaresBecomesOneQuadPerSquare) {
     const int nx = 3;
     const int ny = 2;
     for (int y = 0; y <= ny; ++y)
-        for (int x = 0; x <= nx; ++x) addVertex(x, y, 0);
+        for (int x = 0; x <= nx; ++x)
+            addVertex(x, y, 0);
     auto at = [&](int x, int y) { return x + y * (nx + 1); };
     for (int y = 0; y < ny; ++y) {
         for (int x = 0; x < nx; ++x) {
