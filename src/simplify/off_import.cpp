@@ -108,6 +108,10 @@ bool importOff(const std::string& path) {
             if (!in.readInt(corner)) return false; // no index invented for a missing one
             if (corner < 0 || corner >= vertices) return false;
         }
+        // A face that names a vertex twice has no edge structure the working mesh can
+        // hold (it would get two edges for one pair and could not remove the face
+        // again): it fails the import like any other malformed face.
+        if (index[0] == index[1] || index[1] == index[2] || index[0] == index[2]) return false;
         addFace(index[0], index[1], index[2]);
     }
     return !in.readError();

@@ -97,6 +97,7 @@ TEST_F(OffImport, FailuresKeepWhatWasAddedBefore) {
         {"negative index", head + "3 -1 1 2\n", 4, {{0, 2, 1}}},
         {"huge index", head + "3 0 2147483647 1\n", 4, {{0, 2, 1}}},
         {"index not a number", head + "3 0 x 1\n", 4, {{0, 2, 1}}},
+        {"vertex named twice", head + "3 0 0 1\n3 1 2 3\n", 4, {{0, 2, 1}}},
         {"face index beyond the vertices read", "OFF 2 1 0\n0 0 0 1 0 0\n3 0 1 2\n0 1 0\n", 2, {}},
     };
     for (const auto& row : rows) {
