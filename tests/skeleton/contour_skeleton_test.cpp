@@ -8,6 +8,7 @@
 #include "skeleton/contour_skeleton.h"
 #include "skeleton/contour_triangulation.h"
 #include "skeleton/prune_branches.h"
+#include "support/mesh_checks.h"
 #include "support/outlines.h"
 #include "support/skeleton_meshes.h"
 
@@ -28,9 +29,11 @@ Spheres skeletonOf(const std::vector<Vec3>& contour, std::uint32_t randState = 1
     return s;
 }
 
-// The cleaned triangulation that the pipeline hands to skeletonFromMesh, made by the
-// same steps from the same point of the rand sequence.
-TriMesh cleanedOutline(const std::vector<Vec3>& contour, std::uint32_t randState = 1) {
+// The vertices on the outline of the cleaned triangulation that the pipeline hands to
+// skeletonFromMesh (those on an edge that one triangle uses), made by the same steps
+// from the same point of the rand sequence. A vertex the cleanup left surrounded by
+// triangles is not on that outline.
+std::vector<Vec3> cleanedOutline(const std::vector<Vec3>& contour, std::uint32_t randState = 1) {
     resetCrtRand(randState);
     TriMesh mesh;
     mesh.positions = deduplicateContour(contour);
@@ -40,7 +43,16 @@ TriMesh cleanedOutline(const std::vector<Vec3>& contour, std::uint32_t randState
     removeSliverTriangles(mesh, 0.3, 0.05, false);
     removeInteriorVertices(mesh);
     cleanMesh(mesh, false);
-    return mesh;
+    std::vector<bool> onOutline(mesh.positions.size(), false);
+    for (const auto& [edge, uses] : testing_support::edgeUseCounts(mesh.triangles)) {
+        if (uses != 1) continue;
+        onOutline[static_cast<std::size_t>(edge.first)] = true;
+        onOutline[static_cast<std::size_t>(edge.second)] = true;
+    }
+    std::vector<Vec3> outline;
+    for (std::size_t i = 0; i < mesh.positions.size(); ++i)
+        if (onOutline[i]) outline.push_back(mesh.positions[i]);
+    return outline;
 }
 
 // Even-odd rule, ray toward +x.
@@ -119,6 +131,10 @@ TEST(ContourSkeleton, SmallMeshesSkipPruningAndLeaveTheStateEmpty) {
         SCOPED_TRACE(row.name);
         std::vector<Vec3> centres{{5, 5, 5}};
         std::vector<float> radii{5.0f};
+        // Left-overs of an earlier run are reset, not read.
+        sharedPruneState().vertexCount = 7;
+        sharedPruneState().fanCentres.push_back({1, 1, 1});
+        sharedPruneState().fanIndex = {0, 0};
         skeletonFromMesh(row.mesh, centres, radii);
         EXPECT_EQ(centres.size(), row.spheres);
         EXPECT_EQ(radii.size(), row.spheres);
@@ -160,14 +176,14 @@ TEST(ContourSkeleton, EveryFixtureGivesSpheresInsideMeasuredToTheCleanedOutline)
         const Spheres s = skeletonOf(fixture.points);
         ASSERT_FALSE(s.centres.empty());
         ASSERT_EQ(s.centres.size(), s.radii.size());
-        const TriMesh outline = cleanedOutline(fixture.points);
-        ASSERT_GE(outline.positions.size(), 3u);
+        const std::vector<Vec3> outline = cleanedOutline(fixture.points);
+        ASSERT_GE(outline.size(), 3u);
         for (std::size_t i = 0; i < s.centres.size(); ++i) {
             SCOPED_TRACE(i);
             const Vec3& c = s.centres[i];
             EXPECT_TRUE(insidePolygon(fixture.points, c)) << c.x << ", " << c.y;
             double nearest = 1e9;
-            for (const Vec3& p : outline.positions) nearest = std::fmin(nearest, length(c - p));
+            for (const Vec3& p : outline) nearest = std::fmin(nearest, length(c - p));
             EXPECT_EQ(s.radii[i], static_cast<float>(nearest));
             EXPECT_GT(s.radii[i], 0.0f);
         }
@@ -184,16 +200,27 @@ TEST(ContourSkeleton, SameOutlineFromTheSameRandStateGivesIdenticalSpheres) {
     }
 }
 
-TEST(ContourSkeleton, CircleCentresLieNearItsMiddle) {
-    const std::vector<Vec3> circle = testing_support::circleOutline(0.5, 48);
+TEST(ContourSkeleton, CircleSkeletonIsWidestAtItsMiddle) {
+    // The jittered triangulation of co-circular points is arbitrary, so spine pieces also
+    // run toward the rim; but every sphere reaches the rim, and the widest one sits in the
+    // middle and nearly fills the circle.
+    const double radius = 0.5;
+    const std::vector<Vec3> circle = testing_support::circleOutline(radius, 48);
     const Spheres s = skeletonOf(circle);
     ASSERT_FALSE(s.centres.empty());
+    // A point at distance d from the middle is at least radius - d from every vertex and
+    // at most the half chord 2 radius sin(3.75 deg) farther than that from the nearest.
+    const double spacingSlack = 2 * radius * std::sin(3.75 * 3.14159265358979 / 180);
+    std::size_t widest = 0;
     for (std::size_t i = 0; i < s.centres.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_LT(length(s.centres[i]), 0.25);
-        // Nearer the middle means farther from the outline.
-        EXPECT_GT(s.radii[i], 0.25f);
+        const double d = length(s.centres[i]);
+        EXPECT_GE(s.radii[i], static_cast<float>(radius - d) * (1 - 1e-6f));
+        EXPECT_LE(s.radii[i], radius - d + spacingSlack);
+        if (s.radii[i] > s.radii[widest]) widest = i;
     }
+    EXPECT_LT(length(s.centres[widest]), 0.1);
+    EXPECT_GT(s.radii[widest], 0.4f);
 }
 
 TEST(ContourSkeleton, ThinRectangleGivesSmallRadiiAlongItsLength) {
