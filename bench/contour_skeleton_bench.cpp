@@ -25,7 +25,8 @@ void contourSkeleton(benchmark::State& state, std::vector<orvenna::Vec3> outline
 
 const bool kRegistered = [] {
     for (const auto& fixture : orvenna::testing_support::outlineFixtures())
-        benchmark::RegisterBenchmark(("contourSkeleton/" + fixture.name).c_str(), contourSkeleton, fixture.points)
+        benchmark::RegisterBenchmark(("contourSkeleton/" + fixture.name).c_str(), contourSkeleton,
+                                     fixture.points)
             ->Unit(benchmark::kMillisecond);
     return true;
 }();

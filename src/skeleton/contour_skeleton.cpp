@@ -59,8 +59,8 @@ void skeletonFromMesh(const TriMesh& mesh, std::vector<Vec3>& centres, std::vect
     centres.clear();
     radii.clear();
     PruneState& state = sharedPruneState();
-    state.reset(mesh);
     const PruneStateRelease release{state};
+    state.reset(mesh);
 
     if (mesh.positions.size() <= 3) {
         if (mesh.positions.size() == 3) triangleSkeleton(mesh.positions, centres, radii);
@@ -84,7 +84,8 @@ void buildContourSkeleton(const std::vector<Vec3>& contour, std::vector<Vec3>& c
 
     std::vector<Triangle> all;
     delaunayTriangulate(mesh.positions, all);
-    keepInsideTriangles(mesh.positions, all, static_cast<std::int32_t>(mesh.positions.size()), mesh.triangles);
+    keepInsideTriangles(mesh.positions, all, static_cast<std::int32_t>(mesh.positions.size()),
+                        mesh.triangles);
     removeSliverTriangles(mesh, kSliverAreaFraction, kSliverShapeThreshold, false);
     removeInteriorVertices(mesh);
     cleanMesh(mesh, false);

@@ -19,7 +19,8 @@ std::vector<Vec3> deduplicateContour(const std::vector<Vec3>& contour);
 // than three points survive the de-duplication (a point is dropped when its squared 3D
 // distance to a point already kept is below 0.001, see deduplicateContour) or the
 // cleaned triangulation is empty. Uses the module's shared pruning state: one run at a time.
-void buildContourSkeleton(const std::vector<Vec3>& contour, std::vector<Vec3>& centres, std::vector<float>& radii);
+void buildContourSkeleton(const std::vector<Vec3>& contour, std::vector<Vec3>& centres,
+                          std::vector<float>& radii);
 
 // The second half of buildContourSkeleton: from a cleaned triangulation of the outline
 // (every index naming a position) to the spheres: prune, re-triangulate around the

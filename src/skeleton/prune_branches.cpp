@@ -49,8 +49,9 @@ void PruneState::clear() {
 }
 
 bool PruneState::builtFor(const TriMesh& mesh) const {
-    return vertexCount == static_cast<std::int32_t>(mesh.positions.size()) && edgeUse.width() == vertexCount &&
-           fanIndex.size() == mesh.triangles.size() && junctionEdgeFlags.size() == 3 * mesh.triangles.size();
+    return vertexCount == static_cast<std::int32_t>(mesh.positions.size()) &&
+           edgeUse.width() == vertexCount && fanIndex.size() == mesh.triangles.size() &&
+           junctionEdgeFlags.size() == 3 * mesh.triangles.size();
 }
 
 PruneState& sharedPruneState() { return gPruneState; }
@@ -59,10 +60,14 @@ TriangleClass classifyTriangle(const EdgeUseTable& edgeUse, const Triangle& t) {
     const int boundary = (edgeUse.isBoundary(t.a, t.b) ? 1 : 0) + (edgeUse.isBoundary(t.b, t.c) ? 1 : 0) +
                          (edgeUse.isBoundary(t.c, t.a) ? 1 : 0);
     switch (boundary) {
-    case 2: return TriangleClass::Terminal;
-    case 1: return TriangleClass::Sleeve;
-    case 0: return TriangleClass::Junction;
-    default: return TriangleClass::Isolated;
+    case 2:
+        return TriangleClass::Terminal;
+    case 1:
+        return TriangleClass::Sleeve;
+    case 0:
+        return TriangleClass::Junction;
+    default:
+        return TriangleClass::Isolated;
     }
 }
 
@@ -144,7 +149,8 @@ void pruneBranch(const TriMesh& mesh, PruneState& state, std::int32_t t) {
                                     static_cast<std::size_t>(junctionEdge(tn, e1, e2))] = true;
             break;
         }
-        if (kind != TriangleClass::Sleeve || state.fanIndex[static_cast<std::size_t>(next.triangle)] != -1) break;
+        if (kind != TriangleClass::Sleeve || state.fanIndex[static_cast<std::size_t>(next.triangle)] != -1)
+            break;
 
         const std::int32_t o = next.opposite;
         std::int32_t f1 = e1;
@@ -184,7 +190,8 @@ void pruneBranches(const TriMesh& mesh, PruneState& state) {
     const auto count = static_cast<std::int32_t>(mesh.triangles.size());
     for (std::int32_t t = 0; t < count; ++t) {
         if (state.fanIndex[static_cast<std::size_t>(t)] != -1) continue;
-        if (classifyTriangle(state.edgeUse, mesh.triangles[static_cast<std::size_t>(t)]) != TriangleClass::Terminal)
+        if (classifyTriangle(state.edgeUse, mesh.triangles[static_cast<std::size_t>(t)]) !=
+            TriangleClass::Terminal)
             continue;
         pruneBranch(mesh, state, t);
     }

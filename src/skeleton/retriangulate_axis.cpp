@@ -8,7 +8,9 @@ namespace orvenna {
 
 namespace {
 
-double doubledArea(const Vec3& apex, const Vec3& p, const Vec3& q) { return length(cross(p - apex, q - apex)); }
+double doubledArea(const Vec3& apex, const Vec3& p, const Vec3& q) {
+    return length(cross(p - apex, q - apex));
+}
 
 } // namespace
 

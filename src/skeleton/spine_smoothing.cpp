@@ -34,7 +34,8 @@ void smoothingStep(std::vector<Vec3>& positions, const std::vector<bool>& interi
 
 } // namespace
 
-std::vector<bool> interiorVertexFlags(const std::vector<Vec3>& positions, const std::vector<Triangle>& triangles) {
+std::vector<bool> interiorVertexFlags(const std::vector<Vec3>& positions,
+                                      const std::vector<Triangle>& triangles) {
     std::vector<bool> interior(positions.size(), true);
     EdgeUseTable uses;
     uses.build(static_cast<std::int32_t>(positions.size()), triangles);
@@ -83,7 +84,8 @@ void smoothSpine(std::vector<Vec3>& positions, const std::vector<Triangle>& tria
     // step changes; they are the same for all ten steps.
     const std::vector<bool> interior = interiorVertexFlags(positions, triangles);
     const EdgeList edges = interiorEdges(positions, triangles);
-    for (int step = 0; step < kSmoothingSteps; ++step) smoothingStep(positions, interior, edges);
+    for (int step = 0; step < kSmoothingSteps; ++step)
+        smoothingStep(positions, interior, edges);
 }
 
 void spineRadii(const std::vector<Vec3>& positions, const std::vector<Triangle>& triangles,

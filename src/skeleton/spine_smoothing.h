@@ -13,7 +13,8 @@ namespace orvenna {
 // triangles. A vertex on an edge used once (the outline) or more than twice is not
 // interior; a vertex that no triangle uses counts as interior. Only the number of
 // positions is read. Every triangle index must name a position.
-std::vector<bool> interiorVertexFlags(const std::vector<Vec3>& positions, const std::vector<Triangle>& triangles);
+std::vector<bool> interiorVertexFlags(const std::vector<Vec3>& positions,
+                                      const std::vector<Triangle>& triangles);
 
 // The edges whose two ends are both interior, each undirected edge once, as pairs
 // (f, e) in the order first met: triangles in order, and within each the edges

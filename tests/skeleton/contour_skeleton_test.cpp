@@ -39,7 +39,8 @@ std::vector<Vec3> cleanedOutline(const std::vector<Vec3>& contour, std::uint32_t
     mesh.positions = deduplicateContour(contour);
     std::vector<Triangle> all;
     delaunayTriangulate(mesh.positions, all);
-    keepInsideTriangles(mesh.positions, all, static_cast<std::int32_t>(mesh.positions.size()), mesh.triangles);
+    keepInsideTriangles(mesh.positions, all, static_cast<std::int32_t>(mesh.positions.size()),
+                        mesh.triangles);
     removeSliverTriangles(mesh, 0.3, 0.05, false);
     removeInteriorVertices(mesh);
     cleanMesh(mesh, false);
@@ -61,7 +62,8 @@ bool insidePolygon(const std::vector<Vec3>& polygon, const Vec3& q) {
     for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
         const Vec3& a = polygon[i];
         const Vec3& b = polygon[j];
-        if ((a.y > q.y) != (b.y > q.y) && q.x < a.x + (b.x - a.x) * (q.y - a.y) / (b.y - a.y)) inside = !inside;
+        if ((a.y > q.y) != (b.y > q.y) && q.x < a.x + (b.x - a.x) * (q.y - a.y) / (b.y - a.y))
+            inside = !inside;
     }
     return inside;
 }
@@ -72,7 +74,9 @@ TEST(DeduplicateContour, DropsPointsStrictlyCloserThanTheBoundToAnyKeptPoint) {
         std::vector<Vec3> contour;
         std::vector<Vec3> kept;
     } rows[] = {
-        {"squared distance exactly 0.001 survives", {{0, 0, 0}, {0.01, 0.03, 0}}, {{0, 0, 0}, {0.01, 0.03, 0}}},
+        {"squared distance exactly 0.001 survives",
+         {{0, 0, 0}, {0.01, 0.03, 0}},
+         {{0, 0, 0}, {0.01, 0.03, 0}}},
         {"just closer is dropped", {{0, 0, 0}, {0.01, 0.0299, 0}}, {{0, 0, 0}}},
         {"duplicates anywhere, first occurrence kept",
          {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.001, 0, 0}, {1, 0, 0.01}, {0, 1, 0}},
@@ -142,7 +146,8 @@ TEST(ContourSkeleton, SmallMeshesSkipPruningAndLeaveTheStateEmpty) {
             const auto& p = row.mesh.positions;
             const Vec3 g = (p[0] + p[1] + p[2]) / 3.0;
             EXPECT_EQ(centres[0], g);
-            EXPECT_EQ(radii[0], static_cast<float>(std::fmin(length(g - p[0]), std::fmin(length(g - p[1]), length(g - p[2])))));
+            EXPECT_EQ(radii[0], static_cast<float>(std::fmin(length(g - p[0]),
+                                                             std::fmin(length(g - p[1]), length(g - p[2])))));
         }
         const PruneState& state = sharedPruneState();
         EXPECT_EQ(state.vertexCount, 0);
@@ -165,7 +170,8 @@ TEST(ContourSkeleton, StripMeshGivesItsSharedCentre) {
     ASSERT_EQ(centres.size(), 1u);
     EXPECT_EQ(centres[0], m);
     double nearest = 1e9;
-    for (const Vec3& p : mesh.positions) nearest = std::fmin(nearest, length(m - p));
+    for (const Vec3& p : mesh.positions)
+        nearest = std::fmin(nearest, length(m - p));
     EXPECT_EQ(radii[0], static_cast<float>(nearest));
     EXPECT_TRUE(sharedPruneState().fanIndex.empty());
 }
@@ -183,7 +189,8 @@ TEST(ContourSkeleton, EveryFixtureGivesSpheresInsideMeasuredToTheCleanedOutline)
             const Vec3& c = s.centres[i];
             EXPECT_TRUE(insidePolygon(fixture.points, c)) << c.x << ", " << c.y;
             double nearest = 1e9;
-            for (const Vec3& p : outline) nearest = std::fmin(nearest, length(c - p));
+            for (const Vec3& p : outline)
+                nearest = std::fmin(nearest, length(c - p));
             EXPECT_EQ(s.radii[i], static_cast<float>(nearest));
             EXPECT_GT(s.radii[i], 0.0f);
         }
@@ -253,7 +260,8 @@ TEST(ContourSkeleton, HeightOfAFlatOutlineOnlyLiftsTheCentres) {
     for (const auto& fixture : outlineFixtures()) {
         SCOPED_TRACE(fixture.name);
         std::vector<Vec3> raised = fixture.points;
-        for (Vec3& p : raised) p.z = 0.375;
+        for (Vec3& p : raised)
+            p.z = 0.375;
         const Spheres flat = skeletonOf(fixture.points);
         const Spheres lifted = skeletonOf(raised);
         ASSERT_EQ(flat.centres.size(), lifted.centres.size());

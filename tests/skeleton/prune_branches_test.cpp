@@ -100,10 +100,8 @@ TEST(PruneBranches, NeighbourAcrossIsTheFirstOtherTriangleOnThePair) {
         std::int32_t exclude, u, v;
         EdgeNeighbour expected;
     } rows[] = {
-        {"either direction", 0, 1, 2, {1, 3}},
-        {"reversed pair", 0, 2, 1, {1, 3}},
-        {"first is excluded", 1, 1, 2, {0, 0}},
-        {"no other triangle", 3, 5, 6, {-1, -1}},
+        {"either direction", 0, 1, 2, {1, 3}},     {"reversed pair", 0, 2, 1, {1, 3}},
+        {"first is excluded", 1, 1, 2, {0, 0}},    {"no other triangle", 3, 5, 6, {-1, -1}},
         {"no triangle at all", 0, 0, 7, {-1, -1}},
     };
     for (const auto& row : rows) {
@@ -140,7 +138,8 @@ TEST(PruneBranches, StripBranchesGrowUntilTheyStop) {
         const PruneState state = prunedState(mesh);
         EXPECT_EQ(state.fanIndex, row.fanIndex);
         ASSERT_EQ(state.fanCentres.size(), row.centres.size());
-        for (std::size_t i = 0; i < row.centres.size(); ++i) EXPECT_EQ(state.fanCentres[i], row.centres[i]);
+        for (std::size_t i = 0; i < row.centres.size(); ++i)
+            EXPECT_EQ(state.fanCentres[i], row.centres[i]);
         EXPECT_EQ(state.junctionEdgeFlags, std::vector<bool>(9, false));
         EXPECT_EQ(state.edgeUse.width(), 5);
         EXPECT_TRUE(state.builtFor(mesh));
@@ -157,12 +156,14 @@ TEST(PruneBranches, BranchesIntoAJunctionSetOneFlagEachAndEndAtItsCentroid) {
     EXPECT_EQ(state.fanCentres[0], g);
     EXPECT_EQ(state.fanCentres[1], g);
     EXPECT_EQ(state.fanCentres[2], (p[0] + p[2]) * 0.5);
-    const std::vector<bool> flags{true, true, false, false, false, false, false, false, false, false, false, false};
+    const std::vector<bool> flags{true,  true,  false, false, false, false,
+                                  false, false, false, false, false, false};
     EXPECT_EQ(state.junctionEdgeFlags, flags);
 }
 
 TEST(PruneBranches, HeightsDoNotChangeThePruning) {
-    for (const StripTips& tips : {StripTips(), StripTips{StripTips().c, kFatTipF}, StripTips{kFatTipC, kFatTipF}}) {
+    for (const StripTips& tips :
+         {StripTips(), StripTips{StripTips().c, kFatTipF}, StripTips{kFatTipC, kFatTipF}}) {
         SCOPED_TRACE(tips.f.x);
         const TriMesh flat = pentagonStrip(tips, 0, 0, 0);
         StripTips raised = tips;

@@ -29,7 +29,8 @@ TriMesh retriangulated(const TriMesh& mesh) {
 
 void expectOutlineKept(const TriMesh& mesh, const TriMesh& out) {
     ASSERT_GE(out.positions.size(), mesh.positions.size());
-    for (std::size_t i = 0; i < mesh.positions.size(); ++i) EXPECT_EQ(out.positions[i], mesh.positions[i]) << i;
+    for (std::size_t i = 0; i < mesh.positions.size(); ++i)
+        EXPECT_EQ(out.positions[i], mesh.positions[i]) << i;
 }
 
 TEST(SplitQuad, ChoosesTheDiagonalOfMoreEqualHalvesAndBCOnATie) {

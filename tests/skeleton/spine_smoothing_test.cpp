@@ -61,17 +61,20 @@ TEST(SpineSmoothing, StraightSpineKeepsInnerPointsAndEndsMoveHalfway) {
     EXPECT_EQ(m.positions[1], Vec3(1, 0, 0));
     EXPECT_EQ(m.positions[2], Vec3(2, 0, 0));
     EXPECT_EQ(m.positions[3], Vec3(2.5, 0, 0));
-    for (std::size_t i = 4; i < before.size(); ++i) EXPECT_EQ(m.positions[i], before[i]) << i;
+    for (std::size_t i = 4; i < before.size(); ++i)
+        EXPECT_EQ(m.positions[i], before[i]) << i;
 }
 
 TEST(SpineSmoothing, TenStepsContractTheSpineAndLeaveTheOutline) {
     TriMesh m = jaggedSpine();
     TriMesh stepped = m;
-    for (int i = 0; i < 10; ++i) smoothSpineStep(stepped.positions, stepped.triangles);
+    for (int i = 0; i < 10; ++i)
+        smoothSpineStep(stepped.positions, stepped.triangles);
     const std::vector<Vec3> before = m.positions;
     smoothSpine(m.positions, m.triangles);
     EXPECT_EQ(m.positions, stepped.positions);
-    for (std::size_t i = 4; i < before.size(); ++i) EXPECT_EQ(m.positions[i], before[i]) << i;
+    for (std::size_t i = 4; i < before.size(); ++i)
+        EXPECT_EQ(m.positions[i], before[i]) << i;
     // Straighter: the inner points are nearer the line through the ends than before.
     auto offLine = [](const std::vector<Vec3>& p, int i) {
         const Vec3 dir = normalized(p[3] - p[0]);
@@ -91,13 +94,16 @@ TEST(SpineSmoothing, ResultDoesNotDependOnVertexNumbering) {
     const auto n = static_cast<std::int32_t>(m.positions.size());
     auto renumber = [n](std::int32_t v) { return n - 1 - v; };
     TriMesh reversed;
-    for (std::int32_t i = 0; i < n; ++i) reversed.positions.push_back(m.positions[static_cast<std::size_t>(n - 1 - i)]);
-    for (const Triangle& t : m.triangles) reversed.triangles.emplace_back(renumber(t.a), renumber(t.b), renumber(t.c));
+    for (std::int32_t i = 0; i < n; ++i)
+        reversed.positions.push_back(m.positions[static_cast<std::size_t>(n - 1 - i)]);
+    for (const Triangle& t : m.triangles)
+        reversed.triangles.emplace_back(renumber(t.a), renumber(t.b), renumber(t.c));
     TriMesh forward = m;
     smoothSpine(forward.positions, forward.triangles);
     smoothSpine(reversed.positions, reversed.triangles);
     for (std::int32_t i = 0; i < n; ++i)
-        EXPECT_EQ(forward.positions[static_cast<std::size_t>(i)], reversed.positions[static_cast<std::size_t>(renumber(i))])
+        EXPECT_EQ(forward.positions[static_cast<std::size_t>(i)],
+                  reversed.positions[static_cast<std::size_t>(renumber(i))])
             << i;
     EXPECT_NE(forward.positions[1], m.positions[1]);
 }
@@ -118,7 +124,8 @@ TEST(SpineSmoothing, RadiiAreDistancesToTheNearestOutlineVertex) {
         SCOPED_TRACE(i);
         EXPECT_EQ(centres[k + 1], m.positions[i]);
         double nearest = 1e9;
-        for (std::size_t j = 4; j < 14; ++j) nearest = std::fmin(nearest, length(m.positions[i] - m.positions[j]));
+        for (std::size_t j = 4; j < 14; ++j)
+            nearest = std::fmin(nearest, length(m.positions[i] - m.positions[j]));
         EXPECT_EQ(radii[k + 1], static_cast<float>(nearest));
     }
     // The spine's ends are one unit from their caps and from the outline beside them.

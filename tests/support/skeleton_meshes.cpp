@@ -18,9 +18,12 @@ TriMesh junctionWithTwoBranches() {
 
 TriMesh straightSpine() {
     TriMesh m;
-    for (int i = 0; i < 4; ++i) m.positions.emplace_back(i, 0, 0);
-    for (int i = 0; i < 4; ++i) m.positions.emplace_back(i, 1, 0);
-    for (int i = 0; i < 4; ++i) m.positions.emplace_back(i, -1, 0);
+    for (int i = 0; i < 4; ++i)
+        m.positions.emplace_back(i, 0, 0);
+    for (int i = 0; i < 4; ++i)
+        m.positions.emplace_back(i, 1, 0);
+    for (int i = 0; i < 4; ++i)
+        m.positions.emplace_back(i, -1, 0);
     m.positions.emplace_back(-1, 0, 0);
     m.positions.emplace_back(4, 0, 0);
     auto s = [](int i) { return i; };

@@ -15,7 +15,7 @@ namespace orvenna::testing_support {
 //           C
 //
 // With the default tips every vertex lies within the circles on the inner edges A-D
-// and A-B, so one branch runs from t0 to t2. tipC and tipF move the tips; z is carried
+// and A-B, so one branch runs from t0 to t2. tips.c and tips.f move the tips; z is carried
 // as given.
 struct StripTips {
     Vec3 c{0.01, -0.9, 0.0};
