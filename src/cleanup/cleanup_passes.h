@@ -22,10 +22,11 @@ void removeInteriorVertices(TriMesh& mesh);
 // collapseShortEdges, then removes, with removeSmallTriangle, the triangles that are
 // small (doubled area below areaFraction times the mean doubled area after the
 // short-edge pass) and needle-shaped (an edge shorter than shapeThreshold times the
-// perimeter), rescanning from triangle 0 after each removal. With areaFraction 0 the
-// size test passes only zero-area triangles, which go at once, and leaves every other
-// triangle to the shape test. With keepMirrorPlane, triangles with a corner at |z| < 1e-6
-// stay, and vertices at |z| < 1e-7 are never moved.
+// perimeter), rescanning from triangle 0 after each removal. When the size limit is 0
+// (areaFraction 0, or no area at all) there is no size test: a triangle of doubled
+// area exactly 0 is removed at once and any other is judged by the shape test alone.
+// With keepMirrorPlane, triangles with a corner at |z| < 1e-6 stay (unless of zero
+// area under a zero limit), and vertices at |z| < 1e-7 are never moved.
 void removeSliverTriangles(TriMesh& mesh, double areaFraction, double shapeThreshold, bool keepMirrorPlane);
 
 } // namespace orvenna

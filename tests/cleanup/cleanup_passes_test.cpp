@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cleanup/cleanup_passes.h"
+#include "support/mesh_printers.h"
 
 namespace orvenna {
 namespace {

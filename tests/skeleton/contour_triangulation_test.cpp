@@ -10,6 +10,7 @@
 
 #include "geometry/crt_rand.h"
 #include "skeleton/contour_triangulation.h"
+#include "support/mesh_printers.h"
 #include "support/outlines.h"
 
 namespace orvenna {
