@@ -7,15 +7,13 @@
 
 namespace orvenna {
 
-// Reduces a triangle mesh to about ratio times its triangle count by collapsing the
-// shortest suitable edges (where the surface is smooth and away from open or
-// non-manifold edges) into their midpoints, then flips the diagonals of up to 128
-// sliver triangles. Meshes with quads, colours or texture coordinates are refused
-// and come back as they were. In every case unreferenced vertices are then dropped
-// and coincident vertices welded, which empties every attribute array. Any failure
-// inside (an internal error, memory exhaustion) restores the input before that last
-// step; no exception leaves. A mesh whose faces name vertices that do not exist is
-// returned untouched. Uses and resets the working adjacency mesh.
+// Reduces a triangle mesh to about ratio times its triangles: collapses the shortest
+// suitable edges (smooth surface, away from open or non-manifold edges) into their
+// midpoints, then flips up to 128 sliver diagonals. Meshes with quads, colours or
+// texture coordinates are refused. Any failure inside restores the input; no
+// exception leaves. Then drops unreferenced and welds coincident vertices (emptying
+// every attribute array). Faces naming missing vertices: the mesh is left untouched.
+// Uses the working adjacency mesh and leaves it reset.
 void decimate(DisplayMesh& mesh, double ratio);
 
 // ---- The steps of the decimation, on the working mesh (exposed for tests) ----
