@@ -25,7 +25,8 @@ namespace orvenna {
 // | 9  | DXF R12, ASCII, z-up       | -                         | -                       | -             |
 // | 10 | 3MF, z-up                  | vertex colours            | place on the build plate| unit          |
 //
-// OBJ: "o" line only for a non-empty name. PLY: colours (uchar red, green, blue)
+// OBJ: "o" line only for a non-empty name, as one token (blanks become "_"). PLY:
+// colours (uchar red, green, blue)
 // whenever the mesh has them. STL: quads split (0, 1, 2), (0, 2, 3), facet normals.
 // OFF: triangles and quads. VRML97 and X3D: IndexedFaceSet with per-vertex Color and
 // Normal. glb: one mesh, POSITION with min/max, NORMAL, COLOR_0, 32-bit indices,

@@ -15,13 +15,23 @@ void appendCorner(std::string& out, std::int32_t index, bool withNormals) {
     }
 }
 
+// The name as one token: readers differ in how much of an "o" line after the first
+// blank they keep, so blanks and line breaks become underscores.
+std::string objectToken(const std::string& name) {
+    std::string token = name;
+    for (char& c : token) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') c = '_';
+    }
+    return token;
+}
+
 } // namespace
 
 std::string objText(const DisplayMesh& mesh, bool withNormals, bool withColours, const std::string& objectName) {
     const bool normals = withNormals && hasVertexNormals(mesh);
     const bool colours = withColours && hasVertexColours(mesh);
     std::string out = "# Orvenna Designer\n";
-    if (!objectName.empty()) out += "o " + singleLine(objectName) + "\n";
+    if (!objectName.empty()) out += "o " + objectToken(objectName) + "\n";
     for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
         const Vec3& p = mesh.positions[i];
         out += "v ";

@@ -31,9 +31,9 @@ DisplayMesh tinyMesh() {
 }
 
 TEST(ObjText, VerticesColoursNormalsAndOneBasedFaces) {
-    EXPECT_EQ(objText(tinyMesh(), true, true, "part\nA"),
+    EXPECT_EQ(objText(tinyMesh(), true, true, "part\nA b"),
               "# Orvenna Designer\n"
-              "o part A\n"
+              "o part_A_b\n"
               "v 0 0 0 1 0 0\n"
               "v 1 0 0 0 1 0\n"
               "v 1 1 0 0.2 0.2 1\n"
