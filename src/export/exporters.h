@@ -26,12 +26,13 @@ namespace orvenna {
 // | 10 | 3MF, z-up                  | vertex colours            | place on the build plate| unit          |
 //
 // OBJ: "o" line only for a non-empty name, as one token (blanks become "_"). PLY:
-// colours (uchar red, green, blue)
-// whenever the mesh has them. STL: quads split (0, 1, 2), (0, 2, 3), facet normals.
-// OFF: triangles and quads. VRML97 and X3D: IndexedFaceSet with per-vertex Color and
-// Normal. glb: one mesh, POSITION with min/max, NORMAL, COLOR_0, 32-bit indices,
-// quads split, generator "Orvenna Designer". COLLADA: author in the asset's
-// contributor, valid against the 1.4.1 schema. DXF: one 3DFACE per face on layer 0.
+// colours (uchar red, green, blue) whenever the mesh has them. STL: quads split
+// (0, 1, 2), (0, 2, 3), facet normals. OFF: triangles and quads. VRML97 and X3D:
+// IndexedFaceSet with per-vertex Color and Normal. glb: one mesh, POSITION with
+// min/max, NORMAL (left out unless every normal is a unit vector), COLOR_0 (linear,
+// as glTF defines it), 32-bit indices, quads split, generator "Orvenna Designer".
+// COLLADA: author in the asset's contributor, valid against the 1.4.1 schema, one
+// polylist of triangles and quads. DXF: one 3DFACE per face on layer 0.
 // 3MF: colours as a colour group of the materials extension (p1/p2/p3 per
 // triangle); the build plate puts the lowest point at z = 0 and centres x and y on
 // 0; unit "micron", "millimeter", "centimeter", "inch", "foot" or "meter", empty
