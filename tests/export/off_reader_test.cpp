@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "export_test_files.h"
@@ -53,9 +52,7 @@ TEST(OffReaders, OpenScadImportsEveryFixtureWithoutComplaint) {
             continue;
         }
         ASSERT_EQ(run.status, 0) << said;
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(said, m, std::regex(R"(Facets:\s+(\d+))"))) << said;
-        EXPECT_EQ(std::stoll(m[1]), n.faces);
+        EXPECT_EQ(countAfter(said, "Facets:"), n.faces) << said;
         const OffSummary summary = readOffSummary(back);
         EXPECT_EQ(summary.vertices, n.vertices);
         EXPECT_EQ(summary.faces, n.faces);

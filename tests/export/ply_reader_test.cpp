@@ -1,8 +1,6 @@
 // PLY files as assimp and meshio read them.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "export_test_files.h"
 
 namespace orvenna {
@@ -19,11 +17,10 @@ struct Variant {
 const Variant kVariants[] = {{"ascii", false, false}, {"ascii_normals", false, true}, {"binary", true, false},
                              {"binary_normals", true, true}};
 
-// meshio's "Number of cells" lines: "triangle: N", "quad: N".
+// meshio's "Number of cells" lines: "triangle: N", "quad: N" (0 when absent).
 long long cellCount(const std::string& report, const std::string& kind) {
-    std::smatch m;
-    if (!std::regex_search(report, m, std::regex("\\n\\s+" + kind + ": (\\d+)"))) return 0;
-    return std::stoll(m[1]);
+    const long long n = countAfter(report, " " + kind + ":");
+    return n < 0 ? 0 : n;
 }
 
 TEST(PlyReaders, AssimpFindsEveryFaceVertexNormalAndColour) {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 
 #include "export_test_files.h"
 
@@ -20,9 +19,8 @@ const Variant kVariants[] = {{"ascii", false}, {"binary", true}};
 
 // A number that follows label in admesh's report (-1 when absent).
 double admeshValue(const std::string& report, const std::string& label) {
-    std::smatch m;
-    if (!std::regex_search(report, m, std::regex(label + R"(\s*:\s*([-+0-9.eE]+))"))) return -1;
-    return std::stod(m[1]);
+    double value = 0;
+    return numberAfter(report, label, value) ? value : -1;
 }
 
 // admesh's "Min X = a, Max X = b" lines as a box.
@@ -31,13 +29,9 @@ Box3 admeshBox(const std::string& report) {
     double lo[3], hi[3];
     const char* axes[3] = {"X", "Y", "Z"};
     for (int k = 0; k < 3; ++k) {
-        std::smatch m;
-        const std::string n = R"(\s*([-+0-9.eE]+))";
-        if (!std::regex_search(report, m, std::regex(std::string("Min ") + axes[k] + " =" + n + ", Max " + axes[k] +
-                                                     " =" + n)))
+        if (!numberAfter(report, std::string("Min ") + axes[k], lo[k]) ||
+            !numberAfter(report, std::string("Max ") + axes[k], hi[k]))
             return box;
-        lo[k] = std::stod(m[1]);
-        hi[k] = std::stod(m[2]);
     }
     box.addPoint({lo[0], lo[1], lo[2]});
     box.addPoint({hi[0], hi[1], hi[2]});

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include <sys/wait.h>
@@ -102,23 +101,43 @@ const std::vector<std::string>& KeyValues::all(const std::string& key) const {
     return found == values_.end() ? none : found->second;
 }
 
+bool numberAfter(const std::string& text, const std::string& label, double& value) {
+    std::size_t at = text.find(label);
+    if (at == std::string::npos) return false;
+    at += label.size();
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == ':' || text[at] == '=')) ++at;
+    const char* start = text.c_str() + at;
+    char* end = nullptr;
+    value = std::strtod(start, &end);
+    return end != start;
+}
+
+long long countAfter(const std::string& text, const std::string& label) {
+    double value = 0;
+    return numberAfter(text, label, value) ? static_cast<long long>(value) : -1;
+}
+
 AssimpInfo parseAssimpInfo(const std::string& text) {
     AssimpInfo info;
-    info.imported = std::regex_search(text, std::regex(R"(Importing file \.+\s+OK)"));
-    std::smatch m;
-    const auto number = [&](const char* label, long long& out) {
-        if (std::regex_search(text, m, std::regex(std::string("\n") + label + R"(:\s+(\d+))"))) out = std::stoll(m[1]);
-    };
-    number("Meshes", info.meshes);
-    number("Vertices", info.vertices);
-    number("Faces", info.faces);
-    const std::string triple = R"(\s*\(([-+0-9.eE]+) ([-+0-9.eE]+) ([-+0-9.eE]+)\))";
-    std::smatch lo, hi;
-    if (std::regex_search(text, lo, std::regex("Minimum point" + triple)) &&
-        std::regex_search(text, hi, std::regex("Maximum point" + triple))) {
-        info.bounds = cornersBox({std::stod(lo[1]), std::stod(lo[2]), std::stod(lo[3])},
-                                 {std::stod(hi[1]), std::stod(hi[2]), std::stod(hi[3])});
+    const std::size_t importing = text.find("Importing file");
+    if (importing != std::string::npos) {
+        const std::size_t lineEnd = text.find('\n', importing);
+        info.imported = text.substr(importing, lineEnd - importing).find(" OK") != std::string::npos;
     }
+    info.meshes = countAfter(text, "\nMeshes:");
+    info.vertices = countAfter(text, "\nVertices:");
+    info.faces = countAfter(text, "\nFaces:");
+    // "Minimum point      (x y z)" and "Maximum point      (x y z)".
+    const auto point = [&](const std::string& label, Vec3& p) {
+        const std::size_t at = text.find(label);
+        if (at == std::string::npos) return false;
+        const std::size_t open = text.find('(', at);
+        if (open == std::string::npos) return false;
+        std::istringstream in(text.substr(open + 1));
+        return static_cast<bool>(in >> p.x >> p.y >> p.z);
+    };
+    Vec3 lo, hi;
+    if (point("Minimum point", lo) && point("Maximum point", hi)) info.bounds = cornersBox(lo, hi);
     return info;
 }
 

@@ -52,6 +52,13 @@ struct AssimpInfo {
 
 AssimpInfo parseAssimpInfo(const std::string& text);
 
+// The number that follows the first occurrence of label in text, past any blanks,
+// ':' and '=' (false when the label or the number is missing).
+bool numberAfter(const std::string& text, const std::string& label, double& value);
+
+// numberAfter as a count (-1 when missing).
+long long countAfter(const std::string& text, const std::string& label);
+
 // A box from "min" and "max" lines (empty when either is missing).
 Box3 boxOf(const KeyValues& values);
 
