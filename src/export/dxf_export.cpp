@@ -1,6 +1,7 @@
 #include "export/dxf_export.h"
 
 #include "export/export_common.h"
+#include "geometry/box3.h"
 
 namespace orvenna {
 

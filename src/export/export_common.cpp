@@ -167,10 +167,4 @@ void appendUint32(std::string& out, std::uint32_t value) {
 
 void appendFloat32(std::string& out, float value) { appendUint32(out, std::bit_cast<std::uint32_t>(value)); }
 
-Box3 boundsOf(const std::vector<Vec3>& points) {
-    Box3 box;
-    box.addPoints(points);
-    return box;
-}
-
 } // namespace orvenna

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "geometry/box3.h"
 #include "geometry/vec3.h"
 #include "surface/display_mesh.h"
 #include "surface/tri_mesh.h"
@@ -60,8 +59,5 @@ std::string singleLine(const std::string& text);
 void appendUint16(std::string& out, std::uint16_t value);
 void appendUint32(std::string& out, std::uint32_t value);
 void appendFloat32(std::string& out, float value);
-
-// Box of the given points (empty box for none).
-Box3 boundsOf(const std::vector<Vec3>& points);
 
 } // namespace orvenna

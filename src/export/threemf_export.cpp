@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "export/export_common.h"
+#include "geometry/box3.h"
 
 namespace orvenna {
 
