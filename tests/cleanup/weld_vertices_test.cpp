@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cleanup/weld_vertices.h"
+#include "support/mesh_printers.h"
 
 namespace orvenna {
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "surface/vertex_collapse.h"
+#include "support/mesh_printers.h"
 
 namespace orvenna {
 namespace {
