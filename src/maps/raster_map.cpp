@@ -185,10 +185,14 @@ void RasterMap::fixBorder() {
         fixMask_[i] = -1;
         if (along % step == 0) seedIndex(i);
     };
-    for (std::int32_t x = 0; x < width_; ++x) holdAndSeed(x, 0, x);
-    for (std::int32_t x = 0; x < width_; ++x) holdAndSeed(x, height_ - 1, x);
-    for (std::int32_t y = 0; y < height_; ++y) holdAndSeed(0, y, y);
-    for (std::int32_t y = 0; y < height_; ++y) holdAndSeed(width_ - 1, y, y);
+    for (std::int32_t x = 0; x < width_; ++x)
+        holdAndSeed(x, 0, x);
+    for (std::int32_t x = 0; x < width_; ++x)
+        holdAndSeed(x, height_ - 1, x);
+    for (std::int32_t y = 0; y < height_; ++y)
+        holdAndSeed(0, y, y);
+    for (std::int32_t y = 0; y < height_; ++y)
+        holdAndSeed(width_ - 1, y, y);
 }
 
 void RasterMap::resampleFrom(const RasterMap& other) {

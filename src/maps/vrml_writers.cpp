@@ -1,9 +1,12 @@
 #include "maps/vrml_writers.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 #include "geometry/number_text.h"
+#include "simplify/adjacency_mesh.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -26,7 +29,8 @@ std::string diagnosticFolder() {
     const char* tmp = std::getenv("TMPDIR");
     if (tmp == nullptr || tmp[0] == '\0') return "/tmp";
     std::string folder = tmp;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
     return folder;
 #endif
 }
@@ -81,6 +85,11 @@ std::string pointLine(double x, double y, double z) {
     return "  " + number(x) + " " + number(y) + " " + number(z) + ",\n";
 }
 
+// "  %d, %d, %d, -1,\n"
+std::string triangleLine(long long a, long long b, long long c) {
+    return "  " + index(a) + ", " + index(b) + ", " + index(c) + ", -1,\n";
+}
+
 // "  %d, %d, %d, %d, -1,\n"
 std::string quadLine(long long a, long long b, long long c, long long d) {
     return "  " + index(a) + ", " + index(b) + ", " + index(c) + ", " + index(d) + ", -1,\n";
@@ -100,6 +109,28 @@ std::string polylineVrmlPath() {
 #else
     return diagnosticFolder() + "/polylines.wrl";
 #endif
+}
+
+void writeMeshVrml(const std::string& path) {
+    renumberUsedVertices();
+    const AdjacencyMesh& mesh = workingMesh();
+    std::FILE* opened = std::fopen(path.c_str(), "w");
+    if (opened == nullptr) throw std::system_error(errno, std::generic_category(), "cannot open " + path);
+    TextFile out(opened);
+    out.put("#VRML V1.0 ascii\nSeparator {\nCoordinate3 {\npoint [\n");
+    for (const MeshVertex& v : mesh.vertices) {
+        if (v.outputIndex != -1) out.put(pointLine(v.position.x, v.position.y, v.position.z));
+    }
+    out.put("]\n}\nIndexedFaceSet {\ncoordIndex [\n");
+    auto outputNumber = [&](std::int32_t vertex) {
+        return mesh.vertices[static_cast<std::size_t>(vertex)].outputIndex;
+    };
+    for (const MeshFace* f : mesh.faceList)
+        out.put(triangleLine(outputNumber(f->a), outputNumber(f->b), outputNumber(f->c)));
+    for (const Quad& q : mesh.quadList)
+        out.put(quadLine(outputNumber(q[0]), outputNumber(q[1]), outputNumber(q[2]), outputNumber(q[3])));
+    out.put("]\n}\n}\n");
+    if (!out.close()) throw std::system_error(EIO, std::generic_category(), "cannot write " + path);
 }
 
 bool writeRasterVrml(const RasterMap& raster, const std::string& path) {
@@ -140,10 +171,14 @@ bool writePolylinesVrml(const std::vector<Vec3>& a, const std::vector<Vec3>& b, 
     }
     out.put("]\n}\n\nInfo { }\n\n\nIndexedLineSet\n{\ncoordIndex\n[\n");
     const auto count = static_cast<long long>(n);
-    for (long long i = 0; i < count; ++i) out.put(segmentLine(3 * i, 3 * i + 1));
-    for (long long i = 0; i < count; ++i) out.put(segmentLine(3 * i, 3 * ((i + 1) % count)));
-    for (long long i = 0; i < count; ++i) out.put(segmentLine(3 * i + 1, 3 * ((i + 1) % count) + 1));
-    for (long long i = 0; i < count; ++i) out.put(segmentLine(3 * i + 2, 3 * ((i + 1) % count) + 2));
+    for (long long i = 0; i < count; ++i)
+        out.put(segmentLine(3 * i, 3 * i + 1));
+    for (long long i = 0; i < count; ++i)
+        out.put(segmentLine(3 * i, 3 * ((i + 1) % count)));
+    for (long long i = 0; i < count; ++i)
+        out.put(segmentLine(3 * i + 1, 3 * ((i + 1) % count) + 1));
+    for (long long i = 0; i < count; ++i)
+        out.put(segmentLine(3 * i + 2, 3 * ((i + 1) % count) + 2));
     out.put("]\n}\n}\n");
     return out.close();
 }

@@ -13,6 +13,13 @@ namespace orvenna {
 // viewer. Numbers are written as "%g" with '.' as the decimal point whatever the
 // host's locale, indices as decimal integers. Nothing in the library calls them.
 
+// Writes the working mesh (the adjacency mesh) with its remaining triangles and its
+// quads: renumbers the vertices that a face or quad uses (renumberUsedVertices), then
+// writes those vertices in index order and the faces in list order followed by the
+// quads, by their output numbers. Replaces the file at path. Throws std::system_error
+// when the file cannot be opened (nothing is written) or a write fails.
+void writeMeshVrml(const std::string& path);
+
 // Writes raster as a height field over the unit square: point (x / W, y / H,
 // 10 * pixel) for every pixel, row by row, and one quad per 2 x 2 block of pixels.
 // A lazy raster writes its default height. Replaces the file at path. Returns false

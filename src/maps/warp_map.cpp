@@ -10,7 +10,7 @@ namespace orvenna {
 namespace {
 
 constexpr std::int32_t kWarpPixels = 80;
-constexpr std::int32_t kFarMask = 10000;      // "far from everything" before seeding
+constexpr std::int32_t kFarMask = 10000;       // "far from everything" before seeding
 constexpr std::int32_t kHeldSmoothPasses = 25; // with the contour lines fixed
 constexpr std::int32_t kFreeSmoothPasses = 2;  // after the lines are released
 constexpr int kLineSteps = 160;

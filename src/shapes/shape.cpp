@@ -143,7 +143,8 @@ void Shape::inputChanged(Shape*, void* data) {
 void Shape::notifyObservers() {
     // Indexed and re-checked against the current length, so that a callback that
     // unregisters itself (or another observer) cannot make the walk read past the end.
-    for (std::size_t i = 0; i < observerFunctions_.size(); ++i) observerFunctions_[i](this, observerData_[i]);
+    for (std::size_t i = 0; i < observerFunctions_.size(); ++i)
+        observerFunctions_[i](this, observerData_[i]);
 }
 
 } // namespace orvenna

@@ -35,7 +35,7 @@ using ShapeObserver = void (*)(Shape* source, void* data);
 // level_ to a temporary value while it samples its own field and fills mesh_ and box_,
 // and must put level_ back before it returns.
 class Shape {
-public:
+  public:
     // Empty mesh, reset box, no observers, resolution 40, level 0.
     Shape();
     // Releases the observer arrays and the mesh. Does not unregister from inputs: the
@@ -104,7 +104,7 @@ public:
     // Number of registered observers.
     std::size_t observerCount() const { return observerFunctions_.size(); }
 
-protected:
+  protected:
     // Calls every observer, in registration order, with (this, its data).
     void notifyObservers();
 
@@ -113,7 +113,7 @@ protected:
     Box3 box_;
     std::int32_t resolution_ = kDefaultResolution;
 
-private:
+  private:
     std::vector<ShapeObserver> observerFunctions_;
     std::vector<void*> observerData_;
 };

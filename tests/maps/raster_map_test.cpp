@@ -138,19 +138,19 @@ TEST(RasterMap, SeedFillsFreePixelsButNeverTheLastColumn) {
     }
 }
 
-TEST(RasterMap, SeedKeepsTheNearestSeedAndItsDistance) {
-    RasterMap r = unitRaster(5, 1, 0.0);
+TEST(RasterMap, SeedKeepsTheNearestSeedAndTheFirstOnTies) {
+    RasterMap r = unitRaster(6, 1, 0.0);
     r.fixAt(Vec3(0.05, 0.5, 0), true); // pixel 0
-    r.fixAt(Vec3(0.6, 0.5, 0), true);  // pixel 3
+    r.fixAt(Vec3(0.3, 0.5, 0), true);  // pixel 2
     r.fillFreeMask(100);
     r.setPixel(0, 1.0);
-    r.setPixel(3, 2.0);
+    r.setPixel(2, 2.0);
     r.seedIndex(0);
-    r.seedIndex(3);
-    // Pixel 2 is at squared distance 4 from the first seed and 1 from the second; pixel 1
-    // at 1 from the first and 4 from the second; column 4 is never reached.
-    EXPECT_EQ(r.fixMask(), (std::vector<std::int32_t>{-1, 1, 1, -1, 100}));
-    EXPECT_EQ(r.pixels(), (std::vector<float>{1, 1, 2, 2, 0}));
+    r.seedIndex(2);
+    // Pixel 1 is at squared distance 1 from both seeds and keeps the first; pixels 3 and
+    // 4 are nearer the second; column 5 is never reached.
+    EXPECT_EQ(r.fixMask(), (std::vector<std::int32_t>{-1, 1, -1, 1, 4, 100}));
+    EXPECT_EQ(r.pixels(), (std::vector<float>{1, 1, 2, 2, 2, 0}));
 }
 
 TEST(RasterMap, SeedAtOutsidePointDoesNothing) {
@@ -161,9 +161,7 @@ TEST(RasterMap, SeedAtOutsidePointDoesNothing) {
 }
 
 TEST(RasterMap, OperationsOnARasterWithoutPixelsTouchNothing) {
-    const struct {
-        std::int32_t w, h;
-    } rows[] = {{0, 0}, {0, 5}, {5, 0}, {-1, 3}};
+    const struct { std::int32_t w, h; } rows[] = {{0, 0}, {0, 5}, {5, 0}, {-1, 3}};
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.w << " x " << row.h);
         RasterMap r = unitRaster(row.w, row.h, 1.0);
@@ -182,13 +180,12 @@ TEST(RasterMap, OperationsOnARasterWithoutPixelsTouchNothing) {
 }
 
 TEST(RasterMap, SmoothChangesNothingWithoutInteriorPixels) {
-    const struct {
-        std::int32_t w, h;
-    } rows[] = {{1, 1}, {2, 2}, {2, 6}, {6, 2}, {1, 7}, {7, 1}};
+    const struct { std::int32_t w, h; } rows[] = {{1, 1}, {2, 2}, {2, 6}, {6, 2}, {1, 7}, {7, 1}};
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.w << " x " << row.h);
         RasterMap r = unitRaster(row.w, row.h, 0.0);
-        for (std::int32_t i = 0; i < row.w * row.h; ++i) r.setPixel(i, 1.5 * i + 1);
+        for (std::int32_t i = 0; i < row.w * row.h; ++i)
+            r.setPixel(i, 1.5 * i + 1);
         const std::vector<float> before = r.pixels();
         r.smooth(3);
         EXPECT_EQ(r.pixels(), before);
@@ -206,10 +203,8 @@ TEST(RasterMap, SmoothAveragesFromThePreviousPassAndKeepsFixedPixels) {
         std::int32_t passes;
         float first, second;
     } rows[] = {
-        {"one pass", false, 1, 6.0f, 6.0f},
-        {"two passes", false, 2, 12.0f / 5.0f, 12.0f / 5.0f},
-        {"second held", true, 1, 6.0f, 20.0f},
-        {"second held, two passes", true, 2, 26.0f / 5.0f, 20.0f},
+        {"one pass", false, 1, 6.0f, 6.0f},    {"two passes", false, 2, 12.0f / 5.0f, 12.0f / 5.0f},
+        {"second held", true, 1, 6.0f, 20.0f}, {"second held, two passes", true, 2, 26.0f / 5.0f, 20.0f},
         {"no pass", false, 0, 10.0f, 20.0f},
     };
     for (const auto& row : rows) {
@@ -232,7 +227,8 @@ TEST(RasterMap, SmoothAveragesFromThePreviousPassAndKeepsFixedPixels) {
 
 // Squared distance from (x, y) to the nearest border seed: the pixels along each side
 // whose position along the side is a multiple of step.
-std::int32_t nearestBorderSeed(std::int32_t w, std::int32_t h, std::int32_t step, std::int32_t x, std::int32_t y) {
+std::int32_t nearestBorderSeed(std::int32_t w, std::int32_t h, std::int32_t step, std::int32_t x,
+                               std::int32_t y) {
     std::int32_t best = 10000;
     auto consider = [&](std::int32_t sx, std::int32_t sy) {
         const std::int32_t d = (sx - x) * (sx - x) + (sy - y) * (sy - y);
@@ -250,13 +246,12 @@ std::int32_t nearestBorderSeed(std::int32_t w, std::int32_t h, std::int32_t step
 }
 
 TEST(RasterMap, FixBorderHoldsTheBorderAndSeedsEveryStepthPixel) {
-    const struct {
-        std::int32_t w, h, step;
-    } rows[] = {{80, 80, 10}, {16, 24, 2}, {7, 5, 1}, {3, 3, 1}};
+    const struct { std::int32_t w, h, step; } rows[] = {{80, 80, 10}, {16, 24, 2}, {7, 5, 1}, {3, 3, 1}};
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.w << " x " << row.h);
         RasterMap r = unitRaster(row.w, row.h, 0.25);
-        for (std::int32_t i = 0; i < row.w * row.h; ++i) r.setPixel(i, 9.0);
+        for (std::int32_t i = 0; i < row.w * row.h; ++i)
+            r.setPixel(i, 9.0);
         r.fillFreeMask(10000);
         r.fixBorder();
         for (std::int32_t y = 0; y < row.h; ++y) {
@@ -275,7 +270,8 @@ TEST(RasterMap, FixBorderHoldsTheBorderAndSeedsEveryStepthPixel) {
 // x = 0, 0.25, 0.5, 0.75 give source pixels 0, trunc(0.5 + 0.5) = 1, 1 and 1 (capped).
 TEST(RasterMap, ResampleTakesTheNearestSourceValueAtEachPixelCorner) {
     RasterMap source = unitRaster(2, 2, 0.0);
-    for (std::int32_t i = 0; i < 4; ++i) source.setPixel(i, i + 1.0);
+    for (std::int32_t i = 0; i < 4; ++i)
+        source.setPixel(i, i + 1.0);
     RasterMap r = unitRaster(4, 4, 0.0);
     r.resampleFrom(source);
     EXPECT_EQ(r.pixels(), (std::vector<float>{1, 2, 2, 2, 3, 4, 4, 4, 3, 4, 4, 4, 3, 4, 4, 4}));

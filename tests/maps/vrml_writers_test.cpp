@@ -7,7 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <system_error>
+
 #include "maps/vrml_writers.h"
+#include "simplify/adjacency_mesh.h"
+#include "simplify/quad_pairing.h"
 #include "support/temp_folder.h"
 
 namespace orvenna {
@@ -31,8 +35,62 @@ Box3 unitFrame() {
 RasterMap rasterWith(std::int32_t w, std::int32_t h, double defaultValue, const std::vector<double>& values) {
     RasterMap r;
     r.init(w, h, unitFrame(), defaultValue);
-    for (std::size_t i = 0; i < values.size(); ++i) r.setPixel(static_cast<std::int32_t>(i), values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        r.setPixel(static_cast<std::int32_t>(i), values[i]);
     return r;
+}
+
+class MeshVrml : public testing::Test {
+protected:
+    void SetUp() override { resetAdjacencyMesh(); }
+    void TearDown() override { resetAdjacencyMesh(); }
+    TempFolder folder_;
+};
+
+const char* const kMeshHead = "#VRML V1.0 ascii\nSeparator {\nCoordinate3 {\npoint [\n";
+const char* const kMeshMiddle = "]\n}\nIndexedFaceSet {\ncoordIndex [\n";
+const char* const kMeshTail = "]\n}\n}\n";
+
+TEST_F(MeshVrml, MeshWithoutFacesStillWritesTheWholeNodeStructure) {
+    addVertex(1, 2, 3);
+    addVertex(4, 5, 6);
+    addVertex(7, 8, 9);
+    removeFace(addFace(0, 1, 2));
+    const std::string path = folder_.file("mesh.wrl");
+    writeMeshVrml(path);
+    EXPECT_EQ(readWholeFile(path), std::string(kMeshHead) + kMeshMiddle + kMeshTail);
+    EXPECT_EQ(workingMesh().vertices[0].outputIndex, -1);
+}
+
+TEST_F(MeshVrml, WritesUsedVerticesThenTrianglesThenQuadsByOutputNumber) {
+    // Vertex 1 is used by nothing; the square 0, 2, 3, 4 becomes the quad (3, 4, 0, 2)
+    // and the triangle (5, 6, 7) stays.
+    const Vec3 points[] = {{0, 0, 0}, {5, 5, 5},      {1, 0, 0},   {1, 1, 0},
+                           {0, 1, 0}, {2, 0.5, 0.25}, {3, 0.5, 0}, {2.5, 1e-7, -1.5}};
+    for (const Vec3& p : points)
+        addVertex(p.x, p.y, p.z);
+    addFace(0, 2, 3);
+    addFace(0, 3, 4);
+    addFace(5, 6, 7);
+    pairTrianglesIntoQuads();
+    ASSERT_EQ(workingMesh().quadList, (std::vector<Quad>{Quad(3, 4, 0, 2)}));
+
+    const std::string path = folder_.file("mesh.wrl");
+    writeMeshVrml(path);
+    EXPECT_EQ(readWholeFile(path), std::string(kMeshHead) +
+                                       "  0 0 0,\n  1 0 0,\n  1 1 0,\n  0 1 0,\n  2 0.5 0.25,\n  3 0.5 0,\n"
+                                       "  2.5 1e-07 -1.5,\n" +
+                                       kMeshMiddle + "  4, 5, 6, -1,\n  2, 3, 0, 1, -1,\n" + kMeshTail);
+}
+
+TEST_F(MeshVrml, UnopenableFileRaisesAnErrorAndWritesNothing) {
+    addVertex(0, 0, 0);
+    addVertex(1, 0, 0);
+    addVertex(0, 1, 0);
+    addFace(0, 1, 2);
+    const std::string path = folder_.file("missing/mesh.wrl");
+    EXPECT_THROW(writeMeshVrml(path), std::system_error);
+    EXPECT_FALSE(fileExists(path));
 }
 
 const char* const kRasterHead = "#VRML V1.0 ascii\n\nSeparator\n{\nCoordinate3\n{\npoint [\n";
@@ -45,22 +103,16 @@ TEST(RasterVrml, WritesPointsRowByRowAndOneQuadPerPixelBlock) {
         RasterMap raster;
         std::string points, quads;
     } rows[] = {
-        {"2 x 2: one quad 0, 2, 3, 1",
-         rasterWith(2, 2, 0.0, {0.0, 0.1, 0.25, -1.0}),
-         "  0 0 0,\n  0.5 0 1,\n  0 0.5 2.5,\n  0.5 0.5 -10,\n",
-         "  0, 2, 3, 1, -1,\n"},
-        {"3 x 2: quads along the row",
-         rasterWith(3, 2, 0.0, {1, 2, 3, 4, 5, 6}),
-         "  0 0 10,\n  0.333333 0 20,\n  0.666667 0 30,\n  0 0.5 40,\n  0.333333 0.5 50,\n  0.666667 0.5 60,\n",
+        {"2 x 2: one quad 0, 2, 3, 1", rasterWith(2, 2, 0.0, {0.0, 0.1, 0.25, -1.0}),
+         "  0 0 0,\n  0.5 0 1,\n  0 0.5 2.5,\n  0.5 0.5 -10,\n", "  0, 2, 3, 1, -1,\n"},
+        {"3 x 2: quads along the row", rasterWith(3, 2, 0.0, {1, 2, 3, 4, 5, 6}),
+         "  0 0 10,\n  0.333333 0 20,\n  0.666667 0 30,\n  0 0.5 40,\n  0.333333 0.5 50,\n  0.666667 0.5 "
+         "60,\n",
          "  0, 3, 4, 1, -1,\n  1, 4, 5, 2, -1,\n"},
-        {"width 1: points, no quad",
-         rasterWith(1, 3, 0.5, {}),
-         "  0 0 5,\n  0 0.333333 5,\n  0 0.666667 5,\n",
-         ""},
-        {"height 1: points, no quad",
-         rasterWith(3, 1, 0.0, {0, 0, 0.5}),
-         "  0 0 0,\n  0.333333 0 0,\n  0.666667 0 5,\n",
-         ""},
+        {"width 1: points, no quad", rasterWith(1, 3, 0.5, {}),
+         "  0 0 5,\n  0 0.333333 5,\n  0 0.666667 5,\n", ""},
+        {"height 1: points, no quad", rasterWith(3, 1, 0.0, {0, 0, 0.5}),
+         "  0 0 0,\n  0.333333 0 0,\n  0.666667 0 5,\n", ""},
         {"reset raster: empty lists", RasterMap(), "", ""},
     };
     TempFolder folder;

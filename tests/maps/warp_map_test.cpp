@@ -46,6 +46,8 @@ TEST(WarpMap, ApplyMovesEachSourceOntoItsTargetWithinAPixel) {
         warp.build(row.sources, row.targets);
         ASSERT_EQ(warp.dx.width(), 80);
         ASSERT_EQ(warp.dy.height(), 80);
+        EXPECT_EQ(warp.dx.fixMask(), std::vector<std::int32_t>(80 * 80, 0)) << "nothing stays held";
+        EXPECT_EQ(warp.dy.fixMask(), std::vector<std::int32_t>(80 * 80, 0)) << "nothing stays held";
         const double pixel = pixelSize(warp.dx);
         for (std::size_t i = 0; i < row.sources.size(); ++i) {
             SCOPED_TRACE(i);
@@ -56,6 +58,37 @@ TEST(WarpMap, ApplyMovesEachSourceOntoItsTargetWithinAPixel) {
     }
 }
 
+// Largest difference between two neighbouring pixels of a raster.
+double largestNeighbourStep(const RasterMap& r) {
+    double largest = 0.0;
+    for (std::int32_t y = 0; y < r.height(); ++y) {
+        for (std::int32_t x = 0; x < r.width(); ++x) {
+            const double v = r.pixel(x + y * r.width());
+            if (x + 1 < r.width()) largest = std::max(largest, std::abs(r.pixel(x + 1 + y * r.width()) - v));
+            if (y + 1 < r.height())
+                largest = std::max(largest, std::abs(r.pixel(x + (y + 1) * r.width()) - v));
+        }
+    }
+    return largest;
+}
+
+TEST(WarpMap, ShiftedContourMovesItsInsideRigidlyAndFadesSmoothlyToTheBorder) {
+    const WarpCase row = warpCases()[2]; // every target is its source + (0.25, 0.15)
+    WarpMap warp;
+    warp.build(row.sources, row.targets);
+    const Vec3 inside[] = {{3, -1, 0}, {2, -1.2, 0}, {4, -0.6, 0}};
+    for (const Vec3& p : inside) {
+        SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+        const Vec3 moved = warp.apply(p);
+        EXPECT_NEAR(moved.x - p.x, 0.25, 1e-6);
+        EXPECT_NEAR(moved.y - p.y, 0.15, 1e-6);
+    }
+    // From the contour's displacement to 0 at the border over many pixels: no pixel
+    // differs from its neighbour by more than a quarter of the displacement.
+    EXPECT_LE(largestNeighbourStep(warp.dx), 0.25 * 0.25);
+    EXPECT_LE(largestNeighbourStep(warp.dy), 0.25 * 0.15);
+}
+
 TEST(WarpMap, PointsOutsideTheFrameAndOnItsBorderStayPut) {
     const WarpCase row = warpCases()[0];
     WarpMap warp;
@@ -63,7 +96,7 @@ TEST(WarpMap, PointsOutsideTheFrameAndOnItsBorderStayPut) {
     // The frame is the bounds of all points (radius 1.2) doubled: -2.4 .. 2.4.
     EXPECT_EQ(warp.dx.frame().min.x, -2.4);
     EXPECT_EQ(warp.dy.frame().max.y, 2.4);
-    const Vec3 points[] = {{100, -50, 3}, {-3, 0, 0}, {0, 2.5, -1}, {-2.4, -2.4, 0},
+    const Vec3 points[] = {{100, -50, 3},  {-3, 0, 0},       {0, 2.5, -1},  {-2.4, -2.4, 0},
                            {2.39, 0.3, 0}, {-0.7, -2.39, 5}, {0.1, 2.39, 0}};
     for (const Vec3& p : points) {
         SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);

@@ -17,7 +17,7 @@ struct Cell {
 // A node that records what the base class asks of it. Each build leaves one vertex
 // (at x = level) in the mesh and in the box.
 class RecordingShape : public Shape {
-public:
+  public:
     void build(ShapeLevel level) override {
         builds.push_back(level);
         if (sampleWhileBuilding) {
@@ -139,7 +139,8 @@ TEST(Shape, InvalidateDropsTheSurfaceAndNotifiesUnlessNothingIsBuilt) {
         s.invalidate(row.deep);
         EXPECT_EQ(s.releases, row.releases);
         EXPECT_EQ(log.calls.size(), row.notifications);
-        for (const auto& call : log.calls) EXPECT_EQ(call, "w@0");
+        for (const auto& call : log.calls)
+            EXPECT_EQ(call, "w@0");
         EXPECT_EQ(s.level(), kLevelNothing);
         // Nothing of the old surface is left: the next request rebuilds it.
         s.builds.clear();
@@ -277,7 +278,7 @@ TEST(Shape, SetResolutionInvalidatesDeeplyOnlyOnChange) {
 
 // A node with one input, as the single-input kinds hold it.
 class ReaderShape : public Shape {
-public:
+  public:
     void setInput(Shape* shape) { connectInput(&input, shape); }
     Shape* input = nullptr;
 };

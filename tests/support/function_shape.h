@@ -10,7 +10,7 @@ namespace orvenna::testing_support {
 // A node whose field is any function of the point; it builds no surface. Counts the
 // evaluations so that tests can tell which points were read.
 class FunctionShape : public Shape {
-public:
+  public:
     explicit FunctionShape(std::function<double(const Vec3&)> field) : field_(std::move(field)) {}
     double valueAt(const Vec3& p) override {
         ++evaluations;
@@ -18,7 +18,7 @@ public:
     }
     int evaluations = 0;
 
-private:
+  private:
     std::function<double(const Vec3&)> field_;
 };
 
