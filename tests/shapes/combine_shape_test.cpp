@@ -72,7 +72,7 @@ TEST(CombineShape, OneInputIsReadWhateverTheMode) {
         CombineShape node;
         node.setMode(mode);
         node.setInputB(&only);
-        EXPECT_EQ(node.valueAt(Vec3(0.3, 0.01, 0)), mode == 7 ? -0.5 : 0.25);
+        EXPECT_EQ(node.valueAt(Vec3(0.3, 0.01, 0)), 0.25);
         node.setInputB(nullptr);
     }
     CombineShape none;
@@ -197,6 +197,7 @@ TEST(CombineShape, ExportedSpheresAreThoseInsideTheCombinedSolid) {
     resetCrtRand();
     StrokeChain older(circleAt(Vec3(0, 0, 0), 0.5));
     StrokeChain newer(circleAt(Vec3(0.35, 0, 0), 0.3), Quaternion(), &older.history);
+    newer.history.mesh(); // the blobs find their spheres when they build
     std::vector<Vec3> unionCentres, carvedCentres;
     std::vector<float> r1, r2;
     newer.history.exportSpheres(unionCentres, r1);

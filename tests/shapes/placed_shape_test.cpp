@@ -212,6 +212,7 @@ TEST(PlacedShape, LatticeCacheCoversTheBoxInOneSweep) {
 
 TEST(PlacedShape, ExportedSpheresFollowOffsetAndScaleButNotTilt) {
     Placed p(testing_support::circleOutline(0.5));
+    p.placed.mesh(); // the blob finds its spheres when it builds
     std::vector<Vec3> raw, moved;
     std::vector<float> rawR, movedR;
     p.blob.exportSpheres(raw, rawR);
