@@ -41,6 +41,154 @@
 /* True when a command failed since the previous call; the flag is cleared by the call. */
 ORVENNA_API bool TakeErrorFlag(void);
 
+/* ---- Scene and groups ----------------------------------------------------------
+ * A scene holds one or more groups (independent objects, 0-based indices); there is
+ * always a current group. */
+
+/* Back to one empty group, current, with scale 1 and offset (0, 0, 0). */
+ORVENNA_API void ResetScene(void);
+/* Appends an empty group and makes it current. */
+ORVENNA_API void AddGroup(void);
+/* Deletes the current group with all its strokes; the previous group becomes current.
+ * Deleting the only group leaves one new empty group. */
+ORVENNA_API void DeleteGroup(void);
+/* Placement of the current group: vertices are drawn at p * scale + (x, y, z). */
+ORVENNA_API void SetGroupTransform(float x, float y, float z, float scale);
+/* Writes the current group's offset and scale to the four variables. */
+ORVENNA_API void GetGroupTransform(float* x, float* y, float* z, float* scale);
+ORVENNA_API int32_t GetGroupCount(void);
+/* Makes group index current; an index outside 0 .. count - 1 is ignored. */
+ORVENNA_API void SelectGroup(int32_t index);
+ORVENNA_API int32_t GetCurrentGroup(void);
+/* Number of strokes over all groups. */
+ORVENNA_API int32_t GetTotalShapeCount(void);
+
+/* ---- Stroke history of the current group ----------------------------------------
+ * Each stroke is one history entry. The current entry is 1-based (0 = before the
+ * first entry); a new stroke is inserted after it and becomes current. */
+
+/* Adds a stroke: count points (xs[i], ys[i]) of a closed outline (xs and ys hold count
+ * floats each, read during the call only) drawn under the view orientation quaternion
+ * (w, x, y, z). Fewer than 3 points, or an outline that gives no solid, change nothing. */
+ORVENNA_API void AddStroke(int32_t count, const float* xs, const float* ys, float w, float x, float y,
+                           float z);
+/* Deletes the current stroke; the entry before it becomes current. */
+ORVENNA_API void DeleteCurrentShape(void);
+ORVENNA_API int32_t GetShapeCount(void);
+/* Makes entry index (0 .. count) current; other values are ignored. */
+ORVENNA_API void SelectShape(int32_t index);
+/* The current entry, 1-based; 0 when there is none. */
+ORVENNA_API int32_t GetCurrentShape(void);
+/* How the current stroke joins what was drawn before it: 0 union, 1 intersection,
+ * 2 the stroke carved out of the earlier object, 3 the earlier object carved out of
+ * the stroke. Other modes are ignored. */
+ORVENNA_API int32_t GetCombineMode(void);
+ORVENNA_API void SetCombineMode(int32_t mode);
+/* Lattice cells per unit length of the current group (40 by default). SetResolution
+ * accepts 1 .. 1000; other values are ignored and set the error flag. */
+ORVENNA_API int32_t GetResolution(void);
+ORVENNA_API void SetResolution(int32_t cellsPerUnit);
+/* Builds the final surfaces of every group (differences and intersections carved). */
+ORVENNA_API void BuildAll(void);
+ORVENNA_API bool IsBuilt(void);
+/* Which stroke's boxes contain the point (x, y, z): writes a group index and a 0-based
+ * history index, or -1 and -1. skipShape is passed over in group skipGroup; in group
+ * firstGroup the search stops at stopShape when that entry contains the point. */
+ORVENNA_API void FindShapeAt(float x, float y, float z, int32_t skipGroup, int32_t skipShape,
+                             int32_t firstGroup, int32_t stopShape, int32_t* foundGroup,
+                             int32_t* foundShape);
+
+/* ---- Stroke points and skeleton spheres --------------------------------------------
+ * Fetch copies into a buffer of the library; Copy writes it into caller arrays that
+ * hold at least Get...Size/Count entries. */
+
+ORVENNA_API void FetchStroke(void);
+ORVENNA_API int32_t GetFetchedStrokeSize(void);
+ORVENNA_API void CopyFetchedStroke(float* xs, float* ys);
+ORVENNA_API void ClearFetchedStroke(void);
+/* Replaces the current stroke's outline by count points (xs[i], ys[i]). */
+ORVENNA_API void SetStroke(int32_t count, const float* xs, const float* ys);
+/* Collects the skeleton spheres of the current group (or of all groups), in each
+ * group's own frame. */
+ORVENNA_API void FetchSpheres(bool allGroups);
+ORVENNA_API int32_t GetFetchedSphereCount(void);
+/* xs, ys, zs and radii each receive GetFetchedSphereCount() floats. */
+ORVENNA_API void CopyFetchedSpheres(float* xs, float* ys, float* zs, float* radii);
+ORVENNA_API void ClearFetchedSpheres(void);
+
+/* ---- Parameters of the current stroke ---------------------------------------------
+ * Without a current stroke the getters answer their defaults and the setters do
+ * nothing. */
+
+/* The view orientation the stroke was drawn under (identity by default). */
+ORVENNA_API void GetStrokeOrientation(float* w, float* x, float* y, float* z);
+/* Colour as integers 0..255 (default 204, 204, 204). */
+ORVENNA_API void GetShapeColour(int32_t* r, int32_t* g, int32_t* b);
+ORVENNA_API void SetShapeColour(int32_t r, int32_t g, int32_t b);
+/* Offset along the view axis (default 0). */
+ORVENNA_API float GetDepthOffset(void);
+ORVENNA_API void SetDepthOffset(float value);
+/* Stretch along the view axis (default 1; 0 and non-finite values are refused). */
+ORVENNA_API float GetDepthScale(void);
+ORVENNA_API void SetDepthScale(float value);
+/* Half-width of a flat band between the two halves (default 0, never negative). */
+ORVENNA_API float GetThickness(void);
+ORVENNA_API void SetThickness(float value);
+/* Slope of the depth across the outline in x and y (default 0). */
+ORVENNA_API float GetTiltX(void);
+ORVENNA_API void SetTiltX(float value);
+ORVENNA_API float GetTiltY(void);
+ORVENNA_API void SetTiltY(float value);
+/* The mirror twin of the stroke: on or off (default off), across the plane at
+ * value / 2 on axis 0 (x), 1 (y) or 2 (z, the default). */
+ORVENNA_API bool GetMirrorEnabled(void);
+ORVENNA_API void SetMirrorEnabled(bool on);
+ORVENNA_API float GetMirrorPlane(void);
+ORVENNA_API void SetMirrorPlane(float value);
+ORVENNA_API int32_t GetMirrorAxis(void);
+ORVENNA_API void SetMirrorAxis(int32_t axis);
+/* The painted relief raster of the stroke: width x height cells, row by row. */
+ORVENNA_API int32_t GetReliefWidth(void);
+ORVENNA_API int32_t GetReliefHeight(void);
+/* cells receives width x height floats: the relief, the outline drawn as 2.0 where
+ * nothing was painted on it. Without a current stroke nothing is written. */
+ORVENNA_API void GetReliefImage(float* cells);
+/* Paints the relief from width x height floats (count is not read). */
+ORVENNA_API void SetReliefValues(int32_t count, const float* cells);
+/* How far a relief value of 1 moves the front (z > 0) and back surface (default 0.025). */
+ORVENNA_API float GetFrontRelief(void);
+ORVENNA_API void SetFrontRelief(float value);
+ORVENNA_API float GetBackRelief(void);
+ORVENNA_API void SetBackRelief(float value);
+ORVENNA_API bool HasRelief(void);
+
+/* ---- Bounds ------------------------------------------------------------------------
+ * Both write 1e9 to the minima and -1e9 to the maxima, then the box when there is one. */
+
+/* The current stroke's surface box, in its group's own frame. */
+ORVENNA_API void GetShapeBounds(float* minX, float* minY, float* minZ, float* maxX, float* maxY, float* maxZ);
+/* The box of the mesh gathered by the latest DrawScene, PickVertex or export. */
+ORVENNA_API void GetMeshBounds(float* minX, float* minY, float* minZ, float* maxX, float* maxY, float* maxZ);
+
+/* ---- Files ---------------------------------------------------------------------------
+ * Each export gathers the mesh of all groups and writes it to path (a NUL-terminated
+ * file name, opened as given). A file that cannot be written, or an invalid option,
+ * sets the error flag and leaves any existing file untouched. See EXPORTERS below. */
+
+ORVENNA_API void ExportMesh1(const char* path, bool flag1, bool flag2, const char* text);
+ORVENNA_API void ExportMesh2(const char* path, bool flag1, bool flag2, const char* text);
+ORVENNA_API void ExportMesh3(const char* path, bool flag);
+ORVENNA_API void ExportMesh4(const char* path);
+ORVENNA_API void ExportMesh5(const char* path);
+ORVENNA_API void ExportMesh6(const char* path);
+ORVENNA_API void ExportMesh7(const char* path, bool flag, const char* text);
+ORVENNA_API void ExportMesh8(const char* path);
+ORVENNA_API void ExportMesh9(const char* path);
+ORVENNA_API void ExportMesh10(const char* path, bool flag1, bool flag2, const char* text);
+/* Writes the gathered triangles to the triangle dump file (su.txt in $TMPDIR or /tmp;
+ * C:\Temp\su.txt on Windows); sets the error flag when it cannot be written. */
+ORVENNA_API void DumpMeshDebug(void);
+
 /* ---- Product information ------------------------------------------------------
  * Each returns a NUL-terminated constant string owned by the library for as long as
  * it is loaded; the caller neither changes nor frees it. */

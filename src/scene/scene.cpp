@@ -1,17 +1,509 @@
 #include "scene/scene.h"
 
+#include <cmath>
+
+#include "export/exporters.h"
+#include "shapes/blob_shape.h"
+#include "shapes/combine_shape.h"
+#include "shapes/mirror_shape.h"
+#include "shapes/placed_shape.h"
+#include "surface/triangle_dump.h"
+
 namespace orvenna {
+
+namespace {
+
+constexpr double kDefaultGrey = 0.8;
+
+bool isFinitePoint(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// Puts the saved current group back when a visit over the groups ends, also when it
+// ends by an exception.
+class CurrentGroupRestorer {
+public:
+    explicit CurrentGroupRestorer(std::int32_t& current) : current_(current), saved_(current) {}
+    ~CurrentGroupRestorer() { current_ = saved_; }
+    CurrentGroupRestorer(const CurrentGroupRestorer&) = delete;
+    CurrentGroupRestorer& operator=(const CurrentGroupRestorer&) = delete;
+
+private:
+    std::int32_t& current_;
+    std::int32_t saved_;
+};
+
+// The five nodes of a new stroke while they are being connected: if anything fails
+// before the chain is handed to the history, every connection made so far is cut and
+// the nodes are destroyed, so no existing node keeps an observer that points at them.
+struct NewChain {
+    BlobShape* blob = nullptr;
+    PlacedShape* placed = nullptr;
+    MirrorShape* mirror = nullptr;
+    CombineShape* stroke = nullptr;
+    CombineShape* history = nullptr;
+    bool committed = false;
+
+    ~NewChain() {
+        if (committed) return;
+        if (history != nullptr) {
+            history->setInputA(nullptr);
+            history->setInputB(nullptr);
+        }
+        if (stroke != nullptr) {
+            stroke->setInputB(nullptr);
+            stroke->setInputA(nullptr);
+        }
+        if (mirror != nullptr) mirror->setInput(nullptr);
+        if (placed != nullptr) placed->setInput(nullptr);
+        delete blob;
+        delete mirror;
+        delete placed;
+        delete stroke;
+        delete history;
+    }
+};
+
+} // namespace
 
 Scene::Scene() { addGroup(); }
 
-void Scene::addGroup() {
-    groups_.push_back(std::make_unique<ShapeGroup>());
-    currentGroup_ = static_cast<std::int32_t>(groups_.size()) - 1;
+Scene::~Scene() = default;
+
+ShapeGroup* Scene::group() {
+    if (currentGroup_ < 0 || currentGroup_ >= groupCount()) return nullptr;
+    return groups_[static_cast<std::size_t>(currentGroup_)].get();
 }
 
-DisplayMesh& Scene::gatherMesh(bool allGroups) {
+const ShapeGroup* Scene::group() const {
+    if (currentGroup_ < 0 || currentGroup_ >= groupCount()) return nullptr;
+    return groups_[static_cast<std::size_t>(currentGroup_)].get();
+}
+
+CombineShape* Scene::currentHistoryNode() const {
+    const ShapeGroup* g = group();
+    if (g == nullptr || g->current <= 0 || g->current > static_cast<std::int32_t>(g->shapes.size())) return nullptr;
+    return g->shapes[static_cast<std::size_t>(g->current - 1)];
+}
+
+CombineShape* Scene::currentStrokeNode() const {
+    CombineShape* p = currentHistoryNode();
+    return p != nullptr ? static_cast<CombineShape*>(p->inputA()) : nullptr;
+}
+
+PlacedShape* Scene::currentPlaced() const {
+    CombineShape* t = currentStrokeNode();
+    return t != nullptr ? static_cast<PlacedShape*>(t->inputA()) : nullptr;
+}
+
+MirrorShape* Scene::currentMirror() const {
+    CombineShape* t = currentStrokeNode();
+    return t != nullptr ? static_cast<MirrorShape*>(t->inputB()) : nullptr;
+}
+
+BlobShape* Scene::currentBlob() const {
+    PlacedShape* placed = currentPlaced();
+    return placed != nullptr ? static_cast<BlobShape*>(placed->input()) : nullptr;
+}
+
+// ---- groups ------------------------------------------------------------------------
+
+void Scene::reset() {
     displayMesh_.clear();
+    while (!groups_.empty()) {
+        if (groups_.size() == 1 && totalShapeCount() == 0) break;
+        currentGroup_ = groupCount() - 1;
+        deleteGroup();
+    }
+    groups_.clear();
+    addGroup();
+    currentGroup_ = 0;
+}
+
+void Scene::addGroup() {
+    groups_.push_back(std::make_unique<ShapeGroup>());
+    currentGroup_ = groupCount() - 1;
+}
+
+void Scene::deleteGroup() {
+    ShapeGroup* g = group();
+    if (g != nullptr) {
+        while (!g->shapes.empty()) {
+            selectShape(static_cast<std::int32_t>(g->shapes.size()));
+            deleteCurrentShape();
+        }
+        groups_.erase(groups_.begin() + currentGroup_);
+    }
+    currentGroup_ = currentGroup_ - 1 < 0 ? 0 : currentGroup_ - 1;
+    if (groups_.empty()) addGroup();
+}
+
+void Scene::setGroupTransform(const Vec3& offset, float scale) {
+    ShapeGroup* g = group();
+    if (g == nullptr) return;
+    g->offset = offset;
+    g->scale = scale;
+}
+
+void Scene::getGroupTransform(Vec3& offset, float& scale) const {
+    const ShapeGroup* g = group();
+    offset = g != nullptr ? g->offset : Vec3();
+    scale = g != nullptr ? g->scale : 1.0f;
+}
+
+void Scene::selectGroup(std::int32_t index) {
+    if (index >= 0 && index < groupCount()) currentGroup_ = index;
+}
+
+std::int32_t Scene::totalShapeCount() const {
+    std::int32_t total = 0;
+    for (const auto& g : groups_) total += static_cast<std::int32_t>(g->shapes.size());
+    return total;
+}
+
+// ---- history -------------------------------------------------------------------------
+
+void Scene::addStroke(const std::vector<Vec3>& input, const Quaternion& orientation) {
+    // A point with a non-finite coordinate carries no position: it is dropped, and the
+    // stroke is made of the points that remain.
+    std::vector<Vec3> points;
+    points.reserve(input.size());
+    for (const Vec3& p : input)
+        if (isFinitePoint(p)) points.push_back(p);
+    if (points.size() < 3) return;
+
+    ShapeGroup* g = group();
+    const std::int32_t a = g != nullptr ? g->current : 0;
+    CombineShape* r = g != nullptr && a > 0 ? g->shapes[static_cast<std::size_t>(a - 1)] : nullptr;
+    CombineShape* s =
+        g != nullptr && a < static_cast<std::int32_t>(g->shapes.size()) ? g->shapes[static_cast<std::size_t>(a)] : nullptr;
+
+    NewChain chain;
+    chain.blob = new BlobShape();
+    chain.blob->setStroke(points);
+    const std::int32_t n = resolution();
+    chain.blob->setResolution(n);
+    if (chain.blob->mesh().positions.empty()) return; // the chain's destructor drops the blob
+
+    if (g == nullptr) {
+        addGroup();
+        g = group();
+    }
+    double c[3] = {kDefaultGrey, kDefaultGrey, kDefaultGrey};
+    double d = 0.0;
+    if (PlacedShape* current = currentPlaced()) {
+        current->colour(c[0], c[1], c[2]);
+        d = current->depthOffset();
+    }
+
+    chain.placed = new PlacedShape();
+    chain.placed->setInput(chain.blob);
+    chain.placed->setOrientation(orientation);
+    chain.placed->setDepthOffset(d);
+    chain.placed->setColour(c[0], c[1], c[2]);
+    chain.mirror = new MirrorShape();
+    chain.mirror->setInput(chain.placed);
+    chain.stroke = new CombineShape();
+    chain.stroke->setMode(4);
+    chain.stroke->setInputA(chain.placed);
+    chain.stroke->setInputB(chain.mirror);
+
+    chain.history = new CombineShape();
+    chain.history->setInputA(chain.stroke);
+    chain.history->setInputB(r);
+    chain.history->setResolution(n);
+    g->shapes.reserve(g->shapes.size() + 1); // the insertion below cannot fail after this
+    if (s != nullptr) s->setInputB(chain.history);
+    g->shapes.insert(g->shapes.begin() + a, chain.history);
+    chain.committed = true;
+    g->current = g->current + 1;
+}
+
+void Scene::deleteCurrentShape() {
+    ShapeGroup* g = group();
+    if (g == nullptr) return;
+    const std::int32_t a = g->current;
+    if (a <= 0 || a > static_cast<std::int32_t>(g->shapes.size())) return;
+    CombineShape* p = g->shapes[static_cast<std::size_t>(a - 1)];
+    CombineShape* s =
+        a < static_cast<std::int32_t>(g->shapes.size()) ? g->shapes[static_cast<std::size_t>(a)] : nullptr;
+    if (s != nullptr) s->setInputB(p->inputB());
+    g->shapes.erase(g->shapes.begin() + (a - 1));
+    g->current = a - 1;
+    destroyChain(p);
+}
+
+std::int32_t Scene::shapeCount() const {
+    const ShapeGroup* g = group();
+    return g != nullptr ? static_cast<std::int32_t>(g->shapes.size()) : 0;
+}
+
+const std::vector<CombineShape*>& Scene::groupShapes() const {
+    static const std::vector<CombineShape*> kNone;
+    const ShapeGroup* g = group();
+    return g != nullptr ? g->shapes : kNone;
+}
+
+void Scene::selectShape(std::int32_t index) {
+    ShapeGroup* g = group();
+    if (g != nullptr && index >= 0 && index <= static_cast<std::int32_t>(g->shapes.size())) g->current = index;
+}
+
+std::int32_t Scene::currentShapeIndex() const {
+    const ShapeGroup* g = group();
+    return g != nullptr ? g->current : 0;
+}
+
+std::int32_t Scene::combineMode() const {
+    CombineShape* p = currentHistoryNode();
+    return p != nullptr ? p->mode() : 0;
+}
+
+void Scene::setCombineMode(std::int32_t mode) {
+    CombineShape* p = currentHistoryNode();
+    if (p != nullptr && mode >= 0 && mode <= 3) p->setMode(mode);
+}
+
+std::int32_t Scene::resolution() {
+    const ShapeGroup* g = group();
+    CombineShape* last = g != nullptr ? g->lastShape() : nullptr;
+    return last != nullptr ? last->resolution() : kDefaultResolution;
+}
+
+void Scene::setResolution(std::int32_t cellsPerUnit) {
+    const ShapeGroup* g = group();
+    CombineShape* last = g != nullptr ? g->lastShape() : nullptr;
+    if (last != nullptr) last->setResolution(cellsPerUnit);
+}
+
+void Scene::buildAll() {
+    CurrentGroupRestorer restore(currentGroup_);
+    for (std::int32_t i = 0; i < groupCount(); ++i) {
+        currentGroup_ = i;
+        CombineShape* last = groups_[static_cast<std::size_t>(i)]->lastShape();
+        if (last != nullptr) last->ensureLevel(2);
+    }
+}
+
+bool Scene::isBuilt() {
+    CurrentGroupRestorer restore(currentGroup_);
+    for (std::int32_t i = 0; i < groupCount(); ++i) {
+        currentGroup_ = i;
+        CombineShape* last = groups_[static_cast<std::size_t>(i)]->lastShape();
+        if (last != nullptr && last->level() != 2) return false;
+    }
+    return true;
+}
+
+void Scene::findShapeAt(const Vec3& point, std::int32_t skipGroup, std::int32_t skipShape, std::int32_t firstGroup,
+                        std::int32_t stopShape, std::int32_t& foundGroup, std::int32_t& foundShape) {
+    foundGroup = foundShape = -1;
+    if (firstGroup != -1 && stopShape != -1 && firstGroup >= 0 && firstGroup < groupCount()) {
+        foundShape = groups_[static_cast<std::size_t>(firstGroup)]->containsPoint(point, skipShape, stopShape);
+        if (foundShape != -1) {
+            foundGroup = firstGroup;
+            return;
+        }
+    }
+    foundGroup = foundShape = -1;
+    for (std::int32_t i = 0; i < groupCount(); ++i) {
+        const std::int32_t skip = i == skipGroup ? skipShape : -1;
+        const std::int32_t stop = i == firstGroup ? stopShape : -1;
+        const std::int32_t k = groups_[static_cast<std::size_t>(i)]->containsPoint(point, skip, stop);
+        if (k != -1) {
+            foundGroup = i;
+            foundShape = k;
+            return;
+        }
+    }
+}
+
+// ---- parameters of the current stroke --------------------------------------------------
+
+Quaternion Scene::strokeOrientation() const {
+    PlacedShape* p = currentPlaced();
+    return p != nullptr ? p->orientation() : Quaternion();
+}
+
+void Scene::shapeColour(float& r, float& g, float& b) const {
+    PlacedShape* p = currentPlaced();
+    if (p == nullptr) {
+        r = g = b = static_cast<float>(kDefaultGrey);
+        return;
+    }
+    p->colourFloats(r, g, b);
+}
+
+void Scene::setShapeColour(float r, float g, float b) {
+    if (PlacedShape* p = currentPlaced()) p->setColour(r, g, b);
+}
+
+double Scene::depthOffset() const {
+    PlacedShape* p = currentPlaced();
+    return p != nullptr ? p->depthOffset() : 0.0;
+}
+void Scene::setDepthOffset(double value) {
+    if (PlacedShape* p = currentPlaced()) p->setDepthOffset(value);
+}
+double Scene::depthScale() const {
+    PlacedShape* p = currentPlaced();
+    return p != nullptr ? p->depthScale() : 1.0;
+}
+void Scene::setDepthScale(double value) {
+    if (PlacedShape* p = currentPlaced()) p->setDepthScale(value);
+}
+double Scene::thickness() const {
+    PlacedShape* p = currentPlaced();
+    return p != nullptr ? p->thickness() : 0.0;
+}
+void Scene::setThickness(double value) {
+    if (PlacedShape* p = currentPlaced()) p->setThickness(value);
+}
+double Scene::tiltX() const {
+    PlacedShape* p = currentPlaced();
+    return p != nullptr ? p->tiltX() : 0.0;
+}
+void Scene::setTiltX(double value) {
+    if (PlacedShape* p = currentPlaced()) p->setTiltX(value);
+}
+double Scene::tiltY() const {
+    PlacedShape* p = currentPlaced();
+    return p != nullptr ? p->tiltY() : 0.0;
+}
+void Scene::setTiltY(double value) {
+    if (PlacedShape* p = currentPlaced()) p->setTiltY(value);
+}
+
+bool Scene::mirrorEnabled() const {
+    CombineShape* t = currentStrokeNode();
+    return t != nullptr && t->mode() == 0;
+}
+void Scene::setMirrorEnabled(bool on) {
+    if (CombineShape* t = currentStrokeNode()) t->setMode(on ? 0 : 4);
+}
+float Scene::mirrorPlane() const {
+    MirrorShape* m = currentMirror();
+    return m != nullptr ? m->planeValue() : 0.0f;
+}
+void Scene::setMirrorPlane(float value) {
+    if (MirrorShape* m = currentMirror()) m->setPlaneValue(value);
+}
+std::int32_t Scene::mirrorAxis() const {
+    MirrorShape* m = currentMirror();
+    return m != nullptr ? m->axis() : 2;
+}
+void Scene::setMirrorAxis(std::int32_t axis) {
+    if (MirrorShape* m = currentMirror()) m->setAxis(axis);
+}
+
+std::int32_t Scene::reliefWidth() const {
+    BlobShape* b = currentBlob();
+    return b != nullptr ? b->reliefWidth() : 0;
+}
+std::int32_t Scene::reliefHeight() const {
+    BlobShape* b = currentBlob();
+    return b != nullptr ? b->reliefHeight() : 0;
+}
+void Scene::setReliefValues(const float* values) {
+    if (BlobShape* b = currentBlob()) b->setReliefValues(values);
+}
+void Scene::reliefImage(float* out) const {
+    BlobShape* b = currentBlob();
+    if (b == nullptr) return;
+    const std::size_t cells = static_cast<std::size_t>(b->reliefWidth()) * static_cast<std::size_t>(b->reliefHeight());
+    for (std::size_t i = 0; i < cells; ++i) out[i] = 0.0f;
+    b->reliefImage(out);
+}
+float Scene::frontRelief() const {
+    BlobShape* b = currentBlob();
+    return b != nullptr ? b->frontRelief() : 0.0f;
+}
+void Scene::setFrontRelief(float value) {
+    if (BlobShape* b = currentBlob()) b->setFrontRelief(value);
+}
+float Scene::backRelief() const {
+    BlobShape* b = currentBlob();
+    return b != nullptr ? b->backRelief() : 0.0f;
+}
+void Scene::setBackRelief(float value) {
+    if (BlobShape* b = currentBlob()) b->setBackRelief(value);
+}
+bool Scene::hasRelief() const {
+    BlobShape* b = currentBlob();
+    return b != nullptr ? b->hasRelief() : true;
+}
+
+void Scene::replaceStroke(const std::vector<Vec3>& input) {
+    BlobShape* b = currentBlob();
+    if (b == nullptr) return;
+    // As for a new stroke, points without a finite position are dropped.
+    std::vector<Vec3> points;
+    points.reserve(input.size());
+    for (const Vec3& p : input)
+        if (isFinitePoint(p)) points.push_back(p);
+    b->setStroke(points);
+}
+
+Box3 Scene::shapeBounds() {
+    CombineShape* t = currentStrokeNode();
+    return t != nullptr ? t->bounds() : Box3();
+}
+
+void Scene::copyStroke(std::vector<Vec3>& out) const {
+    out.clear();
+    if (BlobShape* b = currentBlob()) b->stroke(out);
+}
+
+void Scene::collectSpheres(bool allGroups, std::vector<Vec3>& centres, std::vector<float>& radii) {
+    centres.clear();
+    radii.clear();
+    CurrentGroupRestorer restore(currentGroup_);
+    const std::int32_t only = currentGroup_;
+    for (std::int32_t i = 0; i < groupCount(); ++i) {
+        if (!allGroups && i != only) continue;
+        currentGroup_ = i;
+        CombineShape* last = groups_[static_cast<std::size_t>(i)]->lastShape();
+        if (last == nullptr) continue;
+        std::vector<Vec3> c;
+        std::vector<float> r;
+        last->exportSpheres(c, r);
+        centres.insert(centres.end(), c.begin(), c.end());
+        radii.insert(radii.end(), r.begin(), r.end());
+    }
+}
+
+// ---- display mesh, export, dump ---------------------------------------------------------
+
+DisplayMesh& Scene::gatherMesh(bool allGroups) {
+    CurrentGroupRestorer restore(currentGroup_);
+    const std::int32_t only = currentGroup_;
+    displayMesh_.clear();
+    for (std::int32_t i = 0; i < groupCount(); ++i) {
+        if (!allGroups && i != only) continue;
+        currentGroup_ = i;
+        ShapeGroup& g = *groups_[static_cast<std::size_t>(i)];
+        CombineShape* last = g.lastShape();
+        if (last == nullptr) continue;
+        DisplayMesh part;
+        part.assign(last->mesh());
+        g.colourGroupMesh(part, *last);
+        displayMesh_.append(part);
+    }
     return displayMesh_;
+}
+
+Box3 Scene::meshBounds() const {
+    Box3 box;
+    box.addPoints(displayMesh_.positions);
+    return box;
+}
+
+bool Scene::exportMesh(int exporter, const std::string& path, bool flag1, bool flag2, const std::string& text) {
+    gatherMesh(true);
+    return orvenna::exportMesh(exporter, displayMesh_, path, flag1, flag2, text);
+}
+
+bool Scene::dumpMesh() {
+    gatherMesh(true);
+    return dumpTriangles(displayMesh_);
 }
 
 } // namespace orvenna

@@ -2,33 +2,134 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "geometry/box3.h"
+#include "geometry/quaternion.h"
+#include "geometry/vec3.h"
 #include "scene/shape_group.h"
 #include "surface/display_mesh.h"
 
 namespace orvenna {
 
-// The model every command works on: an ordered list of groups, never empty, and the
-// display mesh assembled from them.
+class BlobShape;
+class CombineShape;
+class MirrorShape;
+class PlacedShape;
+
+// The model every command works on: an ordered list of groups (never empty, one of them
+// current), each with its history of stroke chains, and the display mesh assembled from
+// them. Operations on something that does not exist do nothing; getters then answer
+// their documented defaults.
 class Scene {
 public:
     // Starts with no group and an empty display mesh, then adds one empty group.
     Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
 
+    // ---- groups
+    // Deletes every group (newest first) and leaves one empty group, current.
+    void reset();
     // Appends a new empty group and makes it current.
     void addGroup();
+    // Deletes the current group with its strokes (newest first); the previous group
+    // becomes current; an empty list gets a new group.
+    void deleteGroup();
+    void setGroupTransform(const Vec3& offset, float scale);
+    void getGroupTransform(Vec3& offset, float& scale) const;
     std::int32_t groupCount() const { return static_cast<std::int32_t>(groups_.size()); }
+    void selectGroup(std::int32_t index);
     std::int32_t currentGroupIndex() const { return currentGroup_; }
+    std::int32_t totalShapeCount() const;
 
-    DisplayMesh& displayMesh() { return displayMesh_; }
+    // ---- history of the current group
+    // Adds a stroke of at least three points drawn under orientation: a chain of blob,
+    // placed, mirror, stroke node and history node inserted after the current entry.
+    // Points with a non-finite coordinate are dropped first. A stroke whose preview
+    // surface is empty changes nothing.
+    void addStroke(const std::vector<Vec3>& points, const Quaternion& orientation);
+    // Deletes the current entry and its chain, closing the gap in the history.
+    void deleteCurrentShape();
+    std::int32_t shapeCount() const;
+    // The history nodes of the current group, oldest first.
+    const std::vector<CombineShape*>& groupShapes() const;
+    void selectShape(std::int32_t index);
+    std::int32_t currentShapeIndex() const;
+    std::int32_t combineMode() const;
+    void setCombineMode(std::int32_t mode);
+    std::int32_t resolution();
+    void setResolution(std::int32_t cellsPerUnit);
+    // Raises every group's last node to the final surface.
+    void buildAll();
+    bool isBuilt();
+    // The group and 0-based history index of a stroke whose boxes contain point, or
+    // -1 and -1.
+    void findShapeAt(const Vec3& point, std::int32_t skipGroup, std::int32_t skipShape, std::int32_t firstGroup,
+                     std::int32_t stopShape, std::int32_t& foundGroup, std::int32_t& foundShape);
 
+    // ---- parameters of the current stroke (defaults without one)
+    Quaternion strokeOrientation() const;
+    void shapeColour(float& r, float& g, float& b) const;
+    void setShapeColour(float r, float g, float b);
+    double depthOffset() const;
+    void setDepthOffset(double value);
+    double depthScale() const;
+    void setDepthScale(double value);
+    double thickness() const;
+    void setThickness(double value);
+    double tiltX() const;
+    void setTiltX(double value);
+    double tiltY() const;
+    void setTiltY(double value);
+    bool mirrorEnabled() const;
+    void setMirrorEnabled(bool on);
+    float mirrorPlane() const;
+    void setMirrorPlane(float value);
+    std::int32_t mirrorAxis() const;
+    void setMirrorAxis(std::int32_t axis);
+    std::int32_t reliefWidth() const;
+    std::int32_t reliefHeight() const;
+    // values holds reliefWidth() * reliefHeight() floats, row by row.
+    void setReliefValues(const float* values);
+    // out receives reliefWidth() * reliefHeight() floats (nothing without a blob).
+    void reliefImage(float* out) const;
+    float frontRelief() const;
+    void setFrontRelief(float value);
+    float backRelief() const;
+    void setBackRelief(float value);
+    bool hasRelief() const;
+    void replaceStroke(const std::vector<Vec3>& points);
+    // The current stroke node's box in its group's frame (builds the preview); empty
+    // without a current stroke.
+    Box3 shapeBounds();
+    void copyStroke(std::vector<Vec3>& out) const;
+    void collectSpheres(bool allGroups, std::vector<Vec3>& centres, std::vector<float>& radii);
+
+    // ---- display mesh, export, dump
     // Rebuilds the display mesh from the surfaces of every group (all groups true) or
-    // of the current group only, and returns it. (Groups hold no shapes yet, so the
-    // gathered mesh is empty.)
+    // of the current group only, and returns it.
     DisplayMesh& gatherMesh(bool allGroups);
+    // The box of the latest gathered display mesh (does not gather).
+    Box3 meshBounds() const;
+    DisplayMesh& displayMesh() { return displayMesh_; }
+    // Gathers all groups and hands the mesh to exporter k; false when it failed.
+    bool exportMesh(int exporter, const std::string& path, bool flag1, bool flag2, const std::string& text);
+    // Gathers all groups and writes the triangle dump; false when it failed.
+    bool dumpMesh();
 
 private:
+    ShapeGroup* group();
+    const ShapeGroup* group() const;
+    // The nodes reached from the current history entry of the current group, or null.
+    CombineShape* currentHistoryNode() const;
+    CombineShape* currentStrokeNode() const;
+    PlacedShape* currentPlaced() const;
+    MirrorShape* currentMirror() const;
+    BlobShape* currentBlob() const;
+
     std::int32_t currentGroup_ = 0;
     std::vector<std::unique_ptr<ShapeGroup>> groups_;
     DisplayMesh displayMesh_;
