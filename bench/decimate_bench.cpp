@@ -1,3 +1,4 @@
+// Time of decimate on closed meshes of ten thousand to a million triangles.
 #include <benchmark/benchmark.h>
 
 #include "simplify/decimate.h"
@@ -8,7 +9,8 @@ namespace {
 using orvenna::DisplayMesh;
 
 // decimate at the polygoniser's ratio 0.4 on a geodesic sphere of 20 * f^2 triangles:
-// f = 22, 71 and 224 give about ten thousand, a hundred thousand and a million.
+// f = 22, 39, 71, 122 and 224 give about ten thousand, thirty thousand, a hundred
+// thousand, three hundred thousand and a million.
 void decimateSphere(benchmark::State& state) {
     const DisplayMesh sphere = orvenna::testing_support::geodesicSphere(static_cast<int>(state.range(0)));
     std::size_t kept = 0;
@@ -24,7 +26,7 @@ void decimateSphere(benchmark::State& state) {
     state.counters["kept"] = static_cast<double>(kept);
 }
 
-BENCHMARK(decimateSphere)->Arg(22)->Arg(71)->Arg(224)->Unit(benchmark::kMillisecond);
+BENCHMARK(decimateSphere)->Arg(22)->Arg(39)->Arg(71)->Arg(122)->Arg(224)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
