@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Prints one Markdown table of the benchmark results in a folder.
 
-The folder holds one Google Benchmark JSON file per program (<program>.json) and,
-optionally, peak_memory.jsonl (one JSON object per line from buildall_peak_memory).
+The folder holds one sub-folder per program with one Google Benchmark JSON file per
+benchmark (<program>/<nnn>.json, in the order they ran) and, optionally,
+peak_memory.jsonl (one JSON object per line from buildall_peak_memory).
 With repetitions the table shows the median and the coefficient of variation of the
 wall-clock time over the repetitions; without, the single result.
 """
@@ -52,12 +53,17 @@ def rows_of(results):
 
 def main():
     folder = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build/release/bench-results")
-    # A program whose benchmarks were all filtered out leaves an empty file.
+    # Each program's runs joined into one result; a run that failed before writing
+    # leaves an empty file.
     results_of = {}
-    for path in sorted(folder.glob("*.json")):
-        text = path.read_text().strip()
-        if text:
-            results_of[path.stem] = json.loads(text)
+    for program in sorted(p for p in folder.iterdir() if p.is_dir()):
+        for path in sorted(program.glob("*.json")):
+            text = path.read_text().strip()
+            if not text:
+                continue
+            run = json.loads(text)
+            joined = results_of.setdefault(program.name, {"context": run["context"], "benchmarks": []})
+            joined["benchmarks"].extend(run["benchmarks"])
     if not results_of:
         sys.exit(f"no benchmark results in {folder}")
     context = next(iter(results_of.values()))["context"]
