@@ -1,0 +1,70 @@
+#include "cleanup/weld_vertices.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "geometry/scalar.h"
+
+namespace orvenna {
+namespace {
+
+// Index-map entry of a vertex that no triangle uses. Representatives and new indices
+// are never negative.
+constexpr std::int32_t kUnreferenced = -1;
+
+double l1Distance(const Vec3& p, const Vec3& q) {
+    return absolute(p.x - q.x) + absolute(p.y - q.y) + absolute(p.z - q.z);
+}
+
+} // namespace
+
+void weldVertices(TriMesh& mesh) {
+    const std::size_t n = mesh.positions.size();
+    std::vector<std::int32_t> map(n, kUnreferenced);
+
+    // Referenced vertices are their own representatives.
+    for (const Triangle& t : mesh.triangles) {
+        map[static_cast<std::size_t>(t.a)] = t.a;
+        map[static_cast<std::size_t>(t.b)] = t.b;
+        map[static_cast<std::size_t>(t.c)] = t.c;
+    }
+
+    // Merge pass: each representative absorbs the later representatives in reach.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (map[i] != static_cast<std::int32_t>(i)) continue;
+        const Vec3& p = mesh.positions[i];
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (map[j] == static_cast<std::int32_t>(j) && l1Distance(p, mesh.positions[j]) <= kMeshTolerance)
+                map[j] = static_cast<std::int32_t>(i);
+        }
+    }
+
+    std::vector<Vec3> positions;
+    for (std::size_t i = 0; i < n; ++i)
+        if (map[i] == static_cast<std::int32_t>(i)) positions.push_back(mesh.positions[i]);
+
+    // Renumber: a representative takes the next new index, a merged vertex the new
+    // index of its representative (which lies before it and is already renumbered).
+    std::int32_t next = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (map[i] == static_cast<std::int32_t>(i))
+            map[i] = next++;
+        else if (map[i] != kUnreferenced)
+            map[i] = map[static_cast<std::size_t>(map[i])];
+    }
+
+    std::vector<Triangle> triangles;
+    triangles.reserve(mesh.triangles.size());
+    for (const Triangle& t : mesh.triangles) {
+        const Triangle r(map[static_cast<std::size_t>(t.a)], map[static_cast<std::size_t>(t.b)],
+                         map[static_cast<std::size_t>(t.c)]);
+        if (r.a != r.b && r.b != r.c && r.c != r.a) triangles.push_back(r);
+    }
+
+    mesh.positions = std::move(positions);
+    mesh.triangles = std::move(triangles);
+}
+
+} // namespace orvenna

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "surface/tri_mesh.h"
+
+namespace orvenna {
+
+// Compacts a mesh in place: vertices that no triangle uses are dropped, vertices
+// within kMeshTolerance (L1 distance |dx| + |dy| + |dz|, inclusive) of an earlier
+// representative are merged into it, the survivors are renumbered densely in their
+// old order and triangles that lose a corner are dropped; the others keep their
+// corner order. Representatives are chosen by an ascending scan (the earliest one in
+// reach wins, a merged vertex is never compared again), so merging is not transitive.
+// NaN positions never merge. Every triangle index must lie in 0 .. positions.size()-1.
+void weldVertices(TriMesh& mesh);
+
+} // namespace orvenna

@@ -1,0 +1,47 @@
+// DrawScene and PickVertex: entry points that take their arguments directly rather
+// than through the argument list. Each gathers the Scene's display mesh, makes it the
+// last mesh and hands it to the renderer or the picker. Nothing escapes them: a
+// failure sets the error flag; DrawScene then draws nothing, PickVertex answers false.
+#include "frame/command_args.h"
+#include "frame/module_state.h"
+#include "orvenna/designer.h"
+#include "render/renderer.h"
+#include "render/vertex_pick.h"
+
+ORVENNA_API void DrawScene(int32_t reserved, bool grey, bool unlitColours, int32_t renderType, float cx,
+                           float cy, float cz, float size) {
+    try {
+        if (!orvenna::moduleReady()) return;
+        orvenna::DisplayMesh& mesh = orvenna::moduleState().scene.gatherMesh(true);
+        orvenna::lastMesh() = &mesh;
+        orvenna::drawScene(mesh, grey, unlitColours, renderType, cx, cy, cz, size);
+    } catch (...) {
+        orvenna::errorFlag() = true;
+    }
+}
+
+ORVENNA_API bool PickVertex(float cx, float cy, float cz, float size, float rx, float ry, float rz,
+                            int32_t mouseX, int32_t mouseY, float w, float x, float y, float z, int32_t width,
+                            int32_t height, bool allGroups, float* outX, float* outY, float* outZ) {
+    float pickedX = 0.0f;
+    float pickedY = 0.0f;
+    float pickedZ = 0.0f;
+    bool picked = false;
+    try {
+        if (orvenna::moduleReady()) {
+            orvenna::DisplayMesh& mesh = orvenna::moduleState().scene.gatherMesh(allGroups);
+            orvenna::lastMesh() = &mesh;
+            picked = orvenna::pickVertex(mesh, cx, cy, cz, size, rx, ry, rz, mouseX, mouseY, w, x, y, z, width,
+                                         height, pickedX, pickedY, pickedZ);
+        }
+    } catch (...) {
+        orvenna::errorFlag() = true;
+        picked = false;
+        pickedX = pickedY = pickedZ = 0.0f;
+    }
+    // A null output is skipped rather than written through.
+    if (outX != nullptr) *outX = pickedX;
+    if (outY != nullptr) *outY = pickedY;
+    if (outZ != nullptr) *outZ = pickedZ;
+    return picked;
+}
