@@ -1,0 +1,150 @@
+#include "shapes/shape.h"
+
+#include "geometry/scalar.h"
+
+namespace orvenna {
+
+namespace {
+constexpr double kEmptyField = -0.5;
+constexpr double kDefaultGrey = 0.8;
+// A point closer than this to a lattice node on every axis is read at the node.
+constexpr double kLatticeSnap = 1e-7;
+} // namespace
+
+Shape::Shape() {
+    box_.reset();
+    // At level 0 this does nothing; called on the base explicitly, as no derived
+    // part exists yet.
+    Shape::invalidate(false);
+}
+
+Shape::~Shape() = default;
+
+DisplayMesh& Shape::mesh() {
+    ensureLevel(kLevelPreview);
+    return mesh_;
+}
+
+Box3 Shape::bounds() {
+    ensureLevel(kLevelPreview);
+    return box_;
+}
+
+void Shape::build(ShapeLevel) {}
+
+double Shape::valueAt(const Vec3&) { return kEmptyField; }
+
+double Shape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) {
+    const double cell = 1.0 / resolution_;
+    return valueAt(Vec3(cell * i, cell * j, cell * k));
+}
+
+void Shape::ensureLevel(ShapeLevel n) {
+    if (level_ >= n) return;
+    // A build may change level_ while it works (or be invalidated by an input); the
+    // level it was asked for is recorded after it returns.
+    for (ShapeLevel i = level_ + 1; i <= n; ++i) {
+        build(i);
+        level_ = i;
+    }
+    notifyObservers();
+}
+
+double Shape::sample(const Vec3& p) {
+    ensureLevel(kLevelPreview);
+    const std::int32_t i = roundToInt(resolution_ * p.x);
+    const std::int32_t j = roundToInt(resolution_ * p.y);
+    const std::int32_t k = roundToInt(resolution_ * p.z);
+    const double r = resolution_;
+    if (absolute(i / r - p.x) < kLatticeSnap && absolute(j / r - p.y) < kLatticeSnap &&
+        absolute(k / r - p.z) < kLatticeSnap)
+        return sampleCell(i, j, k);
+    return valueAt(p);
+}
+
+double Shape::sampleCell(std::int32_t i, std::int32_t j, std::int32_t k) {
+    ensureLevel(kLevelPreview);
+    return valueAtCell(i, j, k);
+}
+
+std::int32_t Shape::resolution() const { return resolution_; }
+
+void Shape::setResolution(std::int32_t n) {
+    if (n == resolution_) return;
+    resolution_ = n;
+    invalidate(true);
+}
+
+void Shape::releaseCaches() {}
+
+void Shape::invalidate(bool deep) {
+    if (level_ == kLevelNothing && !deep) return;
+    if (deep) releaseCaches();
+    box_.reset();
+    mesh_.clear();
+    level_ = kLevelNothing;
+    notifyObservers();
+}
+
+ShapeLevel Shape::level() const { return level_; }
+
+void Shape::connectInput(Shape** inputSlot, Shape* newInput) {
+    if (*inputSlot == newInput) return;
+    if (*inputSlot != nullptr) (*inputSlot)->removeObserver(inputChanged, this);
+    *inputSlot = newInput;
+    if (newInput != nullptr) {
+        newInput->addObserver(inputChanged, this);
+        newInput->setResolution(resolution_);
+    }
+    invalidate(false);
+}
+
+void Shape::addObserver(ShapeObserver fn, void* data) {
+    removeObserver(fn, data);
+    observerFunctions_.push_back(fn);
+    try {
+        observerData_.push_back(data);
+    } catch (...) {
+        // Keep the two arrays the same length.
+        observerFunctions_.pop_back();
+        throw;
+    }
+}
+
+void Shape::removeObserver(ShapeObserver fn, void* data) {
+    for (std::size_t i = 0; i < observerFunctions_.size(); ++i) {
+        if (observerFunctions_[i] == fn && observerData_[i] == data) {
+            observerFunctions_.erase(observerFunctions_.begin() + static_cast<std::ptrdiff_t>(i));
+            observerData_.erase(observerData_.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+void Shape::colourAt(const Vec3&, double& r, double& g, double& b) {
+    ensureLevel(kLevelPreview);
+    r = g = b = kDefaultGrey;
+}
+
+void Shape::colourAtCell(std::int32_t, std::int32_t, std::int32_t, double& r, double& g, double& b) {
+    ensureLevel(kLevelPreview);
+    r = g = b = kDefaultGrey;
+}
+
+void Shape::exportSpheres(std::vector<Vec3>& centres, std::vector<float>& radii) {
+    centres.clear();
+    radii.clear();
+}
+
+void Shape::inputChanged(Shape*, void* data) {
+    if (data != nullptr) static_cast<Shape*>(data)->invalidate(false);
+}
+
+void Shape::notifyObservers() {
+    // Indexed and re-checked against the current length, so that a callback that
+    // unregisters itself (or another observer) cannot make the walk read past the end.
+    for (std::size_t i = 0; i < observerFunctions_.size(); ++i)
+        observerFunctions_[i](this, observerData_[i]);
+}
+
+} // namespace orvenna

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/box3.h"
+#include "geometry/vec3.h"
+#include "surface/display_mesh.h"
+
+namespace orvenna {
+
+// How much of a node's surface is built: nothing, the quick preview, or the surface
+// polygonised from the node's own field. Compared by value.
+using ShapeLevel = std::int32_t;
+inline constexpr ShapeLevel kLevelNothing = 0;
+inline constexpr ShapeLevel kLevelPreview = 1;
+inline constexpr ShapeLevel kLevelFinal = 2;
+
+// Lattice cells per unit length of a node after construction.
+inline constexpr std::int32_t kDefaultResolution = 40;
+
+class Shape;
+
+// Change callback: called with the notifying shape and the opaque pointer that was
+// registered together with the callback.
+using ShapeObserver = void (*)(Shape* source, void* data);
+
+// A node of the implicit-field network: a scalar field (positive inside, zero on the
+// surface, negative outside; -0.5 everywhere for the base node), the surface built from
+// it at the current level, the box of that surface and a colour at every point.
+// Surfaces are built lazily by ensureLevel; invalidate drops them. Observers are told
+// about both. A node owns neither its observers nor its inputs.
+//
+// Derived nodes override build (and the field and colour operations); a build may set
+// level_ to a temporary value while it samples its own field and fills mesh_ and box_,
+// and must put level_ back before it returns.
+class Shape {
+  public:
+    // Empty mesh, reset box, no observers, resolution 40, level 0.
+    Shape();
+    // Releases the observer arrays and the mesh. Does not unregister from inputs: the
+    // owner disconnects a chain's inputs before it destroys the chain.
+    virtual ~Shape();
+
+    Shape(const Shape&) = delete;
+    Shape& operator=(const Shape&) = delete;
+
+    // ensureLevel(1), then the surface at the current level. The reference stays valid
+    // for the life of the node; its contents change with every build and invalidate.
+    virtual DisplayMesh& mesh();
+    // ensureLevel(1), then a copy of the box of the surface.
+    virtual Box3 bounds();
+    // Builds the given level of the surface; the base node builds nothing.
+    virtual void build(ShapeLevel level);
+    // The field at a point in world units; -0.5 for the base node.
+    virtual double valueAt(const Vec3& p);
+    // The field at lattice node (i, j, k): valueAt((1/resolution) * i, ... * j, ... * k).
+    virtual double valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k);
+    // Builds every level above the current one up to n, in turn, then tells every
+    // observer once. Nothing happens (and nobody is told) when level >= n.
+    virtual void ensureLevel(ShapeLevel n);
+    // ensureLevel(1), then the field at p: read at the nearest lattice node through
+    // sampleCell when p lies strictly within 1e-7 of it on all three axes, otherwise
+    // evaluated by valueAt.
+    virtual double sample(const Vec3& p);
+    // ensureLevel(1), then valueAtCell(i, j, k).
+    virtual double sampleCell(std::int32_t i, std::int32_t j, std::int32_t k);
+    // Lattice cells per unit length.
+    virtual std::int32_t resolution() const;
+    // A different n is stored and invalidate(true) follows; the same n does nothing.
+    virtual void setResolution(std::int32_t n);
+    // Drops the node's caches; the base node has none.
+    virtual void releaseCaches();
+    // Drops the surface (box reset, mesh cleared, level 0) and tells every observer.
+    // With deep false a node at level 0 does nothing; with deep true releaseCaches runs
+    // first and the observers are told even at level 0.
+    virtual void invalidate(bool deep);
+    // The highest level built so far.
+    virtual ShapeLevel level() const;
+    // Replaces the input pointer at *inputSlot (a field of the derived node) by
+    // newInput: unregisters from the old input, registers inputChanged with the new
+    // one and gives it this node's resolution, then invalidate(false). The same pointer
+    // again does nothing. The input is borrowed.
+    virtual void connectInput(Shape** inputSlot, Shape* newInput);
+    // Registers (fn, data) at the end of the observer list; a pair already registered
+    // is moved to the end, never held twice.
+    virtual void addObserver(ShapeObserver fn, void* data);
+    // Removes the first entry equal to (fn, data), keeping the order of the others;
+    // an unknown pair does nothing.
+    virtual void removeObserver(ShapeObserver fn, void* data);
+    // ensureLevel(1), then the colour at p as doubles in 0..1; 0.8 grey for the base.
+    virtual void colourAt(const Vec3& p, double& r, double& g, double& b);
+    // ensureLevel(1), then the colour at lattice node (i, j, k); 0.8 grey for the base.
+    virtual void colourAtCell(std::int32_t i, std::int32_t j, std::int32_t k, double& r, double& g,
+                              double& b);
+    // Replaces both arrays by the node's skeleton spheres (centres and radii of equal
+    // length); the base node has none and empties them.
+    virtual void exportSpheres(std::vector<Vec3>& centres, std::vector<float>& radii);
+
+    // The callback that connectInput registers with an input: when data is not null it
+    // is the reading node, which is invalidated (not deeply).
+    static void inputChanged(Shape* source, void* data);
+
+    // Number of registered observers.
+    std::size_t observerCount() const { return observerFunctions_.size(); }
+
+  protected:
+    // Calls every observer, in registration order, with (this, its data).
+    void notifyObservers();
+
+    ShapeLevel level_ = kLevelNothing;
+    DisplayMesh mesh_;
+    Box3 box_;
+    std::int32_t resolution_ = kDefaultResolution;
+
+  private:
+    std::vector<ShapeObserver> observerFunctions_;
+    std::vector<void*> observerData_;
+};
+
+} // namespace orvenna

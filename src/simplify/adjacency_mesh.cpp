@@ -1,0 +1,276 @@
+#include "simplify/adjacency_mesh.h"
+
+#include <algorithm>
+
+#include "geometry/internal_error.h"
+
+namespace orvenna {
+
+namespace {
+
+// The working mesh: constructed when the library is loaded, destroyed when unloaded.
+AdjacencyMesh gWorkingMesh;
+
+MeshVertex& vertexAt(std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= gWorkingMesh.vertices.size())
+        throw InternalError("adjacency mesh: vertex index out of range");
+    return gWorkingMesh.vertices[static_cast<std::size_t>(index)];
+}
+
+// Removes the first occurrence of item from items, keeping the order of the rest.
+template <class T> void eraseFirst(std::vector<T*>& items, const T* item, const char* what) {
+    const auto it = std::find(items.begin(), items.end(), item);
+    if (it == items.end()) throw InternalError(what);
+    items.erase(it);
+}
+
+template <class T> void appendOnce(std::vector<T*>& items, T* item) {
+    if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
+}
+
+// Takes a record from pool and appends it to list, storing the handle; on failure the
+// record goes back to the pool.
+template <class T> T* takeListed(RecordPool<T>& pool, CursorList<T>& list) {
+    T* record = pool.take();
+    try {
+        record->listNode = list.append(record);
+    } catch (...) {
+        pool.release(record);
+        throw;
+    }
+    return record;
+}
+
+MeshEdge* findOrCreateEdge(std::int32_t from, std::int32_t to) {
+    if (MeshEdge* edge = findEdge(from, to)) return edge;
+    MeshEdge* edge = takeListed(gWorkingMesh.edgePool, gWorkingMesh.edgeList);
+    edge->from = from;
+    edge->to = to;
+    edge->lengthSquared = squaredDistance(from, to);
+    return edge;
+}
+
+void removeEdge(MeshEdge* edge) {
+    if (!edge->faces.empty()) throw InternalError("adjacency mesh: removing an edge that still has faces");
+    eraseFirst(vertexAt(edge->from).edges, edge, "adjacency mesh: edge missing at its from vertex");
+    eraseFirst(vertexAt(edge->to).edges, edge, "adjacency mesh: edge missing at its to vertex");
+    gWorkingMesh.edgeList.moveTo(edge->listNode);
+    gWorkingMesh.edgeList.removeCurrent();
+    edge->listNode = nullptr;
+    gWorkingMesh.edgePool.release(edge);
+}
+
+void invalidateVertex(std::int32_t index) {
+    MeshVertex& v = vertexAt(index);
+    v.normalValid = false;
+    for (MeshEdge* edge : v.edges) edge->agreementValid = false;
+}
+
+// The first corner of face, in corner order, that is neither end of edge; -1 if none.
+std::int32_t cornerOffEdge(const MeshFace& face, const MeshEdge& edge) {
+    for (std::int32_t corner : {face.a, face.b, face.c})
+        if (corner != edge.from && corner != edge.to) return corner;
+    return -1;
+}
+
+} // namespace
+
+void initialiseRecord(MeshFace& face) {
+    face.a = face.b = face.c = -1;
+    face.normal = Vec3();
+    face.listNode = nullptr;
+    face.edges.clear();
+}
+
+void initialiseRecord(MeshEdge& edge) {
+    edge.from = edge.to = -1;
+    edge.listNode = nullptr;
+    edge.faces.clear();
+    edge.lengthSquared = 0.0;
+    edge.agreementValid = false;
+    edge.agreement = 0.0;
+    edge.boundaryKnown = false;
+    edge.nearBoundary = false;
+    edge.costKnown = false;
+    edge.quadCost = 0.0;
+}
+
+AdjacencyMesh& workingMesh() { return gWorkingMesh; }
+
+void resetAdjacencyMesh() noexcept {
+    AdjacencyMesh& mesh = gWorkingMesh;
+    mesh.vertices.clear();
+    for (MeshFace* face : mesh.faceList) {
+        face->listNode = nullptr;
+        mesh.facePool.release(face);
+    }
+    mesh.faceList.clear();
+    for (MeshEdge* edge : mesh.edgeList) {
+        edge->listNode = nullptr;
+        mesh.edgePool.release(edge);
+    }
+    mesh.edgeList.clear();
+    mesh.quadList.clear();
+}
+
+std::int32_t addVertex(double x, double y, double z) {
+    const auto index = static_cast<std::int32_t>(gWorkingMesh.vertices.size());
+    MeshVertex& v = gWorkingMesh.vertices.emplace_back();
+    v.position = Vec3(x, y, z);
+    return index;
+}
+
+MeshFace* addFace(std::int32_t a, std::int32_t b, std::int32_t c) {
+    const Vec3& pa = vertexAt(a).position;
+    const Vec3& pb = vertexAt(b).position;
+    const Vec3& pc = vertexAt(c).position;
+
+    MeshFace* face = takeListed(gWorkingMesh.facePool, gWorkingMesh.faceList);
+    face->a = a;
+    face->b = b;
+    face->c = c;
+    face->normal = normalized(cross(pb - pa, pc - pa));
+
+    const std::int32_t sides[3][2] = {{b, c}, {c, a}, {a, b}};
+    for (const auto& side : sides) {
+        MeshEdge* edge = findOrCreateEdge(side[0], side[1]);
+        face->edges.push_back(edge);
+        edge->faces.push_back(face);
+    }
+    MeshEdge* const bc = face->edges[0];
+    MeshEdge* const ca = face->edges[1];
+    MeshEdge* const ab = face->edges[2];
+
+    MeshVertex& va = vertexAt(a);
+    va.faces.push_back(face);
+    appendOnce(va.edges, ca);
+    appendOnce(va.edges, ab);
+    MeshVertex& vb = vertexAt(b);
+    vb.faces.push_back(face);
+    appendOnce(vb.edges, ab);
+    appendOnce(vb.edges, bc);
+    MeshVertex& vc = vertexAt(c);
+    vc.faces.push_back(face);
+    appendOnce(vc.edges, bc);
+    appendOnce(vc.edges, ca);
+
+    invalidateVertex(a);
+    invalidateVertex(b);
+    invalidateVertex(c);
+    return face;
+}
+
+void removeFace(MeshFace* face) {
+    if (face == nullptr) throw InternalError("adjacency mesh: removing a null face");
+    if (face->edges.size() != 3) throw InternalError("adjacency mesh: face without three edges");
+    eraseFirst(vertexAt(face->a).faces, face, "adjacency mesh: face missing at its corner a");
+    eraseFirst(vertexAt(face->b).faces, face, "adjacency mesh: face missing at its corner b");
+    eraseFirst(vertexAt(face->c).faces, face, "adjacency mesh: face missing at its corner c");
+    for (MeshEdge* edge : face->edges) {
+        eraseFirst(edge->faces, face, "adjacency mesh: face missing at its edge");
+        if (edge->faces.empty()) removeEdge(edge);
+    }
+    gWorkingMesh.faceList.moveTo(face->listNode);
+    gWorkingMesh.faceList.removeCurrent();
+    // A released record keeps no edges, so a second removal of it fails loudly.
+    face->listNode = nullptr;
+    face->edges.clear();
+    gWorkingMesh.facePool.release(face);
+}
+
+MeshEdge* findEdge(std::int32_t a, std::int32_t b) {
+    for (MeshEdge* edge : vertexAt(a).edges)
+        if ((edge->from == a && edge->to == b) || (edge->from == b && edge->to == a)) return edge;
+    return nullptr;
+}
+
+OppositeVertex oppositeVertex(const MeshEdge* edge, std::int32_t exclude) {
+    if (edge == nullptr) throw InternalError("adjacency mesh: opposite vertex of a null edge");
+    for (MeshFace* face : edge->faces) {
+        const std::int32_t corner = cornerOffEdge(*face, *edge);
+        if (corner != -1 && corner != exclude) return {corner, face};
+    }
+    return {};
+}
+
+const Vec3& vertexNormal(std::int32_t vertex) {
+    MeshVertex& v = vertexAt(vertex);
+    if (v.normalValid) return v.normal;
+    Vec3 n;
+    if (!v.faces.empty()) {
+        for (const MeshFace* face : v.faces) n += face->normal;
+        n = divided(n, static_cast<double>(v.faces.size()));
+        const double squared = squaredLength(n);
+        if (squared != 0.0) n = divided(n, std::sqrt(squared));
+    }
+    v.normal = n;
+    v.normalValid = true;
+    return v.normal;
+}
+
+double normalAgreement(MeshEdge* edge) {
+    if (edge == nullptr) throw InternalError("adjacency mesh: agreement of a null edge");
+    if (edge->agreementValid) return edge->agreement;
+    const Vec3 from = vertexNormal(edge->from);
+    const Vec3 to = vertexNormal(edge->to);
+    edge->agreement = dot(from, to);
+    edge->agreementValid = true;
+    return edge->agreement;
+}
+
+bool nearBoundary(MeshEdge* edge) {
+    if (edge == nullptr) throw InternalError("adjacency mesh: boundary test of a null edge");
+    if (edge->boundaryKnown) return edge->nearBoundary;
+    bool near = false;
+    for (std::int32_t end : {edge->from, edge->to}) {
+        for (const MeshFace* face : vertexAt(end).faces) {
+            for (const MeshEdge* side : face->edges)
+                if (side->faces.size() != 2) near = true;
+            if (near) break;
+        }
+        if (near) break;
+    }
+    edge->nearBoundary = near;
+    edge->boundaryKnown = true;
+    return near;
+}
+
+double squaredDistance(std::int32_t a, std::int32_t b) {
+    return squaredLength(vertexAt(a).position - vertexAt(b).position);
+}
+
+void renumberUsedVertices() {
+    AdjacencyMesh& mesh = gWorkingMesh;
+    for (MeshVertex& v : mesh.vertices) v.outputIndex = -1;
+    for (const MeshFace* face : mesh.faceList) {
+        vertexAt(face->a).outputIndex = 0;
+        vertexAt(face->b).outputIndex = 0;
+        vertexAt(face->c).outputIndex = 0;
+    }
+    for (const Quad& quad : mesh.quadList)
+        for (int k = 0; k < 4; ++k) vertexAt(quad[k]).outputIndex = 0;
+    std::int32_t next = 0;
+    for (MeshVertex& v : mesh.vertices)
+        if (v.outputIndex != -1) v.outputIndex = next++;
+}
+
+std::vector<MeshEdge*> edgeListArray() {
+    const CursorList<MeshEdge>& list = gWorkingMesh.edgeList;
+    return std::vector<MeshEdge*>(list.begin(), list.end());
+}
+
+void rewriteEdgeList(const std::vector<MeshEdge*>& sorted) {
+    CursorList<MeshEdge>& list = gWorkingMesh.edgeList;
+    if (sorted.size() != list.count()) throw InternalError("adjacency mesh: sorted edges differ in number");
+    for (const MeshEdge* edge : sorted)
+        if (edge == nullptr || edge->listNode == nullptr || edge->listNode->owner != &list)
+            throw InternalError("adjacency mesh: sorted edge is not in the edge list");
+    list.moveToFirst();
+    for (MeshEdge* edge : sorted) {
+        list.replaceCurrent(edge);
+        edge->listNode = list.currentHandle();
+        list.advance();
+    }
+}
+
+} // namespace orvenna

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <vector>
+
+#include "geometry/box3.h"
+#include "geometry/vec3.h"
+
+namespace orvenna {
+
+class Shape;
+
+// K = 1 / (1 - 2^(-1/8)), about 12.0488: a centre of weight w reaches as far as
+// sqrt(K w), and its bump is exactly 0.5 at distance sqrt(w). Computed on first use
+// as (1 / sqrt(1 - pow(0.5, 0.125)))^2 and kept for the life of the process.
+double kSphereSupport();
+
+// The blended field of skeleton spheres at p: the sum over the centres, in order, of
+// (d^2 / R^2 - 1)^8 with R^2 = K * weight and d^2 = |p - centre|^2, for the centres
+// with R^2 > d^2. A weight is a squared radius. centres and weights have equal length.
+// The result lies in [0, number of centres].
+double sphereFieldSum(const std::vector<Vec3>& centres, const std::vector<float>& weights, const Vec3& p);
+
+// sphereFieldSum - 0.5: positive inside the blended solid, 0 on its surface, -0.5 in
+// empty space.
+double sphereFieldLevel(const std::vector<Vec3>& centres, const std::vector<float>& weights, const Vec3& p);
+
+// The box of the points centre +- factor * radius along each axis, for every centre in
+// order; empty without centres. centres and radii have equal length.
+Box3 sphereBounds(const std::vector<Vec3>& centres, const std::vector<float>& radii, double factor);
+
+// Unit direction from p toward the surface of the source's field (read through its
+// sample): the forward difference with step h, turned toward decreasing values inside
+// and increasing values outside. In a flat region it aims at the nearest centre whose
+// value is positive (within squared distance 100000), or at the origin when there is
+// none; (0, 0, 0) when that target is p itself.
+Vec3 surfaceDirection(Shape& source, const Vec3& p, double h, const std::vector<Vec3>& centres);
+
+// A point near where the source's field crosses zero, found from p by marching in
+// steps of a quarter lattice cell (1 / resolution) along surfaceDirection, at most 128
+// steps, then by eight interpolation steps between the bracketing points. The result
+// has the sign of the field at p or lies exactly on the surface; p itself when p is on
+// the surface or when no step changes the sign. resolution must be positive.
+Vec3 projectToSurface(Shape& source, const Vec3& p, int resolution, const std::vector<Vec3>& centres);
+
+} // namespace orvenna

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "shapes/shape.h"
+#include "skeleton/sphere_field.h"
+#include "support/function_shape.h"
+
+namespace orvenna {
+namespace {
+
+using testing_support::FunctionShape;
+
+TEST(SphereField, SupportConstantIsTheEighthRootBlend) {
+    EXPECT_NEAR(kSphereSupport(), 12.048779707016793, 1e-12);
+    EXPECT_NEAR(kSphereSupport(), 1.0 / (1.0 - std::pow(2.0, -0.125)), 1e-12);
+    EXPECT_EQ(kSphereSupport(), kSphereSupport());
+}
+
+TEST(SphereField, LoneCentreIsHalfAtCentreZeroAtItsRadiusAndEmptyBeyondSupport) {
+    const std::vector<Vec3> centres{{0, 0, 0}};
+    const std::vector<float> weights{1.0f};
+    const double reach = std::sqrt(kSphereSupport());
+    const struct {
+        const char* name;
+        Vec3 p;
+        double level;
+        double tolerance;
+    } rows[] = {
+        {"at the centre", {0, 0, 0}, 0.5, 0},
+        {"distance 1 along x", {1, 0, 0}, 0, 1e-12},
+        {"distance 1 off the axes", {0.6, 0, -0.8}, 0, 1e-12},
+        {"at the support radius", {reach, 0, 0}, -0.5, 0},
+        {"just beyond the support", {0, 3.48, 0}, -0.5, 0},
+        {"far away", {10, 10, 10}, -0.5, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NEAR(sphereFieldLevel(centres, weights, row.p), row.level, row.tolerance);
+        EXPECT_EQ(sphereFieldSum(centres, weights, row.p), sphereFieldLevel(centres, weights, row.p) + 0.5);
+    }
+    // Inside the radius positive, between radius and support negative but above -0.5.
+    EXPECT_GT(sphereFieldLevel(centres, weights, {0.9, 0, 0}), 0);
+    const double between = sphereFieldLevel(centres, weights, {2, 0, 0});
+    EXPECT_LT(between, 0);
+    EXPECT_GT(between, -0.5);
+    EXPECT_EQ(sphereFieldLevel({}, {}, {0, 0, 0}), -0.5);
+}
+
+TEST(SphereField, OverlappingSpheresBulgeBeyondBoth) {
+    // Two spheres of radius 0.5 whose centres are 1.2 apart: the gap between them is
+    // outside each sphere alone but inside their blend.
+    const std::vector<Vec3> both{{-0.6, 0, 0}, {0.6, 0, 0}};
+    const std::vector<float> weights{0.25f, 0.25f};
+    const std::vector<Vec3> left{both[0]}, right{both[1]};
+    const std::vector<float> one{0.25f};
+    for (const Vec3& p : {Vec3(0, 0, 0), Vec3(0, 0.2, 0), Vec3(0.3, 0, 0.3), Vec3(-0.2, -0.3, 0)}) {
+        SCOPED_TRACE(p.x * 1000 + p.y * 100 + p.z * 10);
+        const double blended = sphereFieldLevel(both, weights, p);
+        EXPECT_GT(blended, sphereFieldLevel(left, one, p));
+        EXPECT_GT(blended, sphereFieldLevel(right, one, p));
+    }
+    EXPECT_LT(sphereFieldLevel(left, one, {0, 0, 0}), 0);
+    EXPECT_LT(sphereFieldLevel(right, one, {0, 0, 0}), 0);
+    EXPECT_GT(sphereFieldLevel(both, weights, {0, 0, 0}), 0);
+}
+
+TEST(SphereField, BoundsCoverEachCentrePlusMinusScaledRadius) {
+    const struct {
+        const char* name;
+        std::vector<Vec3> centres;
+        std::vector<float> radii;
+        double factor;
+        bool valid;
+        Vec3 min, max;
+    } rows[] = {
+        {"radius 0 is the centre alone", {{1, -2, 3}}, {0.0f}, 1.0, true, {1, -2, 3}, {1, -2, 3}},
+        {"one sphere", {{0, 0, 0}}, {0.5f}, 1.0, true, {-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5}},
+        {"two spheres, factor 2",
+         {{0, 0, 0}, {1, 0, 0.5}},
+         {0.25f, 0.5f},
+         2.0,
+         true,
+         {-0.5, -1, -0.5},
+         {2, 1, 1.5}},
+        {"no centres", {}, {}, 1.0, false, {1e9, 1e9, 1e9}, {-1e9, -1e9, -1e9}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Box3 box = sphereBounds(row.centres, row.radii, row.factor);
+        EXPECT_EQ(box.isValid(), row.valid);
+        EXPECT_EQ(box.min, row.min);
+        EXPECT_EQ(box.max, row.max);
+    }
+}
+
+// The field of one sphere of radius 1 at the origin, read through a shape.
+FunctionShape unitSphere() {
+    return FunctionShape([](const Vec3& p) { return sphereFieldLevel({{0, 0, 0}}, {1.0f}, p); });
+}
+
+TEST(SurfaceDirection, PointsTowardTheSurfaceFromBothSides) {
+    FunctionShape sphere = unitSphere();
+    const double h = 0.25 / 40 / 200;
+    const struct {
+        const char* name;
+        Vec3 p;
+        Vec3 expected; // approximately
+    } rows[] = {
+        {"inside: outward", {0.3, 0.4, 0.0123}, normalized(Vec3(0.3, 0.4, 0.0123))},
+        {"outside within the support: inward", {1.5, 0.0123, 0.0123}, {-1, 0, 0}},
+        {"outside, other side", {0.0123, -2.1, 0.0123}, {0, 1, 0}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Vec3 d = surfaceDirection(sphere, row.p, h, {});
+        EXPECT_NEAR(length(d), 1.0, 1e-12);
+        EXPECT_GT(dot(d, row.expected), 0.999);
+    }
+}
+
+TEST(SurfaceDirection, FlatRegionAimsAtTheNearestCentreInsideTheSolid) {
+    // Spheres of radius 0.5 (support radius about 1.74) at (0, 0, 0) and (3, 0, 0);
+    // p is outside both supports, squared distance 8.81 from the first, 8.21 from the
+    // second. A third region, around (300, 300, 0), is inside too.
+    const std::vector<Vec3> solid{{0, 0, 0}, {3, 0, 0}};
+    const std::vector<float> weights{0.25f, 0.25f};
+    FunctionShape field([&](const Vec3& q) {
+        if (squaredLength(q - Vec3(300, 300, 0)) < 1) return 0.5;
+        return sphereFieldLevel(solid, weights, q);
+    });
+    const Vec3 p(1.6, 2.5, 0.0123);
+    const double h = 1e-5;
+    ASSERT_EQ(field.sample(p), -0.5);
+    const Vec3 towardSecond = normalized(Vec3(3, 0, 0) - p);
+    const Vec3 towardOrigin = normalized(Vec3(0, 0, 0) - p);
+    const struct {
+        const char* name;
+        std::vector<Vec3> centres;
+        Vec3 expected;
+    } rows[] = {
+        {"nearer of two inside centres", {{0, 0, 0}, {3, 0, 0}}, towardSecond},
+        {"a nearer centre outside the solid is passed over", {{1.6, 2.0, 0}, {3, 0, 0}}, towardSecond},
+        {"no centre inside: toward the origin", {{1.6, 2.0, 0}}, towardOrigin},
+        {"no centres: toward the origin", {}, towardOrigin},
+        {"centres beyond squared distance 100000 are ignored", {{300, 300, 0}}, towardOrigin},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Vec3 d = surfaceDirection(field, p, h, row.centres);
+        EXPECT_EQ(d, row.expected);
+    }
+}
+
+TEST(SurfaceDirection, CentresNoCloserThanTheBestAreNotEvaluated) {
+    const std::vector<Vec3> solid{{0, 0, 0}};
+    FunctionShape field([&](const Vec3& p) { return sphereFieldLevel(solid, {0.25f}, p); });
+    // The first centre is the nearest; the two farther ones must not be read.
+    const std::vector<Vec3> centres{{0, 0, 0}, {0, 0, -0.1}, {0.1, -0.1, 0.1}};
+    const Vec3 p(0.0123, 2.5, 0.0123);
+    surfaceDirection(field, p, 1e-5, centres);
+    EXPECT_EQ(field.evaluations, 5); // the point, three differences, one centre
+}
+
+TEST(ProjectToSurface, EndsOnTheStartingSideNearTheSurface) {
+    FunctionShape sphere = unitSphere();
+    const struct {
+        const char* name;
+        Vec3 p;
+    } rows[] = {
+        {"from inside", {0.3, 0.1, 0.0123}},
+        {"from just inside", {0.98, 0.0123, 0.0123}},
+        {"from outside", {1.6, 0.2, 0.0123}},
+        {"from outside, diagonal", {-1.1, -1.1, 0.0123}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const double f0 = sphere.sample(row.p);
+        const Vec3 q = projectToSurface(sphere, row.p, 40, {});
+        const double f = sphere.sample(q);
+        EXPECT_TRUE(f == 0 || (f > 0) == (f0 > 0)) << "start " << f0 << ", end " << f;
+        // Within a quarter cell of the unit sphere.
+        EXPECT_NEAR(length(q), 1.0, 0.25 / 40);
+    }
+}
+
+TEST(ProjectToSurface, ReturnsTheStartWhenOnTheSurfaceOrNeverBracketed) {
+    // A plane field, exactly 0 on x = 0.25.
+    FunctionShape plane([](const Vec3& p) { return 0.25 - p.x; });
+    const Vec3 onSurface(0.25, 0.0123, 0.0456);
+    EXPECT_EQ(projectToSurface(plane, onSurface, 40, {}), onSurface);
+    // Empty space everywhere: 128 steps never change the sign.
+    Shape empty;
+    const Vec3 p(0.5, 0.0123, 0.0456);
+    EXPECT_EQ(projectToSurface(empty, p, 40, {{0, 0, 0}}), p);
+    // A surface farther than 128 quarter cells (32 cells) away is not reached.
+    FunctionShape farPlane([](const Vec3& q) { return 1.0 - q.x; });
+    const Vec3 start(0.1, 0.0123, 0.0456);
+    EXPECT_EQ(projectToSurface(farPlane, start, 40, {}), start);
+    // Within reach it is.
+    const Vec3 reached = projectToSurface(farPlane, Vec3(0.3, 0.0123, 0.0456), 40, {});
+    EXPECT_NEAR(reached.x, 1.0, 0.25 / 40);
+    EXPECT_LE(reached.x, 1.0);
+}
+
+} // namespace
+} // namespace orvenna
