@@ -45,8 +45,8 @@ DesignerLibrary::DesignerLibrary(const std::string& path) : path_(path) {
         dlclose(handle_);
         throw;
     }
-    api_.DrawScene = reinterpret_cast<DrawSceneFn*>(dlsym(handle_, "DrawScene"));
-    api_.PickVertex = reinterpret_cast<PickVertexFn*>(dlsym(handle_, "PickVertex"));
+    api_.DrawScene = reinterpret_cast<decltype(api_.DrawScene)>(dlsym(handle_, "DrawScene"));
+    api_.PickVertex = reinterpret_cast<decltype(api_.PickVertex)>(dlsym(handle_, "PickVertex"));
 }
 
 DesignerLibrary::~DesignerLibrary() { dlclose(handle_); }

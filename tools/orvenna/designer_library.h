@@ -8,13 +8,6 @@
 
 namespace orvenna {
 
-// The drawing and picking entry points (types as the library exports them).
-using DrawSceneFn = void(int32_t reserved, bool grey, bool unlitColours, int32_t renderType, float cx, float cy,
-                         float cz, float size);
-using PickVertexFn = bool(float cx, float cy, float cz, float size, float rx, float ry, float rz, int32_t mouseX,
-                          int32_t mouseY, float w, float x, float y, float z, int32_t width, int32_t height,
-                          bool allGroups, float* outX, float* outY, float* outZ);
-
 // The entry points this program calls, resolved from the loaded library. One line per
 // entry point: ORVENNA_CLI_ENTRY(name).
 #define ORVENNA_CLI_ENTRIES(ORVENNA_CLI_ENTRY)                                                               \
@@ -41,8 +34,8 @@ struct DesignerApi {
     ORVENNA_CLI_ENTRIES(ORVENNA_CLI_POINTER)
 #undef ORVENNA_CLI_POINTER
     // Present only in a library built with its renderer.
-    DrawSceneFn* DrawScene = nullptr;
-    PickVertexFn* PickVertex = nullptr;
+    decltype(&::DrawScene) DrawScene = nullptr;
+    decltype(&::PickVertex) PickVertex = nullptr;
 };
 
 // The library could not be found, loaded or lacks an entry point.
