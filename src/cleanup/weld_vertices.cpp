@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/point_grid.h"
 #include "geometry/scalar.h"
 
 namespace orvenna {
@@ -13,6 +14,9 @@ namespace {
 // Index-map entry of a vertex that no triangle uses. Representatives and new indices
 // are never negative.
 constexpr std::int32_t kUnreferenced = -1;
+
+// Up to this many positions the merge pass compares every pair directly.
+constexpr std::size_t kFullScanLimit = 64;
 
 double l1Distance(const Vec3& p, const Vec3& q) {
     return absolute(p.x - q.x) + absolute(p.y - q.y) + absolute(p.z - q.z);
@@ -31,13 +35,28 @@ void weldVertices(TriMesh& mesh) {
         map[static_cast<std::size_t>(t.c)] = t.c;
     }
 
-    // Merge pass: each representative absorbs the later representatives in reach.
-    for (std::size_t i = 0; i < n; ++i) {
-        if (map[i] != static_cast<std::int32_t>(i)) continue;
-        const Vec3& p = mesh.positions[i];
-        for (std::size_t j = i + 1; j < n; ++j) {
-            if (map[j] == static_cast<std::int32_t>(j) && l1Distance(p, mesh.positions[j]) <= kMeshTolerance)
-                map[j] = static_cast<std::int32_t>(i);
+    // Merge pass: each representative, in ascending order, absorbs the later
+    // representatives in reach. Whether j joins i depends only on i, j and j's entry at
+    // that moment, so narrowing the candidates down with a grid (for meshes where the
+    // full scan would cost) makes exactly the merges of the full scan.
+    auto tryMerge = [&](std::size_t i, std::size_t j) {
+        if (j > i && map[j] == static_cast<std::int32_t>(j) &&
+            l1Distance(mesh.positions[i], mesh.positions[j]) <= kMeshTolerance)
+            map[j] = static_cast<std::int32_t>(i);
+    };
+    if (n <= kFullScanLimit) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (map[i] != static_cast<std::int32_t>(i)) continue;
+            for (std::size_t j = i + 1; j < n; ++j) tryMerge(i, j);
+        }
+    } else {
+        // An L1 distance within the tolerance bounds every coordinate difference by it.
+        PointGrid grid(2 * kMeshTolerance);
+        for (std::size_t i = 0; i < n; ++i)
+            if (map[i] == static_cast<std::int32_t>(i)) grid.insert(static_cast<std::int32_t>(i), mesh.positions[i]);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (map[i] != static_cast<std::int32_t>(i)) continue;
+            grid.forEachNear(mesh.positions[i], [&](std::int32_t j) { tryMerge(i, static_cast<std::size_t>(j)); });
         }
     }
 

@@ -431,8 +431,15 @@ bool Scene::hasRelief() const {
     return b != nullptr ? b->hasRelief() : true;
 }
 
-void Scene::replaceStroke(const std::vector<Vec3>& points) {
-    if (BlobShape* b = currentBlob()) b->setStroke(points);
+void Scene::replaceStroke(const std::vector<Vec3>& input) {
+    BlobShape* b = currentBlob();
+    if (b == nullptr) return;
+    // As for a new stroke, points without a finite position are dropped.
+    std::vector<Vec3> points;
+    points.reserve(input.size());
+    for (const Vec3& p : input)
+        if (isFinitePoint(p)) points.push_back(p);
+    b->setStroke(points);
 }
 
 Box3 Scene::shapeBounds() {

@@ -1,7 +1,8 @@
 #include "surface/display_mesh.h"
 
 #include <cmath>
-#include <unordered_map>
+
+#include "geometry/point_grid.h"
 
 namespace orvenna {
 
@@ -117,36 +118,9 @@ void clearAttributes(DisplayMesh& mesh) {
 }
 
 constexpr double kWeldReachSquared = 1e-8;
-// Grid cells twice the reach wide: two points within reach always fall into the same
-// or neighbouring cells, whatever the rounding of the cell computation.
+// Grid cells twice the reach wide: two points within reach are always in the same or
+// neighbouring cells.
 constexpr double kWeldCell = 2e-4;
-
-struct CellKey {
-    long long x, y, z;
-    bool operator==(const CellKey&) const = default;
-};
-
-struct CellKeyHash {
-    std::size_t operator()(const CellKey& k) const {
-        std::size_t h = static_cast<std::size_t>(k.x) * 73856093u;
-        h ^= static_cast<std::size_t>(k.y) * 19349663u;
-        h ^= static_cast<std::size_t>(k.z) * 83492791u;
-        return h;
-    }
-};
-
-// Cell of a position, or false when a coordinate is not finite or too large for a
-// cell index (such a vertex can never be within reach of another one... except an
-// identical huge one, which the caller checks pairwise).
-bool cellOf(const Vec3& p, CellKey& key) {
-    const double limit = 1e15;
-    const double cx = std::floor(p.x / kWeldCell);
-    const double cy = std::floor(p.y / kWeldCell);
-    const double cz = std::floor(p.z / kWeldCell);
-    if (!(std::fabs(cx) < limit && std::fabs(cy) < limit && std::fabs(cz) < limit)) return false;
-    key = {static_cast<long long>(cx), static_cast<long long>(cy), static_cast<long long>(cz)};
-    return true;
-}
 
 } // namespace
 
@@ -166,35 +140,15 @@ void weldCoincidentVertices(DisplayMesh& mesh) {
     // representative takes every later used q, still its own, within reach. The grid
     // only narrows down the candidates q; the merges made are those of the rule,
     // because whether q is taken by p depends on nothing but p, q and q's entry.
-    std::unordered_map<CellKey, std::vector<std::int32_t>, CellKeyHash> grid;
-    std::vector<std::int32_t> outsideGrid; // vertices too large or not finite for a cell
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (map[i] != i) continue;
-        CellKey key;
-        if (cellOf(mesh.positions[i], key))
-            grid[key].push_back(i);
-        else
-            outsideGrid.push_back(i);
-    }
-    auto tryMerge = [&](std::int32_t p, std::int32_t q) {
-        if (q <= p || map[q] != q) return;
-        if (squaredLength(mesh.positions[p] - mesh.positions[q]) <= kWeldReachSquared) map[q] = p;
-    };
+    PointGrid grid(kWeldCell);
+    for (std::int32_t i = 0; i < n; ++i)
+        if (map[i] == i) grid.insert(i, mesh.positions[i]);
     for (std::int32_t p = 0; p < n; ++p) {
         if (map[p] != p) continue;
-        CellKey key;
-        if (cellOf(mesh.positions[p], key)) {
-            for (long long dx = -1; dx <= 1; ++dx)
-                for (long long dy = -1; dy <= 1; ++dy)
-                    for (long long dz = -1; dz <= 1; ++dz) {
-                        const auto it = grid.find({key.x + dx, key.y + dy, key.z + dz});
-                        if (it == grid.end()) continue;
-                        for (std::int32_t q : it->second) tryMerge(p, q);
-                    }
-        }
-        for (std::int32_t q : outsideGrid) tryMerge(p, q);
-        if (!cellOf(mesh.positions[p], key))
-            for (std::int32_t q = p + 1; q < n; ++q) tryMerge(p, q);
+        const Vec3& at = mesh.positions[p];
+        grid.forEachNear(at, [&](std::int32_t q) {
+            if (q > p && map[q] == q && squaredLength(at - mesh.positions[q]) <= kWeldReachSquared) map[q] = p;
+        });
     }
 
     std::vector<Vec3> positions;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,73 @@ TEST(WeldVertices, CompactMeshIsUnchanged) {
     weldVertices(mesh);
     EXPECT_EQ(mesh.positions, before.positions);
     EXPECT_EQ(mesh.triangles, before.triangles);
+}
+
+} // namespace
+} // namespace orvenna
+
+namespace orvenna {
+namespace {
+
+// The merge defined pair by pair over the whole mesh: the oracle for the indexed pass
+// that large meshes take.
+TriMesh weldByFullScan(TriMesh m) {
+    const std::size_t n = m.positions.size();
+    std::vector<std::int32_t> map(n, -1);
+    for (const Triangle& t : m.triangles) map[t.a] = t.a, map[t.b] = t.b, map[t.c] = t.c;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (map[i] != static_cast<std::int32_t>(i)) continue;
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const Vec3 d = m.positions[i] - m.positions[j];
+            if (map[j] == static_cast<std::int32_t>(j) && std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z) <= 1e-6)
+                map[j] = static_cast<std::int32_t>(i);
+        }
+    }
+    TriMesh out;
+    std::int32_t next = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (map[i] == static_cast<std::int32_t>(i)) {
+            out.positions.push_back(m.positions[i]);
+            map[i] = next++;
+        } else if (map[i] >= 0) {
+            map[i] = map[map[i]];
+        }
+    }
+    for (const Triangle& t : m.triangles) {
+        const Triangle r(map[t.a], map[t.b], map[t.c]);
+        if (r.a != r.b && r.b != r.c && r.c != r.a) out.triangles.push_back(r);
+    }
+    return out;
+}
+
+TEST(WeldVertices, IndexedPassOnLargeMeshesEqualsTheFullScan) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> where(-0.5, 0.5);
+    std::uniform_real_distribution<double> near(-0.9e-6, 0.9e-6);
+    for (int trial = 0; trial < 10; ++trial) {
+        SCOPED_TRACE(trial);
+        TriMesh m;
+        // Clusters of points a few tolerances wide: chains, near misses, exact repeats.
+        for (int c = 0; c < 300; ++c) {
+            const Vec3 centre(where(rng), where(rng), where(rng));
+            for (int k = 0; k < 6; ++k) m.positions.push_back(centre + Vec3(near(rng), near(rng), near(rng)));
+            m.positions.push_back(centre);
+        }
+        m.positions.emplace_back(NAN, 0, 0);
+        m.positions.emplace_back(INFINITY, 1, 0);
+        m.positions.emplace_back(INFINITY, 1, 0);
+        std::uniform_int_distribution<int> pick(0, static_cast<int>(m.positions.size()) - 1);
+        for (int t = 0; t < 2500; ++t) m.triangles.emplace_back(pick(rng), pick(rng), pick(rng));
+        const TriMesh expected = weldByFullScan(m);
+        weldVertices(m);
+        ASSERT_EQ(m.positions.size(), expected.positions.size());
+        for (std::size_t i = 0; i < m.positions.size(); ++i) {
+            const bool same = m.positions[i] == expected.positions[i] ||
+                              (std::isnan(m.positions[i].x) && std::isnan(expected.positions[i].x));
+            ASSERT_TRUE(same) << i;
+        }
+        EXPECT_EQ(m.triangles, expected.triangles);
+    }
 }
 
 } // namespace

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "maps/raster_map.h"
+#include "maps/warp_map.h"
+#include "shapes/shape.h"
+
+namespace orvenna {
+
+// The first node of every stroke's chain: the rounded solid of one closed outline in
+// its own frame (outline in the plane z = 0, solid symmetric about it except where
+// painted relief pushes a side in or out). Its field is the blended field of the
+// outline's skeleton spheres, read through a warp that moves the field's silhouette
+// onto the outline.
+class BlobShape : public Shape {
+public:
+    // Empty stroke, warp and relief reset, colour 0.8 grey, both relief factors 0.025.
+    BlobShape();
+
+    // Builds skeleton, warp and the final surface at once when nothing is built (the
+    // preview and the final surface of a blob are the same); otherwise nothing.
+    void build(ShapeLevel level) override;
+    // -0.5 farther than 2 cells outside the box; otherwise the sphere field minus 0.5 at
+    // the warped (x, y) and the relief-shifted |z|.
+    double valueAt(const Vec3& p) override;
+    void colourAt(const Vec3& p, double& r, double& g, double& b) override;
+    void colourAtCell(std::int32_t i, std::int32_t j, std::int32_t k, double& r, double& g, double& b) override;
+    // The skeleton centres and, for each weight w, sqrt(w) (0.6111111111111112 * r).
+    void exportSpheres(std::vector<Vec3>& centres, std::vector<float>& radii) override;
+
+    // Replaces the outline (points in drawing order, closed implicitly), sizes the relief
+    // raster to the outline at 256 pixels per unit (at least 4 x 4, multiples of 4) and
+    // carries painted relief over onto it; invalidates.
+    virtual void setStroke(const std::vector<Vec3>& points);
+    // Replaces out by a copy of the outline.
+    virtual void stroke(std::vector<Vec3>& out) const;
+
+    std::int32_t reliefWidth() const { return relief_.width(); }
+    std::int32_t reliefHeight() const { return relief_.height(); }
+    // values holds reliefWidth() * reliefHeight() floats, row by row (x + y * W).
+    void setReliefValues(const float* values);
+    // out receives reliefWidth() * reliefHeight() floats: the relief, with 2.0 written
+    // at every outline point where the painted value is below 0.005 in magnitude.
+    void reliefImage(float* out) const;
+    float frontRelief() const { return frontRelief_; }
+    float backRelief() const { return backRelief_; }
+    // A change below 1e-7 (or a non-finite value) is ignored; a real one invalidates.
+    void setFrontRelief(float f);
+    void setBackRelief(float f);
+    // Whether any relief value has been painted.
+    bool hasRelief() const { return !relief_.isLazy(); }
+
+    const std::vector<Vec3>& centres() const { return centres_; }
+    const std::vector<float>& weights() const { return weights_; }
+
+private:
+    std::vector<Vec3> stroke_;
+    WarpMap warp_;
+    std::vector<Vec3> centres_;
+    std::vector<float> weights_;
+    float colour_[3] = {0.8f, 0.8f, 0.8f};
+    RasterMap relief_;
+    float frontRelief_ = 0.025f;
+    float backRelief_ = 0.025f;
+};
+
+} // namespace orvenna

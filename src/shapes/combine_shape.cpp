@@ -1,0 +1,222 @@
+#include "shapes/combine_shape.h"
+
+#include "geometry/box3.h"
+#include "geometry/scalar.h"
+#include "surface/polygonise.h"
+
+namespace orvenna {
+
+namespace {
+constexpr double kEmpty = -0.5;
+constexpr double kGrey = 0.8;
+constexpr double kSnapTolerance = 1e-7;
+} // namespace
+
+CombineShape::CombineShape() = default;
+
+void CombineShape::setInputA(Shape* shape) { connectInput(&inputA_, shape); }
+void CombineShape::setInputB(Shape* shape) { connectInput(&inputB_, shape); }
+
+void CombineShape::setMode(std::int32_t m) {
+    if (m == mode_) return;
+    invalidate(false);
+    mode_ = m;
+}
+
+double CombineShape::combine(std::int32_t mode, double fA, double fB) {
+    switch (mode) {
+    case 0:
+        return maximum(fA, fB);
+    case 1:
+        return minimum(fA, fB);
+    case 2:
+        return maximum(kEmpty, minimum(-fA, fB));
+    case 3:
+        return maximum(kEmpty, minimum(fA, -fB));
+    case 4:
+        return fA;
+    case 5:
+        return fB;
+    default:
+        return kEmpty;
+    }
+}
+
+double CombineShape::valueAt(const Vec3& p) {
+    if (inputA_ == nullptr && inputB_ == nullptr) return kEmpty;
+    if ((mode_ == 4 && inputA_ == nullptr) || (mode_ == 5 && inputB_ == nullptr)) return kEmpty;
+    if (inputA_ == nullptr || mode_ == 5) return inputB_->sample(p);
+    if (inputB_ == nullptr || mode_ == 4) return inputA_->sample(p);
+    const double fA = inputA_->sample(p);
+    const double fB = inputB_->sample(p);
+    return combine(mode_, fA, fB);
+}
+
+double CombineShape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) {
+    if (inputA_ == nullptr && inputB_ == nullptr) return kEmpty;
+    if ((mode_ == 4 && inputA_ == nullptr) || (mode_ == 5 && inputB_ == nullptr)) return kEmpty;
+    if (inputA_ == nullptr || mode_ == 5) return inputB_->sampleCell(i, j, k);
+    if (inputB_ == nullptr || mode_ == 4) return inputA_->sampleCell(i, j, k);
+    const double fA = inputA_->sampleCell(i, j, k);
+    const double fB = inputB_->sampleCell(i, j, k);
+    return combine(mode_, fA, fB);
+}
+
+void CombineShape::build(ShapeLevel level) {
+    if (mode_ >= 0 && mode_ <= 3) {
+        Shape* only = inputA_ == nullptr ? inputB_ : (inputB_ == nullptr ? inputA_ : nullptr);
+        if (only != nullptr) {
+            only->ensureLevel(level);
+            mesh_.assign(only->mesh());
+            box_.reset();
+            box_.addBox(only->bounds());
+        } else if (inputA_ != nullptr && inputB_ != nullptr && level == kLevelPreview) {
+            inputA_->ensureLevel(kLevelPreview);
+            inputB_->ensureLevel(kLevelPreview);
+            mesh_.assign(inputA_->mesh());
+            mesh_.append(inputB_->mesh());
+            box_.reset();
+            box_.addBox(inputA_->bounds());
+            box_.addBox(inputB_->bounds());
+        } else if (inputA_ != nullptr && inputB_ != nullptr) {
+            // Only the inputs' fields are read: their previews suffice.
+            inputA_->ensureLevel(kLevelPreview);
+            inputB_->ensureLevel(kLevelPreview);
+            level_ = kLevelFinal;
+            mesh_.clear();
+            box_.reset();
+            box_.addBox(inputA_->bounds());
+            box_.addBox(inputB_->bounds());
+            polygoniseShape(*this, box_, mesh_);
+            box_.reset();
+            box_.addPoints(mesh_.positions);
+            level_ = kLevelPreview;
+        }
+    } else if (mode_ == 4 && inputA_ != nullptr) {
+        inputA_->ensureLevel(level);
+        mesh_.assign(inputA_->mesh());
+        box_.reset();
+        box_.addBox(inputA_->bounds());
+    } else if (mode_ == 5 && inputB_ != nullptr) {
+        inputB_->ensureLevel(level);
+        mesh_.assign(inputB_->mesh());
+        box_.reset();
+        box_.addBox(inputB_->bounds());
+    }
+}
+
+void CombineShape::colourAt(const Vec3& p, double& r, double& g, double& b) {
+    ensureLevel(kLevelPreview);
+    const std::int32_t i = roundToInt(resolution_ * p.x), j = roundToInt(resolution_ * p.y),
+                       k = roundToInt(resolution_ * p.z);
+    if (absolute(static_cast<double>(i) / resolution_ - p.x) < kSnapTolerance &&
+        absolute(static_cast<double>(j) / resolution_ - p.y) < kSnapTolerance &&
+        absolute(static_cast<double>(k) / resolution_ - p.z) < kSnapTolerance) {
+        colourAtCell(i, j, k, r, g, b);
+        return;
+    }
+    double result[3] = {kGrey, kGrey, kGrey};
+    double cA[3] = {kGrey, kGrey, kGrey};
+    double cB[3] = {kGrey, kGrey, kGrey};
+    double fA = 0.5, fB = 0.5;
+    const bool useA = inputA_ != nullptr && mode_ != 5;
+    const bool useB = inputB_ != nullptr && mode_ != 4;
+    if (useA) inputA_->colourAt(p, cA[0], cA[1], cA[2]);
+    if (useB) inputB_->colourAt(p, cB[0], cB[1], cB[2]);
+    if (cA[0] != cB[0] || cA[1] != cB[1] || cA[2] != cB[2]) {
+        if (useA) fA = inputA_->sample(p);
+        if (useB) fB = inputB_->sample(p);
+    }
+    if (mode_ == 4) {
+        if (inputA_ != nullptr)
+            for (int c = 0; c < 3; ++c) result[c] = cA[c];
+    } else if (mode_ == 5) {
+        if (inputB_ != nullptr)
+            for (int c = 0; c < 3; ++c) result[c] = cB[c];
+    } else if (mode_ >= 0 && mode_ <= 3) {
+        double w;
+        if (fA == kEmpty && fB == kEmpty)
+            w = 0.5;
+        else if (fA == kEmpty)
+            w = 0.0;
+        else if (fB == kEmpty)
+            w = 1.0;
+        else
+            w = absolute(fA) < absolute(fB) ? 1.0 : 0.0;
+        for (int c = 0; c < 3; ++c) result[c] = w * cA[c] + (1.0 - w) * cB[c];
+    }
+    r = result[0];
+    g = result[1];
+    b = result[2];
+}
+
+void CombineShape::colourAtCell(std::int32_t i, std::int32_t j, std::int32_t k, double& r, double& g, double& b) {
+    ensureLevel(kLevelPreview);
+    double result[3] = {kGrey, kGrey, kGrey};
+    double cA[3] = {kGrey, kGrey, kGrey};
+    double cB[3] = {kGrey, kGrey, kGrey};
+    double fA = 0.5, fB = 0.5;
+    if (inputA_ != nullptr && mode_ != 5) {
+        fA = inputA_->sampleCell(i, j, k);
+        inputA_->colourAtCell(i, j, k, cA[0], cA[1], cA[2]);
+    }
+    if (inputB_ != nullptr && mode_ != 4) {
+        fB = inputB_->sampleCell(i, j, k);
+        inputB_->colourAtCell(i, j, k, cB[0], cB[1], cB[2]);
+    }
+    if (mode_ == 4) {
+        if (inputA_ != nullptr)
+            for (int c = 0; c < 3; ++c) result[c] = cA[c];
+    } else if (mode_ == 5) {
+        if (inputB_ != nullptr)
+            for (int c = 0; c < 3; ++c) result[c] = cB[c];
+    } else if (mode_ >= 0 && mode_ <= 3) {
+        const double w = absolute(fB) > absolute(fA) ? 1.0 : 0.0;
+        for (int c = 0; c < 3; ++c) result[c] = w * cA[c] + (1.0 - w) * cB[c];
+    }
+    r = result[0];
+    g = result[1];
+    b = result[2];
+}
+
+void CombineShape::exportSpheres(std::vector<Vec3>& centres, std::vector<float>& radii) {
+    centres.clear();
+    radii.clear();
+    std::vector<Vec3> c;
+    std::vector<float> rr;
+    auto take = [&](Shape* input) {
+        if (input == nullptr) return;
+        input->exportSpheres(c, rr);
+        centres.insert(centres.end(), c.begin(), c.end());
+        radii.insert(radii.end(), rr.begin(), rr.end());
+    };
+    if (mode_ == 4) {
+        take(inputA_);
+    } else if (mode_ == 5) {
+        take(inputB_);
+    } else if (mode_ >= 0 && mode_ <= 3) {
+        take(inputA_);
+        take(inputB_);
+        for (std::size_t n = centres.size(); n-- > 0;) {
+            if (sample(centres[n]) < 0) {
+                centres.erase(centres.begin() + static_cast<std::ptrdiff_t>(n));
+                radii.erase(radii.begin() + static_cast<std::ptrdiff_t>(n));
+            }
+        }
+    }
+}
+
+void CombineShape::setResolution(std::int32_t n) {
+    if (n == resolution_) return;
+    resolution_ = n;
+    invalidate(true);
+    if (inputA_ != nullptr) inputA_->setResolution(n);
+    if (inputB_ != nullptr) inputB_->setResolution(n);
+}
+
+void CombineShape::releaseCaches() {
+    if (inputA_ != nullptr) inputA_->invalidate(true);
+    if (inputB_ != nullptr) inputB_->invalidate(true);
+}
+
+} // namespace orvenna

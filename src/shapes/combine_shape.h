@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/vec3.h"
+#include "shapes/shape.h"
+
+namespace orvenna {
+
+// Joins two input fields by a set operation. Modes: 0 union max(fA, fB); 1 intersection
+// min(fA, fB); 2 B minus A max(-0.5, min(-fA, fB)); 3 A minus B max(-0.5, min(fA, -fB));
+// 4 A only; 5 B only; any other -0.5. A node with one input reads that input in modes
+// 0 to 3. The preview shows both input surfaces; the final level polygonises the
+// combined field.
+class CombineShape : public Shape {
+public:
+    CombineShape();
+
+    void build(ShapeLevel level) override;
+    double valueAt(const Vec3& p) override;
+    double valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) override;
+    void setResolution(std::int32_t n) override;
+    void releaseCaches() override;
+    // The colour of the input whose own surface is nearer (the smaller absolute field
+    // value); empty space (exactly -0.5) never wins.
+    void colourAt(const Vec3& p, double& r, double& g, double& b) override;
+    void colourAtCell(std::int32_t i, std::int32_t j, std::int32_t k, double& r, double& g, double& b) override;
+    // The inputs' spheres (by mode); in modes 0 to 3 only those whose centre lies inside
+    // the combined solid.
+    void exportSpheres(std::vector<Vec3>& centres, std::vector<float>& radii) override;
+
+    virtual void setInputA(Shape* shape);
+    virtual void setInputB(Shape* shape);
+    virtual Shape* inputA() const { return inputA_; }
+    virtual Shape* inputB() const { return inputB_; }
+    virtual void setMode(std::int32_t m);
+    virtual std::int32_t mode() const { return mode_; }
+
+    // The mode table for two values.
+    static double combine(std::int32_t mode, double fA, double fB);
+
+private:
+    std::int32_t mode_ = 0;
+    Shape* inputA_ = nullptr;
+    Shape* inputB_ = nullptr;
+};
+
+} // namespace orvenna

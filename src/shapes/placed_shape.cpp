@@ -1,0 +1,228 @@
+#include "shapes/placed_shape.h"
+
+#include <cmath>
+
+#include "geometry/box3.h"
+#include "geometry/scalar.h"
+#include "surface/polygonise.h"
+
+namespace orvenna {
+
+namespace {
+
+constexpr double kDepthTolerance = 1e-6;
+constexpr double kParameterTolerance = 1e-7;
+
+bool isFinite(const Quaternion& q) {
+    return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+}
+
+} // namespace
+
+PlacedShape::PlacedShape() = default;
+
+void PlacedShape::dropCache() {
+    cache_.clear();
+    cache_.shrink_to_fit();
+    ni_ = nj_ = nk_ = 0;
+    imin_ = jmin_ = kmin_ = imax_ = jmax_ = kmax_ = 0;
+}
+
+void PlacedShape::setInput(Shape* shape) {
+    connectInput(&input_, shape);
+    dropCache();
+}
+
+void PlacedShape::setWithTolerance(double& field, double value, double bound) {
+    if (!std::isfinite(value)) return;
+    if (value == field || absolute(value - field) < bound) return;
+    dropCache();
+    invalidate(false);
+    field = value;
+}
+
+void PlacedShape::setDepthOffset(double x) { setWithTolerance(depthOffset_, x, kDepthTolerance); }
+
+void PlacedShape::setDepthScale(double x) {
+    // A depth scale of 0 would divide the field by zero.
+    if (x == 0.0) return;
+    setWithTolerance(depthScale_, x, kDepthTolerance);
+}
+
+void PlacedShape::setTiltX(double x) { setWithTolerance(tilt_.x, x, kParameterTolerance); }
+void PlacedShape::setTiltY(double x) { setWithTolerance(tilt_.y, x, kParameterTolerance); }
+
+void PlacedShape::setOrientation(const Quaternion& q) {
+    if (!isFinite(q) || equal(q, orientation_)) return;
+    dropCache();
+    invalidate(false);
+    orientation_ = q;
+}
+
+void PlacedShape::setThickness(double x) {
+    if (!std::isfinite(x)) return;
+    if (x == thickness_ || absolute(x - thickness_) < kParameterTolerance) return;
+    thickness_ = maximum(x, 0.0);
+    dropCache();
+    invalidate(false);
+}
+
+void PlacedShape::setColour(double r, double g, double b) {
+    if (!std::isfinite(r) || !std::isfinite(g) || !std::isfinite(b)) return;
+    const bool same = r == colour_[0] && g == colour_[1] && b == colour_[2];
+    const bool close = absolute(r - colour_[0]) < kParameterTolerance && absolute(g - colour_[1]) < kParameterTolerance &&
+                       absolute(b - colour_[2]) < kParameterTolerance;
+    if (same || close) return;
+    colour_[0] = r;
+    colour_[1] = g;
+    colour_[2] = b;
+    invalidate(false);
+}
+
+void PlacedShape::colourFloats(float& r, float& g, float& b) const {
+    r = static_cast<float>(colour_[0]);
+    g = static_cast<float>(colour_[1]);
+    b = static_cast<float>(colour_[2]);
+}
+
+void PlacedShape::colour(double& r, double& g, double& b) const {
+    r = colour_[0];
+    g = colour_[1];
+    b = colour_[2];
+}
+
+double PlacedShape::tilt(const Vec3& q) {
+    if (tilt_.x == 0.0 && tilt_.y == 0.0) return 0.0;
+    const Box3 box = input_->bounds();
+    const Vec3 c = (box.min + box.max) * 0.5;
+    const Vec3 d(q.x - c.x, q.y - c.y, -c.z);
+    return cross(cross(d, tilt_), tilt_).z;
+}
+
+double PlacedShape::valueAt(const Vec3& p) {
+    const Vec3 q = rotate(orientation_, p);
+    double z = (q.z - depthOffset_) / depthScale_;
+    z = z - tilt(q);
+    const double a = thickness_ / depthScale_;
+    if (absolute(z) <= a)
+        z = 0.0;
+    else
+        z = (z < 0 ? -1.0 : 1.0) * (absolute(z) - a);
+    return input_->sample(Vec3(q.x, q.y, z));
+}
+
+void PlacedShape::build(ShapeLevel level) {
+    input_->ensureLevel(level);
+    if (level_ == kLevelNothing) {
+        dropCache();
+        mesh_.assign(input_->mesh());
+        for (Vec3& v : mesh_.positions) {
+            const double s = v.z < 0 ? -1.0 : 1.0;
+            v.z = v.z + s * thickness_ / depthScale_;
+            const double t = tilt(v);
+            v.z = (v.z + t) * depthScale_ + depthOffset_;
+            v = rotate(conjugate(orientation_), v);
+        }
+        box_.reset();
+        box_.addPoints(mesh_.positions);
+        box_ = scaledAboutCentre(box_, 1.1, 1.1, 1.1);
+    }
+    if (level == kLevelFinal) {
+        box_.reset();
+        box_.addPoints(mesh_.positions);
+        box_ = scaledAboutCentre(box_, 1.1, 1.1, 1.1);
+        level_ = kLevelFinal;
+        polygoniseShape(*this, box_, mesh_);
+        level_ = kLevelNothing;
+    }
+}
+
+void PlacedShape::fillCache() {
+    if (!cache_.empty()) return;
+    if (!box_.isValid()) {
+        dropCache();
+        return;
+    }
+    imin_ = gridIndexFloor(box_.min.x, resolution_);
+    jmin_ = gridIndexFloor(box_.min.y, resolution_);
+    kmin_ = gridIndexFloor(box_.min.z, resolution_);
+    imax_ = gridIndexCeil(box_.max.x, resolution_);
+    jmax_ = gridIndexCeil(box_.max.y, resolution_);
+    kmax_ = gridIndexCeil(box_.max.z, resolution_);
+    ni_ = imax_ - imin_ + 1;
+    nj_ = jmax_ - jmin_ + 1;
+    nk_ = kmax_ - kmin_ + 1;
+    if (ni_ <= 0 || nj_ <= 0 || nk_ <= 0) {
+        dropCache();
+        return;
+    }
+    cache_.assign(static_cast<std::size_t>(ni_) * static_cast<std::size_t>(nj_) * static_cast<std::size_t>(nk_), 0.0f);
+    const double h = 1.0 / resolution_;
+    std::size_t index = 0;
+    for (std::int32_t k = kmin_; k <= kmax_; ++k)
+        for (std::int32_t j = jmin_; j <= jmax_; ++j)
+            for (std::int32_t i = imin_; i <= imax_; ++i)
+                cache_[index++] = static_cast<float>(sample(Vec3(h * i, h * j, h * k)));
+}
+
+double PlacedShape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) {
+    if (cache_.empty() && !cacheBuilding_) {
+        cacheBuilding_ = true;
+        try {
+            fillCache();
+        } catch (...) {
+            cacheBuilding_ = false;
+            dropCache();
+            throw;
+        }
+        cacheBuilding_ = false;
+    }
+    if (!cacheBuilding_ && !cache_.empty() && imin_ <= i && i <= imax_ && jmin_ <= j && j <= jmax_ && kmin_ <= k &&
+        k <= kmax_) {
+        const std::size_t at = static_cast<std::size_t>(i - imin_) +
+                               static_cast<std::size_t>(ni_) *
+                                   (static_cast<std::size_t>(j - jmin_) +
+                                    static_cast<std::size_t>(nj_) * static_cast<std::size_t>(k - kmin_));
+        return cache_[at];
+    }
+    const double h = 1.0 / resolution_;
+    return valueAt(Vec3(h * i, h * j, h * k));
+}
+
+void PlacedShape::setResolution(std::int32_t n) {
+    if (n == resolution_) return;
+    resolution_ = n;
+    dropCache();
+    if (input_ != nullptr) input_->setResolution(n);
+    invalidate(true);
+}
+
+void PlacedShape::releaseCaches() {
+    dropCache();
+    if (input_ != nullptr) input_->invalidate(true);
+}
+
+void PlacedShape::colourAt(const Vec3&, double& r, double& g, double& b) {
+    ensureLevel(kLevelPreview);
+    if (input_ == nullptr) {
+        r = g = b = 0.8;
+        return;
+    }
+    colour(r, g, b);
+}
+
+void PlacedShape::colourAtCell(std::int32_t, std::int32_t, std::int32_t, double& r, double& g, double& b) {
+    ensureLevel(kLevelPreview);
+    colour(r, g, b);
+}
+
+void PlacedShape::exportSpheres(std::vector<Vec3>& centres, std::vector<float>& radii) {
+    centres.clear();
+    radii.clear();
+    if (input_ == nullptr) return;
+    input_->exportSpheres(centres, radii);
+    const Quaternion back = conjugate(orientation_);
+    for (Vec3& c : centres) c = rotate(back, Vec3(c.x, c.y, c.z * depthScale_ + depthOffset_));
+}
+
+} // namespace orvenna

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+
+#include "simplify/adjacency_mesh.h"
+#include "surface/display_mesh.h"
+
+namespace orvenna {
+
+// Reduces a triangle mesh to about ratio times its triangles: collapses the shortest
+// suitable edges (smooth surface, away from open or non-manifold edges) into their
+// midpoints, then flips up to 128 sliver diagonals. Meshes with quads, colours or
+// texture coordinates are refused. Any failure inside restores the input; no
+// exception leaves. Then drops unreferenced and welds coincident vertices (emptying
+// every attribute array). Faces naming missing vertices: the mesh is left untouched.
+// Uses the working adjacency mesh and leaves it reset.
+void decimate(DisplayMesh& mesh, double ratio);
+
+// ---- The steps of the decimation, on the working mesh (exposed for tests) ----
+
+// State of one decimation, kept beside the working mesh.
+struct DecimationState {
+    double collapseLengthLimit = -1.0; // edges with a larger lengthSquared are not collapsed
+    std::int32_t resortPeriod = 2;     // the edge list is re-sorted when the counter is a multiple
+    std::int32_t resortCounter = 1;    // counts edge selections
+};
+DecimationState& decimationState();
+
+// The largest lengthSquared of the working mesh's edges; 1e8 when there are none.
+double largestEdgeLengthSquared();
+
+// Suitable for collapse: lengthSquared <= collapseLengthLimit, exactly two faces, not
+// near the boundary and a normal agreement of at least 0.8 (tested in that order;
+// the boundary and agreement caches fill as they are reached).
+bool suitableForCollapse(MeshEdge* edge);
+
+// Sets up the decimation state from the working mesh and collapses edges until at
+// most the integer part of ratio * faces + 0.5 faces remain or no edge is suitable;
+// then flipSlivers.
+void runDecimationLoop(double ratio);
+
+// Reorders the edge list: suitable edges first by ascending lengthSquared (ties keep
+// their list order), the unsuitable ones after them.
+void sortCollapseCandidates();
+
+// The first edge of the edge list if suitable, re-sorting every resortPeriod
+// selections and once more when the first edge is unsuitable; null when none is.
+MeshEdge* selectCollapseEdge();
+
+// Collapses edge (two faces) into a new vertex at its midpoint, after removing the
+// valence-3 vertices opposite it. Throws InternalError when the collapse is
+// inconsistent (a loop edge, a face naming the ends in an unexpected way).
+void collapseEdge(MeshEdge* edge);
+
+// Replaces the three faces around each valence-3 vertex opposite edge by one face.
+void dissolveValenceThree(MeshEdge* edge);
+
+// Up to 128 times: flips the first edge of the edge list that findSliverEdge reports.
+void flipSlivers();
+
+// The edge to flip when an opposite vertex x of edge lies nearly on it, that is
+// |x - u| + |x - w| < 1.08 |u - w| for the other two corners u, w of x's face;
+// otherwise null.
+MeshEdge* findSliverEdge(MeshEdge* edge);
+
+// Replaces the diagonal edge of its two faces by the other diagonal, keeping the
+// orientation of the first face. Does nothing when the edge lacks two opposite vertices.
+void flipEdge(MeshEdge* edge);
+
+// ---- Fault injection (tests only) ----
+
+enum class DecimationStage {
+    loaded,      // the mesh is in the working mesh, before the loop
+    collapse,    // before each collapse (count = collapses done so far)
+    flip,        // before each sliver flip (count = flips done so far)
+    writtenBack, // the result is in the caller's mesh, before the final reset
+};
+
+// Called at each stage of every decimation while set; it may throw to simulate a
+// failure there. Pass null to remove it.
+using DecimationFaultHook = void (*)(DecimationStage stage, std::int32_t count);
+void setDecimationFaultHook(DecimationFaultHook hook);
+
+} // namespace orvenna

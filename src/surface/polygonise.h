@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "geometry/box3.h"
+#include "geometry/vec3.h"
+#include "surface/display_mesh.h"
+
+namespace orvenna {
+
+class Shape;
+
+// Lattice index of coordinate x at N cells per unit, rounded down (Floor) or up (Ceil);
+// c = x / (1/N) within 1e-7 of an integer on the side away from zero counts as it.
+std::int32_t gridIndexFloor(double x, std::int32_t cellsPerUnit);
+std::int32_t gridIndexCeil(double x, std::int32_t cellsPerUnit);
+
+// The point where the field crosses iso along the edge p1 (value f1) to p2 (value f2):
+// p1 or p2 when iso is within 1e-5 of f1 or f2 (tested in that order), the midpoint
+// when f1 and f2 are within 1e-5 of each other, else linear interpolation.
+Vec3 interpolateEdgeVertex(double iso, const Vec3& p1, double f1, const Vec3& p2, double f2);
+
+// Marching cubes for one cell: corners are the eight corner positions, values their
+// field values (positive inside). Appends the cell's welded triangles and vertices to
+// mesh and returns the number of triangles the table lists for the cell (0 when the
+// cell is entirely inside or outside).
+int polygoniseCell(const Vec3 corners[8], const float values[8], DisplayMesh& mesh);
+
+// Replaces mesh by the zero level set of shape's field over the lattice cells that cover
+// box: samples every lattice node once through shape.sampleCell (stored as floats, two
+// layers at a time), polygonises cell by cell (layers bottom to top, rows, columns),
+// welds the whole mesh and decimates it to 40 % of its triangles. An empty box yields
+// an empty mesh.
+void polygoniseShape(Shape& shape, const Box3& box, DisplayMesh& mesh);
+
+} // namespace orvenna

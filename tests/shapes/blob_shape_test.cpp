@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+#include "geometry/crt_rand.h"
+#include "shapes/blob_shape.h"
+#include "support/mesh_checks.h"
+#include "support/outlines.h"
+
+namespace orvenna {
+namespace {
+
+using testing_support::circleOutline;
+
+constexpr double kCell = 1.0 / 40;
+
+// Number of connected pieces of a triangle mesh (through shared vertices).
+int componentCount(const DisplayMesh& mesh) {
+    std::vector<int> parent(mesh.positions.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    std::function<int(int)> find = [&](int v) { return parent[v] == v ? v : parent[v] = find(parent[v]); };
+    for (const Triangle& t : mesh.triangles) {
+        parent[find(t.a)] = find(t.b);
+        parent[find(t.b)] = find(t.c);
+    }
+    std::vector<bool> root(mesh.positions.size(), false);
+    int count = 0;
+    for (const Triangle& t : mesh.triangles) {
+        const int r = find(t.a);
+        if (!root[r]) {
+            root[r] = true;
+            ++count;
+        }
+    }
+    return count;
+}
+
+TEST(BlobShape, CircleBecomesOneClosedSphereLikeSolid) {
+    resetCrtRand();
+    BlobShape blob;
+    blob.setStroke(circleOutline(0.5));
+    const DisplayMesh& mesh = blob.mesh();
+    ASSERT_FALSE(mesh.triangles.empty());
+    const auto report = testing_support::manifoldReport(mesh.triangles);
+    EXPECT_EQ(report.openEdges, 0u);
+    EXPECT_EQ(report.crowdedEdges, 0u);
+    EXPECT_EQ(report.eulerCharacteristic, 2);
+    EXPECT_EQ(componentCount(mesh), 1);
+
+    Box3 box;
+    box.addPoints(mesh.positions);
+    // The silhouette along z follows the stroke within about a lattice cell.
+    EXPECT_NEAR(box.min.x, -0.5, 1.5 * kCell);
+    EXPECT_NEAR(box.max.x, 0.5, 1.5 * kCell);
+    EXPECT_NEAR(box.min.y, -0.5, 1.5 * kCell);
+    EXPECT_NEAR(box.max.y, 0.5, 1.5 * kCell);
+    for (const Vec3& p : mesh.positions) EXPECT_LT(std::hypot(p.x, p.y), 0.5 + 1.5 * kCell);
+    // Symmetric about z = 0, and rounded: its depth in proportion to its width.
+    EXPECT_NEAR(box.min.z, -box.max.z, kCell);
+    EXPECT_GT(box.max.z, 0.2 * 0.5);
+    EXPECT_LT(box.max.z, 0.8 * 0.5);
+}
+
+TEST(BlobShape, PreviewAndFinalSurfaceAreTheSame) {
+    BlobShape blob;
+    blob.setStroke(circleOutline(0.4));
+    const std::size_t triangles = blob.mesh().triangles.size();
+    EXPECT_EQ(blob.level(), 1);
+    blob.ensureLevel(2);
+    EXPECT_EQ(blob.level(), 2);
+    EXPECT_EQ(blob.mesh().triangles.size(), triangles);
+}
+
+TEST(BlobShape, ThinRectangleGivesThinSolidAndYOneSolidWithThreeLimbs) {
+    BlobShape thin;
+    thin.setStroke(testing_support::thinRectangleOutline());
+    Box3 t;
+    t.addPoints(thin.mesh().positions);
+    ASSERT_TRUE(t.isValid());
+    EXPECT_GT(t.max.x - t.min.x, 1.4);
+    EXPECT_LT(t.max.z - t.min.z, 0.2);
+
+    BlobShape y;
+    y.setStroke(testing_support::yOutline());
+    const DisplayMesh& mesh = y.mesh();
+    EXPECT_EQ(componentCount(mesh), 1);
+    bool stem = false, left = false, right = false;
+    for (const Vec3& p : mesh.positions) {
+        stem = stem || p.y < -0.6;
+        left = left || (p.x < -0.4 && p.y > 0.4);
+        right = right || (p.x > 0.4 && p.y > 0.4);
+    }
+    EXPECT_TRUE(stem && left && right) << "the solid reaches into all three limbs";
+}
+
+TEST(BlobShape, FewDistinctPointsGiveNoSurface) {
+    BlobShape blob;
+    blob.setStroke({Vec3(0, 0, 0), Vec3(0.01, 0, 0), Vec3(0, 0.01, 0), Vec3(0.01, 0.01, 0)});
+    EXPECT_TRUE(blob.mesh().positions.empty());
+    std::vector<Vec3> c;
+    std::vector<float> r;
+    blob.exportSpheres(c, r);
+    EXPECT_TRUE(c.empty());
+}
+
+TEST(BlobShape, FieldFarOutsideTheBoxIsEmptySpace) {
+    BlobShape blob;
+    blob.setStroke(circleOutline(0.5));
+    EXPECT_EQ(blob.valueAt(Vec3(3, 0, 0)), -0.5);
+    EXPECT_GT(blob.valueAt(Vec3(0, 0, 0)), 0.0);
+}
+
+TEST(BlobShape, ReliefRasterSizedToTheStroke) {
+    const struct {
+        double width;
+        int expected;
+    } rows[] = {{0.01, 4}, {1.0, 284}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.width);
+        BlobShape blob;
+        blob.setStroke({Vec3(0, 0, 0), Vec3(row.width, 0, 0), Vec3(row.width, row.width, 0)});
+        EXPECT_EQ(blob.reliefWidth(), row.expected);
+        EXPECT_EQ(blob.reliefHeight(), row.expected);
+        EXPECT_FALSE(blob.hasRelief());
+    }
+}
+
+TEST(BlobShape, PaintedReliefMovesTheFrontSurfaceAndSurvivesRedrawing) {
+    BlobShape blob;
+    resetCrtRand();
+    blob.setStroke(circleOutline(0.5));
+    Box3 before;
+    before.addPoints(blob.mesh().positions);
+    const double plainAt0475 = blob.valueAt(Vec3(0.1, 0.05, 0.175));
+    const double plainAt0 = blob.valueAt(Vec3(0.1, 0.05, 0.0));
+
+    std::vector<float> ones(static_cast<std::size_t>(blob.reliefWidth() * blob.reliefHeight()), 1.0f);
+    resetCrtRand(); // the rebuild draws the same triangulation jitter
+    blob.setReliefValues(ones.data());
+    ASSERT_TRUE(blob.hasRelief());
+    Box3 after;
+    after.addPoints(blob.mesh().positions);
+    // With relief 1 and factor 0.025 the field at depth z is the plain field at z - 0.025,
+    // and the front surface moves out by 0.025 (within the lattice's resolution).
+    EXPECT_NEAR(blob.valueAt(Vec3(0.1, 0.05, 0.2)), plainAt0475, 1e-6);
+    EXPECT_NEAR(blob.valueAt(Vec3(0.1, 0.05, 0.01)), plainAt0, 1e-6);
+    EXPECT_NEAR(after.max.z - before.max.z, 0.025, 0.01);
+    EXPECT_NEAR(after.min.z - before.min.z, -0.025, 0.01);
+
+    blob.setStroke(circleOutline(0.45));
+    EXPECT_TRUE(blob.hasRelief()) << "painted values survive a redrawn outline";
+    std::vector<float> image(static_cast<std::size_t>(blob.reliefWidth() * blob.reliefHeight()));
+    blob.reliefImage(image.data());
+    const std::size_t middle =
+        static_cast<std::size_t>(blob.reliefHeight() / 2 * blob.reliefWidth() + blob.reliefWidth() / 2);
+    EXPECT_FLOAT_EQ(image[middle], 1.0f);
+}
+
+TEST(BlobShape, ReliefImageMarksTheOutlineWhereNothingIsPainted) {
+    BlobShape blob;
+    blob.setStroke(circleOutline(0.5));
+    std::vector<float> image(static_cast<std::size_t>(blob.reliefWidth() * blob.reliefHeight()), -7.0f);
+    blob.reliefImage(image.data());
+    const auto marks = std::count(image.begin(), image.end(), 2.0f);
+    const auto zeros = std::count(image.begin(), image.end(), 0.0f);
+    EXPECT_GE(marks, 40);
+    EXPECT_EQ(marks + zeros, static_cast<long>(image.size()));
+    EXPECT_FALSE(blob.hasRelief()) << "the image is drawn on a copy";
+}
+
+TEST(BlobShape, ReliefFactorSettersKeepTolerance) {
+    BlobShape blob;
+    blob.setStroke(circleOutline(0.5));
+    blob.mesh();
+    blob.setFrontRelief(0.025f + 5e-8f);
+    EXPECT_EQ(blob.level(), 1) << "below 1e-7 nothing happens";
+    blob.setFrontRelief(NAN);
+    EXPECT_EQ(blob.frontRelief(), 0.025f);
+    blob.setBackRelief(0.05f);
+    EXPECT_EQ(blob.level(), 0);
+    EXPECT_EQ(blob.backRelief(), 0.05f);
+}
+
+TEST(BlobShape, SameStrokeGivesBitIdenticalSurfaceWithTheGeneratorReset) {
+    auto build = [] {
+        resetCrtRand();
+        BlobShape blob;
+        blob.setStroke(testing_support::starOutline());
+        return blob.mesh().positions;
+    };
+    const auto first = build();
+    const auto second = build();
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t i = 0; i < first.size(); ++i) ASSERT_TRUE(first[i] == second[i]) << i;
+}
+
+} // namespace
+} // namespace orvenna

@@ -1,0 +1,484 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "geometry/internal_error.h"
+#include "simplify/adjacency_mesh.h"
+#include "simplify/decimate.h"
+#include "support/mesh_checks.h"
+#include "support/mesh_fixtures.h"
+
+namespace orvenna {
+namespace {
+
+using testing_support::bicone;
+using testing_support::geodesicSphere;
+using testing_support::kPi;
+using testing_support::manifoldReport;
+using testing_support::torus;
+using testing_support::uvSphere;
+using testing_support::wavyPatch;
+
+// What decimate makes of a mesh it does not simplify.
+DisplayMesh droppedAndWelded(DisplayMesh mesh) {
+    dropUnreferencedVertices(mesh);
+    weldCoincidentVertices(mesh);
+    return mesh;
+}
+
+void expectSameMesh(const DisplayMesh& actual, const DisplayMesh& expected) {
+    EXPECT_EQ(actual.positions, expected.positions);
+    EXPECT_EQ(actual.triangles, expected.triangles);
+    EXPECT_EQ(actual.quads, expected.quads);
+    EXPECT_EQ(actual.red, expected.red);
+    EXPECT_EQ(actual.green, expected.green);
+    EXPECT_EQ(actual.blue, expected.blue);
+    EXPECT_EQ(actual.texCoords, expected.texCoords);
+    EXPECT_EQ(actual.vertexNormals, expected.vertexNormals);
+    EXPECT_EQ(actual.triangleNormals, expected.triangleNormals);
+    EXPECT_EQ(actual.quadNormals, expected.quadNormals);
+}
+
+// Faces name existing vertices, no face repeats a corner.
+void expectWellFormed(const DisplayMesh& mesh) {
+    const auto n = static_cast<std::int32_t>(mesh.positions.size());
+    for (const Triangle& t : mesh.triangles) {
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_GE(t[k], 0);
+            EXPECT_LT(t[k], n);
+        }
+        EXPECT_TRUE(t.a != t.b && t.b != t.c && t.a != t.c);
+    }
+}
+
+// The edges used by exactly one triangle, each as its two end positions in order.
+std::set<std::tuple<double, double, double, double, double, double>> borderEdges(const DisplayMesh& mesh) {
+    std::set<std::tuple<double, double, double, double, double, double>> border;
+    for (const auto& [edge, uses] : testing_support::edgeUseCounts(mesh.triangles)) {
+        if (uses != 1) continue;
+        Vec3 p = mesh.positions[edge.first];
+        Vec3 q = mesh.positions[edge.second];
+        if (std::tie(q.x, q.y, q.z) < std::tie(p.x, p.y, p.z)) std::swap(p, q);
+        border.emplace(p.x, p.y, p.z, q.x, q.y, q.z);
+    }
+    return border;
+}
+
+// A thin triangle (u, w, x) with x just above the middle of u-w, and a fat one
+// (w, u, y) below it, placed at offset. Indices start at first.
+//        x
+//   u ------- w
+//        y
+void appendSliverPair(DisplayMesh& mesh, const Vec3& offset) {
+    const auto first = static_cast<std::int32_t>(mesh.positions.size());
+    mesh.positions.push_back(offset + Vec3(0, 0, 0));   // u
+    mesh.positions.push_back(offset + Vec3(2, 0, 0));   // w
+    mesh.positions.push_back(offset + Vec3(1, 0.1, 0)); // x
+    mesh.positions.push_back(offset + Vec3(1, -1, 0));  // y
+    mesh.triangles.emplace_back(first, first + 1, first + 2);
+    mesh.triangles.emplace_back(first + 1, first, first + 3);
+}
+
+// Sets a fault hook for the lifetime of the guard.
+class HookGuard {
+public:
+    explicit HookGuard(DecimationFaultHook hook) { setDecimationFaultHook(hook); }
+    ~HookGuard() { setDecimationFaultHook(nullptr); }
+    HookGuard(const HookGuard&) = delete;
+    HookGuard& operator=(const HookGuard&) = delete;
+};
+
+// Loads mesh into the working mesh and prepares the decimation state as the loop does.
+void loadForDecimation(const DisplayMesh& mesh) {
+    resetAdjacencyMesh();
+    for (const Vec3& p : mesh.positions) addVertex(p.x, p.y, p.z);
+    for (const Triangle& t : mesh.triangles) addFace(t.a, t.b, t.c);
+    DecimationState& state = decimationState();
+    state.collapseLengthLimit = largestEdgeLengthSquared();
+    state.resortPeriod = static_cast<std::int32_t>(workingMesh().faceList.count() / 64 + 2);
+    state.resortCounter = 1;
+}
+
+DisplayMesh readBack() {
+    DisplayMesh mesh;
+    for (const MeshVertex& v : workingMesh().vertices) mesh.positions.push_back(v.position);
+    for (const MeshFace* f : workingMesh().faceList) mesh.triangles.emplace_back(f->a, f->b, f->c);
+    return mesh;
+}
+
+class DecimateTest : public ::testing::Test {
+protected:
+    void TearDown() override { resetAdjacencyMesh(); }
+};
+
+TEST_F(DecimateTest, RatioOfOneOrMoreCollapsesNothing) {
+    for (const double ratio : {1.0, 1.5, 1e12}) {
+        SCOPED_TRACE("ratio " + std::to_string(ratio));
+        const DisplayMesh input = geodesicSphere(4);
+        DisplayMesh mesh = input;
+        decimate(mesh, ratio);
+        expectSameMesh(mesh, droppedAndWelded(input));
+        EXPECT_EQ(mesh.triangles.size(), 320u);
+        EXPECT_EQ(workingMesh().vertices.size(), 0u) << "the working mesh is reset afterwards";
+    }
+}
+
+TEST_F(DecimateTest, SliverDiagonalIsFlippedWithoutAnyCollapse) {
+    DisplayMesh mesh;
+    appendSliverPair(mesh, Vec3());
+    decimate(mesh, 1.0);
+    // u = 0, w = 1, x = 2, y = 3: the diagonal u-w becomes x-y, in the thin face's turn.
+    EXPECT_EQ(mesh.triangles, (std::vector<Triangle>{{0, 3, 2}, {1, 2, 3}}));
+    EXPECT_EQ(mesh.positions.size(), 4u);
+}
+
+TEST_F(DecimateTest, AtMost128SliversAreFlippedPerCall) {
+    DisplayMesh mesh;
+    for (int i = 0; i < 200; ++i) appendSliverPair(mesh, Vec3(3.0 * i, 0, 0));
+    static int flips;
+    flips = 0;
+    HookGuard hook([](DecimationStage stage, std::int32_t) {
+        if (stage == DecimationStage::flip) ++flips;
+    });
+    decimate(mesh, 1.0);
+    EXPECT_EQ(flips, 128);
+    int unflipped = 0;
+    for (const auto& [edge, uses] : testing_support::edgeUseCounts(mesh.triangles)) {
+        const Vec3 d = mesh.positions[edge.second] - mesh.positions[edge.first];
+        if (uses == 2 && std::fabs(d.x) == 2.0 && d.y == 0.0) ++unflipped; // a u-w diagonal
+    }
+    EXPECT_EQ(unflipped, 200 - 128);
+}
+
+TEST_F(DecimateTest, HundredTrianglesAtRatioPointFourStopAtFortyOrFewer) {
+    DisplayMesh mesh = uvSphere(10, 6);
+    ASSERT_EQ(mesh.triangles.size(), 100u);
+    static std::vector<std::size_t> facesBeforeCollapse;
+    facesBeforeCollapse.clear();
+    HookGuard hook([](DecimationStage stage, std::int32_t) {
+        if (stage == DecimationStage::collapse) facesBeforeCollapse.push_back(workingMesh().faceList.count());
+    });
+    decimate(mesh, 0.4);
+    EXPECT_LE(mesh.triangles.size(), 40u);
+    EXPECT_GT(mesh.triangles.size(), 0u);
+    ASSERT_FALSE(facesBeforeCollapse.empty());
+    for (std::size_t faces : facesBeforeCollapse) EXPECT_GT(faces, 40u) << "collapsed although at the target";
+}
+
+TEST_F(DecimateTest, ClosedMeshesStayClosedAndKeepTheirGenus) {
+    struct Case {
+        std::string name;
+        DisplayMesh mesh;
+        long euler;
+    };
+    const std::vector<Case> cases = {
+        {"geodesic sphere 320", geodesicSphere(4), 2},
+        {"geodesic sphere 1280", geodesicSphere(8), 2},
+        {"uv sphere 40 x 20", uvSphere(40, 20), 2},
+        {"torus 48 x 16", torus(48, 16), 0},
+        {"bicone", bicone(32, {0.2, 0.4, 0.6, 0.8, 0.95}, 1.0), 2},
+    };
+    for (const Case& c : cases) {
+        for (const double ratio : {0.4, 0.1}) {
+            SCOPED_TRACE(c.name + " at " + std::to_string(ratio));
+            ASSERT_EQ(manifoldReport(c.mesh.triangles).eulerCharacteristic, c.euler);
+            DisplayMesh mesh = c.mesh;
+            decimate(mesh, ratio);
+            testing_support::expectClosedManifold(mesh);
+            EXPECT_EQ(manifoldReport(mesh.triangles).eulerCharacteristic, c.euler);
+            EXPECT_LT(mesh.triangles.size(), c.mesh.triangles.size() / 2);
+            expectWellFormed(mesh);
+        }
+    }
+}
+
+TEST_F(DecimateTest, OpenMeshKeepsItsBorder) {
+    for (const double amplitude : {0.1, 0.6}) {
+        SCOPED_TRACE("amplitude " + std::to_string(amplitude));
+        const DisplayMesh input = wavyPatch(30, amplitude);
+        DisplayMesh mesh = input;
+        decimate(mesh, 0.4);
+        EXPECT_LE(mesh.triangles.size(), 720u);
+        EXPECT_EQ(borderEdges(mesh), borderEdges(input));
+        EXPECT_EQ(manifoldReport(mesh.triangles).crowdedEdges, 0u);
+        EXPECT_EQ(manifoldReport(mesh.triangles).eulerCharacteristic, 1);
+    }
+}
+
+TEST_F(DecimateTest, EdgeAcrossACreaseIsSuitableOnlyWhileItsNormalsAgree) {
+    // Edges from a rim vertex of the bicone to the next ring up: the rim normal lies
+    // about in the rim plane, the ring's leans out of it by the tilt, so the
+    // agreement is about cos(tilt), and 0.8 is cos(36.87 degrees).
+    struct Case {
+        double tiltDegrees;
+        bool suitable;
+    };
+    for (const Case& c : {Case{25.0, true}, Case{35.0, true}, Case{37.0, false}, Case{50.0, false}}) {
+        SCOPED_TRACE("tilt " + std::to_string(c.tiltDegrees));
+        const double height = 1.0 / std::tan(c.tiltDegrees * kPi / 180.0);
+        loadForDecimation(bicone(32, {0.5, 0.95}, height));
+        int crossing = 0;
+        for (MeshEdge* e : workingMesh().edgeList) {
+            const double za = workingMesh().vertices[e->from].position.z;
+            const double zb = workingMesh().vertices[e->to].position.z;
+            if ((za == 0.0) == (zb == 0.0) || za < 0.0 || zb < 0.0) continue;
+            ++crossing;
+            EXPECT_EQ(suitableForCollapse(e), normalAgreement(e) >= 0.8);
+            EXPECT_EQ(suitableForCollapse(e), c.suitable) << "agreement " << normalAgreement(e);
+        }
+        EXPECT_GE(crossing, 32);
+    }
+}
+
+TEST_F(DecimateTest, SharpCreaseSurvivesSoftCreaseIsMerged) {
+    // Triangles with corners on both sides of the rim plane show a merge across the
+    // crease; the rim's 32 vertices stay where they are while the crease holds.
+    struct Case {
+        double tiltDegrees;
+        bool survives;
+    };
+    for (const Case& c : {Case{60.0, true}, Case{20.0, false}}) {
+        SCOPED_TRACE("tilt " + std::to_string(c.tiltDegrees));
+        const double height = 1.0 / std::tan(c.tiltDegrees * kPi / 180.0);
+        DisplayMesh mesh = bicone(32, {0.2, 0.4, 0.6, 0.8, 0.95}, height);
+        const std::size_t before = mesh.triangles.size();
+        decimate(mesh, 0.4);
+        EXPECT_LE(mesh.triangles.size(), static_cast<std::size_t>(0.4 * static_cast<double>(before) + 0.5));
+        int spanning = 0;
+        for (const Triangle& t : mesh.triangles) {
+            bool above = false, below = false;
+            for (int k = 0; k < 3; ++k) {
+                above = above || mesh.positions[t[k]].z > 0.0;
+                below = below || mesh.positions[t[k]].z < 0.0;
+            }
+            if (above && below) ++spanning;
+        }
+        int rim = 0;
+        for (const Vec3& p : mesh.positions)
+            if (p.z == 0.0 && std::fabs(std::hypot(p.x, p.y) - 1.0) < 1e-12) ++rim;
+        if (c.survives) {
+            EXPECT_EQ(spanning, 0);
+            EXPECT_EQ(rim, 32);
+        } else {
+            EXPECT_GT(spanning, 0);
+        }
+    }
+}
+
+TEST_F(DecimateTest, MeshWithAttributesOrQuadsComesBackUnsimplified) {
+    struct Case {
+        std::string name;
+        void (*decorate)(DisplayMesh&);
+    };
+    const std::vector<Case> cases = {
+        {"vertex colours",
+         [](DisplayMesh& m) {
+             m.red.assign(m.positions.size(), 200);
+             m.green.assign(m.positions.size(), 100);
+             m.blue.assign(m.positions.size(), 50);
+         }},
+        {"a red array alone", [](DisplayMesh& m) { m.red.assign(3, 1); }},
+        {"texture coordinates", [](DisplayMesh& m) { m.texCoords.assign(m.positions.size(), Vec3(0.5, 0.5, 0)); }},
+        {"a quad",
+         [](DisplayMesh& m) {
+             const auto n = static_cast<std::int32_t>(m.positions.size());
+             m.positions.insert(m.positions.end(), {Vec3(5, 0, 0), Vec3(6, 0, 0), Vec3(6, 1, 0), Vec3(5, 1, 0)});
+             m.quads.emplace_back(n, n + 1, n + 2, n + 3);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayMesh input = geodesicSphere(4);
+        c.decorate(input);
+        computeNormals(input);
+        DisplayMesh mesh = input;
+        decimate(mesh, 0.4);
+        expectSameMesh(mesh, droppedAndWelded(input));
+        EXPECT_EQ(mesh.triangles.size(), 320u);
+        EXPECT_TRUE(mesh.red.empty() && mesh.green.empty() && mesh.blue.empty() && mesh.texCoords.empty());
+        EXPECT_TRUE(mesh.vertexNormals.empty() && mesh.triangleNormals.empty());
+    }
+}
+
+TEST_F(DecimateTest, FailureInsideRestoresTheInput) {
+    struct Case {
+        std::string name;
+        DecimationStage stage;
+        std::int32_t count;
+        bool allocation; // throw std::bad_alloc instead of InternalError
+    };
+    const std::vector<Case> cases = {
+        {"internal error after loading", DecimationStage::loaded, 0, false},
+        {"internal error at the first collapse", DecimationStage::collapse, 0, false},
+        {"allocation failure at the sixth collapse", DecimationStage::collapse, 5, true},
+        {"internal error at the first flip", DecimationStage::flip, 0, false},
+        {"allocation failure after writing back", DecimationStage::writtenBack, 0, true},
+    };
+    static const Case* current;
+    static bool thrown;
+    DisplayMesh input = geodesicSphere(4);
+    appendSliverPair(input, Vec3(5, 0, 0));
+    computeNormals(input);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        current = &c;
+        thrown = false;
+        DisplayMesh mesh = input;
+        {
+            HookGuard hook([](DecimationStage stage, std::int32_t count) {
+                if (stage != current->stage || count != current->count) return;
+                thrown = true;
+                if (current->allocation) throw std::bad_alloc();
+                throw InternalError("injected");
+            });
+            EXPECT_NO_THROW(decimate(mesh, 0.4));
+        }
+        EXPECT_TRUE(thrown) << "the stage was reached";
+        expectSameMesh(mesh, droppedAndWelded(input));
+        EXPECT_EQ(workingMesh().vertices.size(), 0u);
+        EXPECT_EQ(workingMesh().faceList.count(), 0u);
+        EXPECT_EQ(workingMesh().edgeList.count(), 0u);
+    }
+    DisplayMesh undisturbed = input;
+    decimate(undisturbed, 0.4);
+    EXPECT_LT(undisturbed.triangles.size(), 200u) << "without a failure the mesh is simplified";
+}
+
+TEST_F(DecimateTest, SameInputGivesTheSameOutput) {
+    const DisplayMesh input = torus(48, 16);
+    DisplayMesh first = input;
+    decimate(first, 0.4);
+    DisplayMesh other = geodesicSphere(8); // leaves the pools in a different state
+    decimate(other, 0.2);
+    DisplayMesh second = input;
+    decimate(second, 0.4);
+    expectSameMesh(second, first);
+    EXPECT_LT(first.triangles.size(), input.triangles.size());
+}
+
+TEST_F(DecimateTest, EmptyAndMalformedInputsAreHandled) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        std::string name;
+        DisplayMesh input;
+        bool untouched; // comes back exactly as it went in
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty", DisplayMesh(), true});
+    {
+        DisplayMesh points;
+        points.positions = {Vec3(0, 0, 0), Vec3(1, 0, 0)};
+        cases.push_back({"vertices without faces", points, false});
+    }
+    {
+        DisplayMesh m = geodesicSphere(4);
+        m.triangles[7].b = static_cast<std::int32_t>(m.positions.size());
+        m.red.assign(m.positions.size(), 9);
+        cases.push_back({"face naming a missing vertex", m, true});
+    }
+    {
+        DisplayMesh m = geodesicSphere(4);
+        m.triangles[3].c = -1;
+        cases.push_back({"negative face index", m, true});
+    }
+    {
+        DisplayMesh m = geodesicSphere(4);
+        m.triangles[5].b = m.triangles[5].a;
+        m.triangles[9] = Triangle(3, 3, 3);
+        cases.push_back({"faces repeating a corner", m, false});
+    }
+    {
+        DisplayMesh m = geodesicSphere(4);
+        m.positions[7].x = nan;
+        cases.push_back({"a NaN position", m, false});
+    }
+    {
+        DisplayMesh m = geodesicSphere(4);
+        m.triangles.push_back(m.triangles[0]);
+        m.triangles.push_back(m.triangles[0]);
+        cases.push_back({"a face three times", m, false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayMesh mesh = c.input;
+        EXPECT_NO_THROW(decimate(mesh, 0.4));
+        if (c.untouched) {
+            expectSameMesh(mesh, c.input);
+        } else {
+            expectWellFormed(mesh);
+        }
+        if (c.name == "vertices without faces") {
+            EXPECT_TRUE(mesh.positions.empty());
+        }
+    }
+}
+
+TEST_F(DecimateTest, ValenceThreeVertexIsDissolvedBeforeTheCollapse) {
+    // An octahedron whose face (P, Q, y) = (0, 2, 4) is split at its centre x = 6.
+    DisplayMesh mesh;
+    mesh.positions = {Vec3(1, 0, 0), Vec3(-1, 0, 0), Vec3(0, 1, 0), Vec3(0, -1, 0), Vec3(0, 0, 1), Vec3(0, 0, -1)};
+    mesh.triangles = {{0, 4, 3}, {3, 4, 1}, {1, 4, 2}, {0, 5, 2}, {2, 5, 1}, {1, 5, 3}, {3, 5, 0}};
+    mesh.positions.push_back(Vec3(1, 1, 1) * (1.0 / 3.0));
+    mesh.triangles.insert(mesh.triangles.end(), {{0, 2, 6}, {2, 4, 6}, {4, 0, 6}});
+    ASSERT_EQ(manifoldReport(mesh.triangles).openEdges, 0u);
+    loadForDecimation(mesh);
+
+    MeshEdge* pq = findEdge(0, 2);
+    ASSERT_NE(pq, nullptr);
+    dissolveValenceThree(pq);
+    DisplayMesh dissolved = readBack();
+    ASSERT_EQ(dissolved.triangles.size(), 8u);
+    EXPECT_EQ(dissolved.triangles.back(), Triangle(0, 2, 4)) << "the face of x's face on P-Q, x replaced by y";
+    EXPECT_TRUE(workingMesh().vertices[6].faces.empty());
+    testing_support::expectClosedManifold(dissolved);
+
+    collapseEdge(findEdge(0, 2));
+    DisplayMesh collapsed = readBack();
+    EXPECT_EQ(collapsed.triangles.size(), 6u);
+    testing_support::expectClosedManifold(collapsed);
+    EXPECT_EQ(manifoldReport(collapsed.triangles).eulerCharacteristic, 2);
+    EXPECT_EQ(workingMesh().vertices.back().position, Vec3(0.5, 0.5, 0)) << "the midpoint of P and Q";
+}
+
+TEST_F(DecimateTest, SortPutsSuitableEdgesFirstByLengthKeepingTies) {
+    loadForDecimation(wavyPatch(12));
+    std::vector<MeshEdge*> before = edgeListArray();
+    sortCollapseCandidates();
+    const std::vector<MeshEdge*> after = edgeListArray();
+    ASSERT_EQ(after.size(), before.size());
+    auto position = [&](const MeshEdge* e) { return std::find(before.begin(), before.end(), e) - before.begin(); };
+    std::size_t i = 0;
+    for (; i < after.size() && suitableForCollapse(after[i]); ++i) {
+        if (i == 0) continue;
+        EXPECT_LE(after[i - 1]->lengthSquared, after[i]->lengthSquared);
+        if (after[i - 1]->lengthSquared == after[i]->lengthSquared) {
+            EXPECT_LT(position(after[i - 1]), position(after[i])) << "equal lengths keep their order";
+        }
+    }
+    EXPECT_GT(i, 0u);
+    for (; i < after.size(); ++i) EXPECT_FALSE(suitableForCollapse(after[i])) << "position " << i;
+}
+
+TEST_F(DecimateTest, SelectionResortsOnceWhenTheFirstEdgeIsUnsuitable) {
+    loadForDecimation(geodesicSphere(4));
+    DecimationState& state = decimationState();
+    sortCollapseCandidates();
+    MeshEdge* first = selectCollapseEdge();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, workingMesh().edgeList.first());
+    EXPECT_EQ(state.resortCounter, 2);
+
+    state.collapseLengthLimit = -1.0; // nothing is short enough now
+    EXPECT_EQ(selectCollapseEdge(), nullptr);
+    EXPECT_EQ(state.resortCounter, 1) << "reset to 0, re-sorted, counted once more";
+}
+
+} // namespace
+} // namespace orvenna

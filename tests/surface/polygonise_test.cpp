@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "shapes/shape.h"
+#include "support/mesh_checks.h"
+#include "surface/marching_cubes_tables.h"
+#include "surface/polygonise.h"
+
+namespace orvenna {
+namespace {
+
+TEST(GridIndex, RoundsWithToleranceAwayFromZero) {
+    const struct {
+        double x;
+        int floor;
+        int ceil;
+    } rows[] = {
+        {0.05, 2, 2},          {0.0500000001, 2, 2},   {0.0501, 2, 3},     {-0.0500000001, -2, -2},
+        {-0.0501, -3, -2},     {0.0, 0, 0},            {0.026, 1, 2},      {-0.026, -2, -1},
+        {0.075, 2, 3},         {-0.075, -3, -2}, // 0.075 / 0.025 is just below 3
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.x);
+        EXPECT_EQ(gridIndexFloor(row.x, 40), row.floor);
+        EXPECT_EQ(gridIndexCeil(row.x, 40), row.ceil);
+    }
+}
+
+TEST(InterpolateEdgeVertex, SnapsMidpointsAndInterpolates) {
+    const Vec3 a(0, 0, 0), b(1, 0, 0);
+    EXPECT_EQ(interpolateEdgeVertex(0, a, 0.3, b, -0.3), Vec3(0.5, 0, 0));
+    // The crossing of 0.7 .. -0.1 lies 7/8 of the way from the first corner (1/8 from
+    // the second).
+    EXPECT_DOUBLE_EQ(interpolateEdgeVertex(0, a, 0.7, b, -0.1).x, 0.875);
+    EXPECT_EQ(interpolateEdgeVertex(0, a, 0.000009, b, -1), a) << "first corner within 1e-5";
+    EXPECT_EQ(interpolateEdgeVertex(0, a, 1, b, -0.000009), b) << "second corner within 1e-5";
+    EXPECT_EQ(interpolateEdgeVertex(0, a, 0.5, b, 0.500009), Vec3(0.5, 0, 0)) << "values within 1e-5";
+    // The corner test comes before the equal-values test.
+    EXPECT_EQ(interpolateEdgeVertex(0, a, 0.000001, b, 0.000002), a);
+}
+
+const Vec3 kUnitCell[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+
+// Every one of the 256 sign patterns gives the table's triangle count, vertices on the
+// cell's edges only, and no degenerate triangle.
+TEST(PolygoniseCell, EveryCubeIndexGivesItsTableTriangles) {
+    for (int cube = 0; cube < 256; ++cube) {
+        SCOPED_TRACE(cube);
+        float values[8];
+        for (int n = 0; n < 8; ++n) values[n] = (cube & (1 << n)) ? -0.5f : 0.5f;
+        DisplayMesh mesh;
+        EXPECT_EQ(polygoniseCell(kUnitCell, values, mesh), kTriangleCount[cube]);
+        EXPECT_EQ(mesh.triangles.size(), kTriangleCount[cube]) << "no triangle lost to the weld";
+        for (const Vec3& p : mesh.positions) {
+            const int halves = (p.x == 0.5) + (p.y == 0.5) + (p.z == 0.5);
+            const int ends = (p.x == 0 || p.x == 1) + (p.y == 0 || p.y == 1) + (p.z == 0 || p.z == 1);
+            EXPECT_EQ(halves, 1);
+            EXPECT_EQ(ends, 2);
+        }
+        for (const Triangle& t : mesh.triangles) {
+            EXPECT_TRUE(t.a != t.b && t.b != t.c && t.a != t.c);
+        }
+    }
+}
+
+TEST(PolygoniseCell, ZeroCornerCountsOutsideAndDegenerateTrianglesAreWelded) {
+    // A value of exactly 0 leaves its bit clear: with all other corners positive the
+    // cube index is 0 and nothing is made.
+    float allInsideButZero[8] = {0, 1, 1, 1, 1, 1, 1, 1};
+    DisplayMesh empty;
+    EXPECT_EQ(polygoniseCell(kUnitCell, allInsideButZero, empty), 0);
+    EXPECT_TRUE(empty.positions.empty());
+
+    // Corner 0 at exactly 0, every other corner negative: the one listed triangle has its
+    // three vertices on the edges at corner 0; all snap onto that corner, merge, and the
+    // degenerate triangle goes. The listed count is still returned.
+    float values[8] = {0, -1, -1, -1, -1, -1, -1, -1};
+    DisplayMesh mesh;
+    EXPECT_EQ(polygoniseCell(kUnitCell, values, mesh), 1);
+    EXPECT_TRUE(mesh.triangles.empty());
+    // The merged vertex was referenced when the weld looked, so it stays (the weld of the
+    // whole mesh drops it later).
+    EXPECT_EQ(mesh.positions.size(), 1u);
+    for (std::size_t i = 0; i < mesh.positions.size(); ++i)
+        for (std::size_t j = i + 1; j < mesh.positions.size(); ++j)
+            EXPECT_FALSE(mesh.positions[i] == mesh.positions[j]) << "coincident vertices stayed apart";
+}
+
+TEST(PolygoniseCell, AppendsAfterExistingVertices) {
+    DisplayMesh mesh;
+    mesh.positions = {Vec3(9, 9, 9)};
+    float values[8] = {-1, 1, 1, 1, 1, 1, 1, 1};
+    ASSERT_EQ(polygoniseCell(kUnitCell, values, mesh), 1);
+    ASSERT_EQ(mesh.triangles.size(), 1u);
+    EXPECT_EQ(mesh.positions.size(), 4u);
+    EXPECT_GE(mesh.triangles[0].a, 1);
+    EXPECT_GE(mesh.triangles[0].b, 1);
+    EXPECT_GE(mesh.triangles[0].c, 1);
+}
+
+// A node whose field is given by a function, for the polygoniser.
+class FunctionShape : public Shape {
+public:
+    explicit FunctionShape(std::function<double(const Vec3&)> f) : f_(std::move(f)) {}
+    double valueAt(const Vec3& p) override { return f_(p); }
+    int samples = 0;
+    double sampleCell(std::int32_t i, std::int32_t j, std::int32_t k) override {
+        ++samples;
+        return Shape::sampleCell(i, j, k);
+    }
+
+private:
+    std::function<double(const Vec3&)> f_;
+};
+
+Box3 cube(double lo, double hi) {
+    Box3 box;
+    box.addPoint(Vec3(lo, lo, lo));
+    box.addPoint(Vec3(hi, hi, hi));
+    return box;
+}
+
+TEST(PolygoniseShape, SphereBecomesOneClosedSurface) {
+    FunctionShape sphere([](const Vec3& p) { return 0.3 - length(p); });
+    DisplayMesh mesh;
+    polygoniseShape(sphere, cube(-0.4, 0.4), mesh);
+    ASSERT_FALSE(mesh.triangles.empty());
+    testing_support::expectClosedManifold(mesh);
+    EXPECT_EQ(testing_support::manifoldReport(mesh.triangles).eulerCharacteristic, 2);
+    for (const Vec3& p : mesh.positions) EXPECT_NEAR(length(p), 0.3, 0.025);
+    // Lattice nodes -16 .. 16 on each axis, each sampled exactly once.
+    EXPECT_EQ(sphere.samples, 33 * 33 * 33);
+}
+
+TEST(PolygoniseShape, UniformFieldsAndEmptyBoxesGiveNothing) {
+    FunctionShape outside([](const Vec3&) { return -0.5; });
+    FunctionShape inside([](const Vec3&) { return 0.0; });
+    DisplayMesh mesh;
+    mesh.positions = {Vec3()};
+    polygoniseShape(outside, cube(-0.2, 0.2), mesh);
+    EXPECT_TRUE(mesh.positions.empty());
+    polygoniseShape(inside, cube(-0.2, 0.2), mesh);
+    EXPECT_TRUE(mesh.positions.empty()) << "non-negative everywhere";
+    FunctionShape sphere([](const Vec3& p) { return 0.3 - length(p); });
+    polygoniseShape(sphere, Box3(), mesh);
+    EXPECT_TRUE(mesh.positions.empty());
+    EXPECT_EQ(sphere.samples, 0);
+}
+
+TEST(PolygoniseShape, BoxOnLatticePlanesAddsNoExtraLayer) {
+    FunctionShape sphere([](const Vec3& p) { return 0.05 - length(p); });
+    DisplayMesh mesh;
+    polygoniseShape(sphere, cube(-0.1, 0.1), mesh); // exactly nodes -4 .. 4 at 40 per unit
+    EXPECT_EQ(sphere.samples, 9 * 9 * 9);
+}
+
+} // namespace
+} // namespace orvenna
