@@ -147,7 +147,11 @@ ORVENNA_API float GetMirrorPlane(void);
 ORVENNA_API void SetMirrorPlane(float value);
 ORVENNA_API int32_t GetMirrorAxis(void);
 ORVENNA_API void SetMirrorAxis(int32_t axis);
-/* The painted relief raster of the stroke: width x height cells, row by row. */
+/* The painted relief raster of the stroke: width x height cells, row by row. It covers
+ * the outline's bounding box grown by 10 % about its centre, row 0 at the smallest y:
+ * cell (i, j) (index i + j * width) stands for the point
+ * (min.x + (max.x - min.x) * i / width, min.y + (max.y - min.y) * j / height) of the
+ * stroke's own plane. Redrawing the outline resizes it. */
 ORVENNA_API int32_t GetReliefWidth(void);
 ORVENNA_API int32_t GetReliefHeight(void);
 /* cells receives width x height floats: the relief, the outline drawn as 2.0 where

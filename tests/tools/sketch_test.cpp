@@ -255,6 +255,26 @@ TEST(SketchReading, NamedViewsTurnTheSideSeenTowardsTheViewer) {
     EXPECT_FALSE(namedViewOrientation("Front").has_value());
 }
 
+TEST(SketchReading, RotationsAreMadeUnitQuaternions) {
+    struct Row {
+        const char* given;
+        std::array<double, 4> expected;
+    };
+    const Row rows[] = {{"[2, 0, 0, 0]", {1, 0, 0, 0}},
+                        {"[0, 3, 0, 4]", {0, 0.6, 0, 0.8}},
+                        {"[0.94, 0.2, -0.25, 0]", {0.94 / 0.9930257, 0.2 / 0.9930257, -0.25 / 0.9930257, 0}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.given);
+        const Sketch sketch = parseSketch(std::string(R"({"view": {"orientation": )") + row.given +
+                                          "}, " + strokeWith(std::string(R"("orientation": )") + row.given).substr(1));
+        const auto& stroke = sketch.groups[0].strokes[0].orientation;
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_NEAR(sketch.view.orientation[k], row.expected[k], 1e-5);
+            EXPECT_NEAR(stroke[k], row.expected[k], 1e-5);
+        }
+    }
+}
+
 TEST(SketchReading, FileProblemsNameTheFile) {
     const std::filesystem::path folder = std::filesystem::path(ORVENNA_TEST_OUTPUT_DIR) / "sketch_reading";
     std::filesystem::create_directories(folder);

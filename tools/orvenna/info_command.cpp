@@ -105,7 +105,9 @@ void printGroups(const DesignerApi& api, const Sketch& sketch) {
             box.min = {b[0], b[1], b[2]};
             box.max = {b[3], b[4], b[5]};
             std::cout << "  stroke " << s + 1 << ": ";
-            if (stroke != nullptr) std::cout << stroke->outlineKind << " of " << stroke->xs.size() << " points, ";
+            if (stroke != nullptr)
+                std::cout << (stroke->outlineKind == "points" ? "outline" : stroke->outlineKind) << " of "
+                          << stroke->xs.size() << " points, ";
             std::cout << (mode >= 0 && mode <= 3 ? combineModeName(static_cast<CombineMode>(mode)) : "mode ?")
                       << (api.GetMirrorEnabled() ? ", mirrored" : "") << ", bounds " << boxText(box) << "\n";
         }

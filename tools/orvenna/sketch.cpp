@@ -155,8 +155,11 @@ std::array<double, 4> readOrientation(const json& j, const std::string& where) {
     }
     if (!j.is_array()) wrongType(j, where, "a list [w, x, y, z] or a view name");
     const auto q = readNumbers<4>(j, where);
-    if (q[0] == 0.0 && q[1] == 0.0 && q[2] == 0.0 && q[3] == 0.0) fail(where, "a rotation cannot be all zeros");
-    return q;
+    const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    if (!(norm > 0.0)) fail(where, "a rotation cannot be all zeros");
+    // The library turns exactly only by a unit quaternion (it never normalises one);
+    // written with a few decimals a rotation is not quite one.
+    return {q[0] / norm, q[1] / norm, q[2] / norm, q[3] / norm};
 }
 
 int readPointCount(const ObjectFields& fields, double perimeter) {

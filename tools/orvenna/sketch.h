@@ -60,7 +60,7 @@ struct SketchStroke {
     std::string outlineKind; // "points", "circle" or "ellipse"
     std::vector<float> xs;
     std::vector<float> ys;
-    std::array<float, 4> orientation{1.0f, 0.0f, 0.0f, 0.0f}; // w, x, y, z
+    std::array<float, 4> orientation{1.0f, 0.0f, 0.0f, 0.0f}; // w, x, y, z, normalised
     CombineMode mode = CombineMode::Union;
     std::optional<std::array<std::int32_t, 3>> colour; // 0..255
     std::optional<float> depthOffset;
