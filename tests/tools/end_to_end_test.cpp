@@ -46,7 +46,8 @@ fs::path outputFolder(const std::string& name) {
 CommandResult orvenna(const std::vector<std::string>& args, const std::string& environment = "") {
     std::string command = environment.empty() ? "" : environment + " ";
     command += shellQuoted(ORVENNA_PROGRAM);
-    for (const std::string& a : args) command += " " + shellQuoted(a);
+    for (const std::string& a : args)
+        command += " " + shellQuoted(a);
     return testing_support::runCommand(command);
 }
 
@@ -75,7 +76,9 @@ struct Picture {
     int height = 0;
     std::vector<unsigned char> rgba;
 
-    const unsigned char* at(int x, int y) const { return &rgba[static_cast<std::size_t>((y * width + x) * 4)]; }
+    const unsigned char* at(int x, int y) const {
+        return &rgba[static_cast<std::size_t>((y * width + x) * 4)];
+    }
 };
 
 Picture readPng(const std::string& path) {
@@ -97,8 +100,10 @@ void expectShapeInTheMiddle(const Picture& p, int width, int height) {
     ASSERT_EQ(p.height, height);
     const unsigned char* background = p.at(0, 0);
     int borderShape = 0;
-    for (int x = 0; x < width; ++x) borderShape += !samePixel(p.at(x, 0), background) + !samePixel(p.at(x, height - 1), background);
-    for (int y = 0; y < height; ++y) borderShape += !samePixel(p.at(0, y), background) + !samePixel(p.at(width - 1, y), background);
+    for (int x = 0; x < width; ++x)
+        borderShape += !samePixel(p.at(x, 0), background) + !samePixel(p.at(x, height - 1), background);
+    for (int y = 0; y < height; ++y)
+        borderShape += !samePixel(p.at(0, y), background) + !samePixel(p.at(width - 1, y), background);
     EXPECT_EQ(borderShape, 0) << "the shape touches the border";
     int middle = 0, middleShape = 0;
     for (int y = height / 3; y < 2 * height / 3; ++y)
@@ -117,7 +122,8 @@ TEST(OrvennaProgram, EveryExampleRendersInCartoonAndLitStyles) {
         for (const char* style : {"cartoon", "lit"}) {
             SCOPED_TRACE(name + " " + style);
             const std::string out = (folder / (name + "-" + style + ".png")).string();
-            std::vector<std::string> args{"render", examplePath(name), "-o", out, "--style", style, "--size", "160x120"};
+            std::vector<std::string> args{"render", examplePath(name), "-o",     out, "--style",
+                                          style,    "--size",          "160x120"};
             if (needsFinal(name)) args.push_back("--final");
             const CommandResult r = orvenna(args);
             ASSERT_EQ(r.status, 0) << describe(r);
@@ -177,8 +183,8 @@ InfoMesh infoMesh(const std::string& text, const std::string& label) {
     std::string line;
     while (std::getline(in, line))
         if (line.rfind(label + ": ", 0) == 0)
-            std::sscanf(line.c_str() + label.size() + 2, "%lld vertices, %lld triangles, %lld quads", &m.vertices,
-                        &m.triangles, &m.quads);
+            std::sscanf(line.c_str() + label.size() + 2, "%lld vertices, %lld triangles, %lld quads",
+                        &m.vertices, &m.triangles, &m.quads);
     return m;
 }
 
@@ -271,11 +277,11 @@ TEST(OrvennaProgram, InfoDescribesGroupsStrokesMeshAndStageTimes) {
     ASSERT_EQ(r.status, 0) << describe(r);
     std::ifstream sketch(examplePath("teddy"));
     EXPECT_NE(r.out.find("groups: 1, strokes: "), std::string::npos) << r.out;
-    for (const char* expected : {"sketch: ", "library: ", "resolution: ", "spheres: ", "group 0: offset (0, 0, 0), scale 1, ",
-                                 "  stroke 1: ", "preview mesh: ", "final mesh: ", "  bounds (", "times:\n",
-                                 "  read the sketch ", "  load the library ", "  add the strokes (previews) ",
-                                 "  gather the preview mesh ", "  build the final surfaces ", "  gather the final mesh ",
-                                 "  total "})
+    for (const char* expected :
+         {"sketch: ", "library: ", "resolution: ", "spheres: ", "group 0: offset (0, 0, 0), scale 1, ",
+          "  stroke 1: ", "preview mesh: ", "final mesh: ", "  bounds (", "times:\n", "  read the sketch ",
+          "  load the library ", "  add the strokes (previews) ", "  gather the preview mesh ",
+          "  build the final surfaces ", "  gather the final mesh ", "  total "})
         EXPECT_NE(r.out.find(expected), std::string::npos) << "missing \"" << expected << "\" in\n" << r.out;
     const InfoMesh preview = infoMesh(r.out, "preview mesh");
     const InfoMesh finalMesh = infoMesh(r.out, "final mesh");
@@ -286,7 +292,8 @@ TEST(OrvennaProgram, InfoDescribesGroupsStrokesMeshAndStageTimes) {
     const fs::path folder = outputFolder("info");
     const std::string off = (folder / "teddy.off").string();
     ASSERT_EQ(orvenna({"export", examplePath("teddy"), "-o", off, "--final"}).status, 0);
-    const auto assimp = testing_support::parseAssimpInfo(testing_support::runCommand("assimp info " + shellQuoted(off) + " -r").out);
+    const auto assimp = testing_support::parseAssimpInfo(
+        testing_support::runCommand("assimp info " + shellQuoted(off) + " -r").out);
     EXPECT_EQ(assimp.faces, finalMesh.triangles + finalMesh.quads);
 }
 
@@ -305,14 +312,16 @@ TEST(OrvennaProgram, BrokenSketchesGiveTheirMessageAndExitCodeAndWriteNothing) {
          sketch + ": not valid JSON: parse error at line 3, column 1"},
         {"stroke with two points", R"({"strokes": [{"points": [[0, 0], [0.5, 0]]}]})", 3,
          sketch + ": strokes[0].points: an outline needs at least 3 points, this one has 2"},
-        {"unknown mode", R"({"strokes": [{"circle": {"centre": [0, 0], "radius": 0.4}, "mode": "merge"}]})", 3,
-         sketch + ": strokes[0].mode: unknown combine mode \"merge\""},
-        {"unknown field", R"({"strokes": [{"circle": {"centre": [0, 0], "radius": 0.4}, "color": [1, 2, 3]}]})", 3,
+        {"unknown mode", R"({"strokes": [{"circle": {"centre": [0, 0], "radius": 0.4}, "mode": "merge"}]})",
+         3, sketch + ": strokes[0].mode: unknown combine mode \"merge\""},
+        {"unknown field",
+         R"({"strokes": [{"circle": {"centre": [0, 0], "radius": 0.4}, "color": [1, 2, 3]}]})", 3,
          sketch + ": strokes[0].color: unknown field"},
         {"wrong type", R"({"groups": [{"scale": "big", "strokes": []}]})", 3,
          sketch + ": groups[0].scale: expected a number, found a text"},
         {"missing file", "", 3, sketch + ": cannot read the file: No such file or directory"},
-        {"outline the library makes nothing of", R"({"strokes": [{"points": [[0, 0], [0.001, 0], [0, 0.001]]}]})", 1,
+        {"outline the library makes nothing of",
+         R"({"strokes": [{"points": [[0, 0], [0.001, 0], [0, 0.001]]}]})", 1,
          "strokes[0]: the library made no solid of this outline"},
     };
     for (const BrokenRun& row : rows) {
@@ -349,13 +358,16 @@ TEST(OrvennaProgram, CommandLineMistakesAreUsageErrors) {
         {{"render", blob}, "orvenna: no output file given: add -o FILE (see orvenna render --help)"},
         {{"render", "-o", png}, "orvenna: no sketch file given (see orvenna render --help)"},
         {{"render", blob, blob, "-o", png}, "orvenna: give one sketch file only"},
-        {{"render", blob, "-o", png, "--style", "toon"}, "orvenna: unknown style \"toon\" (known: lit, cartoon, textured, wireframe, flat)"},
+        {{"render", blob, "-o", png, "--style", "toon"},
+         "orvenna: unknown style \"toon\" (known: lit, cartoon, textured, wireframe, flat)"},
         {{"render", blob, "-o", png, "--size", "100"}, "orvenna: the size must be WIDTHxHEIGHT"},
         {{"render", blob, "-o", (folder / "out.jpg").string()}, "orvenna: the picture is written as PNG"},
-        {{"render", blob, "-o", png, "--binary"}, "orvenna: unknown option --binary (see orvenna render --help)"},
+        {{"render", blob, "-o", png, "--binary"},
+         "orvenna: unknown option --binary (see orvenna render --help)"},
         {{"export", blob, "-o", (folder / "out.obj").string(), "--binary"},
          "orvenna: --binary does not apply to .obj files (it applies to .ply, .stl)"},
-        {{"export", blob, "-o", (folder / "out.3mf").string(), "--unit", "furlong"}, "orvenna: unknown unit \"furlong\""},
+        {{"export", blob, "-o", (folder / "out.3mf").string(), "--unit", "furlong"},
+         "orvenna: unknown unit \"furlong\""},
         {{"export", blob, "-o", (folder / "out.fbx").string()}, "orvenna: cannot tell the format of "},
         {{"info", blob, "--style", "lit"}, "orvenna: unknown option --style (see orvenna info --help)"},
     };
@@ -378,9 +390,12 @@ TEST(OrvennaProgram, AnUnwritableOutputIsReportedAndLeavesNoFile) {
         std::string message;
     };
     const Row rows[] = {
-        {"render", (notAFolder / "out.png").string(), "the folder " + notAFolder.string() + " does not exist"},
-        {"export", (notAFolder / "out.glb").string(), "the folder " + notAFolder.string() + " does not exist"},
-        {"render", folder.string() + "/missing/out.png", "the folder " + folder.string() + "/missing does not exist"},
+        {"render", (notAFolder / "out.png").string(),
+         "the folder " + notAFolder.string() + " does not exist"},
+        {"export", (notAFolder / "out.glb").string(),
+         "the folder " + notAFolder.string() + " does not exist"},
+        {"render", folder.string() + "/missing/out.png",
+         "the folder " + folder.string() + "/missing does not exist"},
         {"export", folder.string(), "cannot write " + folder.string() + ": it is a folder"},
     };
     for (const Row& row : rows) {
@@ -390,7 +405,8 @@ TEST(OrvennaProgram, AnUnwritableOutputIsReportedAndLeavesNoFile) {
         EXPECT_NE(r.err.find(row.message), std::string::npos) << describe(r);
     }
     std::vector<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) files.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        files.push_back(entry.path().filename().string());
     EXPECT_EQ(files, (std::vector<std::string>{"plain-file"}));
 }
 
@@ -407,7 +423,10 @@ TEST(OrvennaProgram, TheLibraryIsTheOneNamedByOptionOrEnvironment) {
     const Row rows[] = {
         {"option names a missing file", {"--library", missing}, "", 1},
         {"environment names a missing file", {}, "ORVENNA_LIBRARY=" + shellQuoted(missing), 1},
-        {"option wins over the environment", {"--library", ORVENNA_LIBRARY_PATH}, "ORVENNA_LIBRARY=" + shellQuoted(missing), 0},
+        {"option wins over the environment",
+         {"--library", ORVENNA_LIBRARY_PATH},
+         "ORVENNA_LIBRARY=" + shellQuoted(missing),
+         0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -416,7 +435,8 @@ TEST(OrvennaProgram, TheLibraryIsTheOneNamedByOptionOrEnvironment) {
         const CommandResult r = orvenna(args, row.environment);
         EXPECT_EQ(r.status, row.status) << describe(r);
         if (row.status != 0) {
-            EXPECT_NE(r.err.find("orvenna: cannot load the library " + missing + ": "), std::string::npos) << describe(r);
+            EXPECT_NE(r.err.find("orvenna: cannot load the library " + missing + ": "), std::string::npos)
+                << describe(r);
             EXPECT_FALSE(fs::exists(out));
         } else {
             EXPECT_TRUE(fs::is_regular_file(out));

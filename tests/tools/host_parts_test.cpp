@@ -16,10 +16,12 @@
 namespace orvenna {
 namespace {
 
-const std::vector<OptionSpec> kSpecs = {{"--output", "-o", true}, {"--size", nullptr, true}, {"--grey", nullptr, false}};
+const std::vector<OptionSpec> kSpecs = {
+    {"--output", "-o", true}, {"--size", nullptr, true}, {"--grey", nullptr, false}};
 
 TEST(HostArguments, OptionsAndOperandsAreSplit) {
-    const ParsedArguments a = parseArguments({"sketch.json", "-o", "out.png", "--size=64x32", "--grey"}, kSpecs, "render");
+    const ParsedArguments a =
+        parseArguments({"sketch.json", "-o", "out.png", "--size=64x32", "--grey"}, kSpecs, "render");
     EXPECT_EQ(a.operands, (std::vector<std::string>{"sketch.json"}));
     EXPECT_EQ(a.value("--output"), "out.png");
     EXPECT_EQ(a.value("--size"), "64x32");
@@ -60,9 +62,10 @@ TEST(HostArguments, PictureSizesAreReadWithinLimits) {
         int width; // 0: refused
         int height;
     };
-    const Row rows[] = {{"640x480", 640, 480}, {"1x1", 1, 1},  {"4096x4096", 4096, 4096}, {"0x10", 0, 0},
-                        {"10x4097", 0, 0},     {"10", 0, 0},   {"x10", 0, 0},            {"10x", 0, 0},
-                        {"10x10x10", 0, 0},    {"-5x5", 0, 0}, {"5.5x5", 0, 0},          {"", 0, 0}};
+    const Row rows[] = {{"640x480", 640, 480}, {"1x1", 1, 1},     {"4096x4096", 4096, 4096},
+                        {"0x10", 0, 0},        {"10x4097", 0, 0}, {"10", 0, 0},
+                        {"x10", 0, 0},         {"10x", 0, 0},     {"10x10x10", 0, 0},
+                        {"-5x5", 0, 0},        {"5.5x5", 0, 0},   {"", 0, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         int w = 0, h = 0;
@@ -100,7 +103,8 @@ TEST(HostLibraryLookup, AFileThatIsNoLibraryIsReportedWithItsName) {
         DesignerLibrary library(fake.string());
         ADD_FAILURE() << "loaded";
     } catch (const LibraryError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("cannot load the library " + fake.string() + ": ", 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("cannot load the library " + fake.string() + ": ", 0), 0u)
+            << e.what();
     }
 }
 
@@ -140,17 +144,33 @@ TEST(HostViewFit, TheTurnedBoxFillsNinetyPercentOfTheShorterSide) {
     };
     const double h = std::sqrt(0.5);
     const Row rows[] = {
-        {"cube, square picture", {true, {-1, -1, -1}, {1, 1, 1}}, {1, 0, 0, 0}, 100, 100, {0, 0, 0}, 1 / 0.9, 1, 1},
+        {"cube, square picture",
+         {true, {-1, -1, -1}, {1, 1, 1}},
+         {1, 0, 0, 0},
+         100,
+         100,
+         {0, 0, 0},
+         1 / 0.9,
+         1,
+         1},
         {"wide picture", {true, {0, 0, 0}, {4, 1, 0}}, {1, 0, 0, 0}, 200, 100, {2, 0.5, 0}, 1 / 0.9, 2, 1},
         {"tall picture", {true, {0, 0, 0}, {1, 4, 0}}, {1, 0, 0, 0}, 100, 200, {0.5, 2, 0}, 1 / 0.9, 1, 2},
-        {"seen from the right: depth becomes width", {true, {0, -0.5, -1}, {2, 0.5, 1}}, {h, 0, -h, 0}, 64, 64,
-         {1, 0, 0}, 1 / 0.9, 1, 1},
+        {"seen from the right: depth becomes width",
+         {true, {0, -0.5, -1}, {2, 0.5, 1}},
+         {h, 0, -h, 0},
+         64,
+         64,
+         {1, 0, 0},
+         1 / 0.9,
+         1,
+         1},
         {"no mesh", {}, {1, 0, 0, 0}, 10, 10, {0, 0, 0}, 1, 1, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const PictureView v = fitPictureView(row.box, row.orientation, row.width, row.height, {}, {});
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(v.centre[k], row.centre[k], 1e-12);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(v.centre[k], row.centre[k], 1e-12);
         EXPECT_NEAR(v.size, row.size, 1e-12);
         EXPECT_EQ(v.halfWidth, row.halfWidth);
         EXPECT_EQ(v.halfHeight, row.halfHeight);
@@ -187,10 +207,13 @@ TEST(HostMeshCounts, OffFilesAreCountedByFaceSize) {
         std::int64_t vertices, triangles, quads, other; // vertices -1: refused
     };
     const Row rows[] = {
-        {"triangle and quad", "OFF\n5 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n2 2 2\n3 0 1 2\n4 0 1 2 3\n", 5, 1, 1, 0},
-        {"counts on the keyword line, comments", "OFF 3 1 0 # counts\n# a comment line\n0 0 0\n1 0 0\n\n0 1 0\n3 0 1 2\n",
-         3, 1, 0, 0},
-        {"coloured OFF, a pentagon", "COFF\n5 1 0\n0 0 0 1 1 1 1\n1 0 0 1 1 1 1\n1 1 0 1 1 1 1\n0 1 0 1 1 1 1\n2 2 2 1 1 1 1\n5 0 1 2 3 4\n",
+        {"triangle and quad", "OFF\n5 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n2 2 2\n3 0 1 2\n4 0 1 2 3\n", 5, 1, 1,
+         0},
+        {"counts on the keyword line, comments",
+         "OFF 3 1 0 # counts\n# a comment line\n0 0 0\n1 0 0\n\n0 1 0\n3 0 1 2\n", 3, 1, 0, 0},
+        {"coloured OFF, a pentagon",
+         "COFF\n5 1 0\n0 0 0 1 1 1 1\n1 0 0 1 1 1 1\n1 1 0 1 1 1 1\n0 1 0 1 1 1 1\n2 2 2 1 1 1 1\n5 0 1 2 3 "
+         "4\n",
          5, 0, 0, 1},
         {"empty mesh", "OFF\n0 0 0\n", 0, 0, 0, 0},
         {"too few faces", "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", -1, 0, 0, 0},

@@ -26,7 +26,8 @@ std::string messageOf(const std::string& text) {
 const char* const kTriangle = R"([[0, 0], [0.5, 0], [0, 0.5]])";
 
 std::string strokeWith(const std::string& fields) {
-    return std::string(R"({"strokes": [{"points": )") + kTriangle + (fields.empty() ? "" : ", ") + fields + "}]}";
+    return std::string(R"({"strokes": [{"points": )") + kTriangle + (fields.empty() ? "" : ", ") + fields +
+           "}]}";
 }
 
 struct BadSketch {
@@ -37,11 +38,14 @@ struct BadSketch {
 
 TEST(SketchReading, MalformedSketchesNameTheFieldAndTheFault) {
     const BadSketch cases[] = {
-        {"bad JSON", "{\"strokes\": [\n  {\"points\": [[0, 0],]}]}", "not valid JSON: parse error at line 2, column"},
+        {"bad JSON", "{\"strokes\": [\n  {\"points\": [[0, 0],]}]}",
+         "not valid JSON: parse error at line 2, column"},
         {"not an object", "[1, 2]", "the sketch: expected an object, found a list"},
         {"no strokes", "{}", "the sketch: there are no strokes"},
-        {"groups and strokes", R"({"groups": [], "strokes": []})", "the sketch: give either \"groups\" or \"strokes\""},
-        {"unknown top field", R"({"strokes": [], "colour": 1})", "colour: unknown field (known here: resolution,"},
+        {"groups and strokes", R"({"groups": [], "strokes": []})",
+         "the sketch: give either \"groups\" or \"strokes\""},
+        {"unknown top field", R"({"strokes": [], "colour": 1})",
+         "colour: unknown field (known here: resolution,"},
         {"unknown stroke field", strokeWith(R"("color": [1, 2, 3])"), "strokes[0].color: unknown field"},
         {"two points", R"({"strokes": [{"points": [[0, 0], [1, 0]]}]})",
          "strokes[0].points: an outline needs at least 3 points, this one has 2"},
@@ -50,26 +54,42 @@ TEST(SketchReading, MalformedSketchesNameTheFieldAndTheFault) {
         {"point as text", R"({"strokes": [{"points": [[0, 0], [1, "a"], [1, 1]]}]})",
          "strokes[0].points[1][1]: expected a number, found a text"},
         {"no outline", R"({"strokes": [{"mode": "union"}]})", "strokes[0]: the outline is missing"},
-        {"two outlines", strokeWith(R"("circle": {"centre": [0, 0], "radius": 1})"), "strokes[0]: give only one of"},
-        {"unknown mode", R"({"groups": [{"strokes": []}, {"strokes": [{"points": [[0, 0], [1, 0], [0, 1]], "mode": "unoin"}]}]})",
-         "groups[1].strokes[0].mode: unknown combine mode \"unoin\" (known modes: union, intersection, subtract, subtract-from)"},
+        {"two outlines", strokeWith(R"("circle": {"centre": [0, 0], "radius": 1})"),
+         "strokes[0]: give only one of"},
+        {"unknown mode",
+         R"({"groups": [{"strokes": []}, {"strokes": [{"points": [[0, 0], [1, 0], [0, 1]], "mode": "unoin"}]}]})",
+         "groups[1].strokes[0].mode: unknown combine mode \"unoin\" (known modes: union, intersection, "
+         "subtract, subtract-from)"},
         {"mode as number", strokeWith(R"("mode": 2)"), "strokes[0].mode: expected a text, found a number"},
-        {"colour too bright", strokeWith(R"("colour": [0, 256, 0])"), "strokes[0].colour[1]: must be between 0 and 255, found 256"},
-        {"colour fraction", strokeWith(R"("colour": [0, 12.5, 0])"), "strokes[0].colour[1]: expected a whole number, found 12.5"},
-        {"colour of two", strokeWith(R"("colour": [0, 12])"), "strokes[0].colour: expected 3 whole numbers 0..255, found 2"},
-        {"thickness as text", strokeWith(R"("thickness": "thick")"), "strokes[0].thickness: expected a number, found a text"},
-        {"negative thickness", strokeWith(R"("thickness": -0.1)"), "strokes[0].thickness: must not be negative"},
+        {"colour too bright", strokeWith(R"("colour": [0, 256, 0])"),
+         "strokes[0].colour[1]: must be between 0 and 255, found 256"},
+        {"colour fraction", strokeWith(R"("colour": [0, 12.5, 0])"),
+         "strokes[0].colour[1]: expected a whole number, found 12.5"},
+        {"colour of two", strokeWith(R"("colour": [0, 12])"),
+         "strokes[0].colour: expected 3 whole numbers 0..255, found 2"},
+        {"thickness as text", strokeWith(R"("thickness": "thick")"),
+         "strokes[0].thickness: expected a number, found a text"},
+        {"negative thickness", strokeWith(R"("thickness": -0.1)"),
+         "strokes[0].thickness: must not be negative"},
         {"zero depth scale", strokeWith(R"("depthScale": 0)"), "strokes[0].depthScale: must not be 0"},
-        {"huge depth offset", strokeWith(R"("depthOffset": 1e39)"), "strokes[0].depthOffset: the number is too large"},
-        {"tilt of one", strokeWith(R"("tilt": [1])"), "strokes[0].tilt: expected a list of 2 numbers, found 1"},
-        {"zero rotation", strokeWith(R"("orientation": [0, 0, 0, 0])"), "strokes[0].orientation: a rotation cannot be all zeros"},
+        {"huge depth offset", strokeWith(R"("depthOffset": 1e39)"),
+         "strokes[0].depthOffset: the number is too large"},
+        {"tilt of one", strokeWith(R"("tilt": [1])"),
+         "strokes[0].tilt: expected a list of 2 numbers, found 1"},
+        {"zero rotation", strokeWith(R"("orientation": [0, 0, 0, 0])"),
+         "strokes[0].orientation: a rotation cannot be all zeros"},
         {"unknown view", strokeWith(R"("orientation": "above")"),
-         "strokes[0].orientation: unknown view \"above\" (known views: front, back, left, right, top, bottom)"},
-        {"unknown axis", strokeWith(R"("mirror": {"axis": "w"})"), "strokes[0].mirror.axis: unknown axis \"w\""},
+         "strokes[0].orientation: unknown view \"above\" (known views: front, back, left, right, top, "
+         "bottom)"},
+        {"unknown axis", strokeWith(R"("mirror": {"axis": "w"})"),
+         "strokes[0].mirror.axis: unknown axis \"w\""},
         {"mirror switch as text", strokeWith(R"("mirror": {"enabled": "yes"})"),
          "strokes[0].mirror.enabled: expected true or false, found a text"},
-        {"relief word", strokeWith(R"("relief": "some")"), "strokes[0].relief: expected an object or \"none\""},
-        {"dab profile", strokeWith(R"("relief": {"paint": [{"centre": [0, 0], "radius": 1, "value": 1, "profile": "cone"}]})"),
+        {"relief word", strokeWith(R"("relief": "some")"),
+         "strokes[0].relief: expected an object or \"none\""},
+        {"dab profile",
+         strokeWith(
+             R"("relief": {"paint": [{"centre": [0, 0], "radius": 1, "value": 1, "profile": "cone"}]})"),
          "strokes[0].relief.paint[0].profile: unknown profile \"cone\""},
         {"dab without value", strokeWith(R"("relief": {"paint": [{"centre": [0, 0], "radius": 1}]})"),
          "strokes[0].relief.paint[0]: the field \"value\" is missing"},
@@ -79,14 +99,19 @@ TEST(SketchReading, MalformedSketchesNameTheFieldAndTheFault) {
          "strokes[0].circle.points: must be between 3 and 10000, found 2"},
         {"ellipse radius", R"({"strokes": [{"ellipse": {"centre": [0, 0], "radii": [1, -1]}}]})",
          "strokes[0].ellipse.radii[1]: must be greater than 0"},
-        {"resolution 0", R"({"resolution": 0, "strokes": []})", "resolution: must be between 1 and 1000, found 0"},
-        {"resolution huge", R"({"resolution": 18446744073709551615, "strokes": []})", "resolution: must be between 1 and 1000"},
-        {"group scale 0", R"({"groups": [{"scale": 0, "strokes": []}]})", "groups[0].scale: must be greater than 0"},
-        {"group without strokes", R"({"groups": [{"scale": 1}]})", "groups[0]: the field \"strokes\" is missing"},
+        {"resolution 0", R"({"resolution": 0, "strokes": []})",
+         "resolution: must be between 1 and 1000, found 0"},
+        {"resolution huge", R"({"resolution": 18446744073709551615, "strokes": []})",
+         "resolution: must be between 1 and 1000"},
+        {"group scale 0", R"({"groups": [{"scale": 0, "strokes": []}]})",
+         "groups[0].scale: must be greater than 0"},
+        {"group without strokes", R"({"groups": [{"scale": 1}]})",
+         "groups[0]: the field \"strokes\" is missing"},
         {"no groups", R"({"groups": []})", "groups: needs at least one group"},
         {"strokes as object", R"({"strokes": {}})", "strokes: expected a list, found an object"},
         {"view size", R"({"strokes": [], "view": {"size": -1}})", "view.size: must be greater than 0"},
-        {"repeated field", R"({"groups": [{"strokes": []}, {"strokes": [{"points": [[0, 0], [1, 0], [0, 1]], "colour": [1, 2, 3], "colour": [4, 5, 6]}]}]})",
+        {"repeated field",
+         R"({"groups": [{"strokes": []}, {"strokes": [{"points": [[0, 0], [1, 0], [0, 1]], "colour": [1, 2, 3], "colour": [4, 5, 6]}]}]})",
          "groups[1].strokes[0].colour: the field is given twice"},
     };
     for (const BadSketch& c : cases) {
@@ -187,7 +212,8 @@ double signedArea(const std::vector<float>& xs, const std::vector<float>& ys) {
 }
 
 TEST(SketchReading, CircleShorthandBecomesEvenlySpacedPointsCounterClockwise) {
-    const Sketch sketch = parseSketch(R"({"strokes": [{"circle": {"centre": [0.25, -0.5], "radius": 0.4, "points": 30}}]})");
+    const Sketch sketch =
+        parseSketch(R"({"strokes": [{"circle": {"centre": [0.25, -0.5], "radius": 0.4, "points": 30}}]})");
     const SketchStroke& s = sketch.groups[0].strokes[0];
     EXPECT_EQ(s.outlineKind, "circle");
     ASSERT_EQ(s.xs.size(), 30u);
@@ -238,9 +264,9 @@ TEST(SketchReading, NamedViewsTurnTheSideSeenTowardsTheViewer) {
         std::array<double, 3> towardsViewer; // the scene direction that must become +z
         std::array<double, 3> upOnScreen;    // the scene direction that must become +y
     };
-    const Row rows[] = {{"front", {0, 0, 1}, {0, 1, 0}},  {"back", {0, 0, -1}, {0, 1, 0}},
-                        {"right", {1, 0, 0}, {0, 1, 0}},  {"left", {-1, 0, 0}, {0, 1, 0}},
-                        {"top", {0, 1, 0}, {0, 0, -1}},   {"bottom", {0, -1, 0}, {0, 0, 1}}};
+    const Row rows[] = {{"front", {0, 0, 1}, {0, 1, 0}}, {"back", {0, 0, -1}, {0, 1, 0}},
+                        {"right", {1, 0, 0}, {0, 1, 0}}, {"left", {-1, 0, 0}, {0, 1, 0}},
+                        {"top", {0, 1, 0}, {0, 0, -1}},  {"bottom", {0, -1, 0}, {0, 0, 1}}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto q = namedViewOrientation(row.name);
@@ -265,8 +291,9 @@ TEST(SketchReading, RotationsAreMadeUnitQuaternions) {
                         {"[0.94, 0.2, -0.25, 0]", {0.94 / 0.9930257, 0.2 / 0.9930257, -0.25 / 0.9930257, 0}}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.given);
-        const Sketch sketch = parseSketch(std::string(R"({"view": {"orientation": )") + row.given +
-                                          "}, " + strokeWith(std::string(R"("orientation": )") + row.given).substr(1));
+        const Sketch sketch =
+            parseSketch(std::string(R"({"view": {"orientation": )") + row.given + "}, " +
+                        strokeWith(std::string(R"("orientation": )") + row.given).substr(1));
         const auto& stroke = sketch.groups[0].strokes[0].orientation;
         for (std::size_t k = 0; k < 4; ++k) {
             EXPECT_NEAR(sketch.view.orientation[k], row.expected[k], 1e-5);

@@ -42,10 +42,12 @@ ParsedArguments parseArguments(const std::vector<std::string>& args, const std::
         for (const OptionSpec& s : specs)
             if (name == s.name || (s.shortName != nullptr && name == s.shortName)) spec = &s;
         if (spec == nullptr) throw CliError(kExitUsage, "unknown option " + name + help);
-        if (parsed.has(spec->name)) throw CliError(kExitUsage, std::string("the option ") + spec->name + " is given twice");
+        if (parsed.has(spec->name))
+            throw CliError(kExitUsage, std::string("the option ") + spec->name + " is given twice");
         if (spec->takesValue) {
             if (!inlineValue) {
-                if (i + 1 >= args.size()) throw CliError(kExitUsage, "the option " + name + " needs a value" + help);
+                if (i + 1 >= args.size())
+                    throw CliError(kExitUsage, "the option " + name + " needs a value" + help);
                 value = args[++i];
             }
         } else if (inlineValue) {
@@ -75,7 +77,8 @@ void parsePictureSize(const std::string& text, int maxSide, int& width, int& hei
 std::string lowerCaseExtension(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
     if (!ext.empty()) ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
 }
 

@@ -18,11 +18,11 @@ enum ExitCode : int {
 
 // A failure that ends the program with its message and exit code.
 class CliError : public std::runtime_error {
-public:
+  public:
     CliError(ExitCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
     ExitCode exitCode() const { return code_; }
 
-private:
+  private:
     ExitCode code_;
 };
 

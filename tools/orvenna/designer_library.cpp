@@ -36,11 +36,11 @@ DesignerLibrary::DesignerLibrary(const std::string& path) : path_(path) {
     }
     // An entry point that is missing leaves the library unloaded again.
     try {
-#define ORVENNA_CLI_RESOLVE(name)                                                                            \
-    if ((api_.name = reinterpret_cast<decltype(api_.name)>(dlsym(handle_, #name))) == nullptr)               \
-        throw LibraryError("the library " + path + " has no entry point " #name);
-        ORVENNA_CLI_ENTRIES(ORVENNA_CLI_RESOLVE)
-#undef ORVENNA_CLI_RESOLVE
+#define ORVENNA_CLI_ENTRY(name)                                                                              \
+    api_.name = reinterpret_cast<decltype(api_.name)>(dlsym(handle_, #name));                                \
+    if (api_.name == nullptr) throw LibraryError("the library " + path + " has no entry point " #name);
+#include "designer_entries.inc"
+#undef ORVENNA_CLI_ENTRY
     } catch (...) {
         dlclose(handle_);
         throw;

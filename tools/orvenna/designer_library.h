@@ -8,31 +8,12 @@
 
 namespace orvenna {
 
-// The entry points this program calls, resolved from the loaded library. One line per
-// entry point: ORVENNA_CLI_ENTRY(name).
-#define ORVENNA_CLI_ENTRIES(ORVENNA_CLI_ENTRY)                                                               \
-    ORVENNA_CLI_ENTRY(TakeErrorFlag) ORVENNA_CLI_ENTRY(ResetScene) ORVENNA_CLI_ENTRY(AddGroup)                \
-    ORVENNA_CLI_ENTRY(SetGroupTransform) ORVENNA_CLI_ENTRY(GetGroupTransform) ORVENNA_CLI_ENTRY(GetGroupCount) \
-    ORVENNA_CLI_ENTRY(SelectGroup) ORVENNA_CLI_ENTRY(GetCurrentGroup) ORVENNA_CLI_ENTRY(GetTotalShapeCount)      \
-    ORVENNA_CLI_ENTRY(AddStroke) ORVENNA_CLI_ENTRY(GetShapeCount) ORVENNA_CLI_ENTRY(SelectShape)                \
-    ORVENNA_CLI_ENTRY(GetCurrentShape) ORVENNA_CLI_ENTRY(GetCombineMode) ORVENNA_CLI_ENTRY(SetCombineMode)      \
-    ORVENNA_CLI_ENTRY(GetResolution) ORVENNA_CLI_ENTRY(SetResolution) ORVENNA_CLI_ENTRY(BuildAll)               \
-    ORVENNA_CLI_ENTRY(IsBuilt) ORVENNA_CLI_ENTRY(FetchSpheres) ORVENNA_CLI_ENTRY(GetFetchedSphereCount)         \
-    ORVENNA_CLI_ENTRY(ClearFetchedSpheres) ORVENNA_CLI_ENTRY(SetShapeColour) ORVENNA_CLI_ENTRY(SetDepthOffset)  \
-    ORVENNA_CLI_ENTRY(SetDepthScale) ORVENNA_CLI_ENTRY(SetThickness) ORVENNA_CLI_ENTRY(SetTiltX)                \
-    ORVENNA_CLI_ENTRY(SetTiltY) ORVENNA_CLI_ENTRY(GetMirrorEnabled) ORVENNA_CLI_ENTRY(SetMirrorEnabled) ORVENNA_CLI_ENTRY(SetMirrorPlane)           \
-    ORVENNA_CLI_ENTRY(SetMirrorAxis) ORVENNA_CLI_ENTRY(GetReliefWidth) ORVENNA_CLI_ENTRY(GetReliefHeight)       \
-    ORVENNA_CLI_ENTRY(SetReliefValues) ORVENNA_CLI_ENTRY(SetFrontRelief) ORVENNA_CLI_ENTRY(SetBackRelief)       \
-    ORVENNA_CLI_ENTRY(GetShapeBounds) ORVENNA_CLI_ENTRY(GetMeshBounds) ORVENNA_CLI_ENTRY(ExportMesh1)           \
-    ORVENNA_CLI_ENTRY(ExportMesh2) ORVENNA_CLI_ENTRY(ExportMesh3) ORVENNA_CLI_ENTRY(ExportMesh4)                \
-    ORVENNA_CLI_ENTRY(ExportMesh5) ORVENNA_CLI_ENTRY(ExportMesh6) ORVENNA_CLI_ENTRY(ExportMesh7)                \
-    ORVENNA_CLI_ENTRY(ExportMesh8) ORVENNA_CLI_ENTRY(ExportMesh9) ORVENNA_CLI_ENTRY(ExportMesh10)               \
-    ORVENNA_CLI_ENTRY(GetProductName) ORVENNA_CLI_ENTRY(GetCompanyName)
-
+// The entry points this program calls (designer_entries.inc), resolved from the
+// loaded library.
 struct DesignerApi {
-#define ORVENNA_CLI_POINTER(name) decltype(&::name) name = nullptr;
-    ORVENNA_CLI_ENTRIES(ORVENNA_CLI_POINTER)
-#undef ORVENNA_CLI_POINTER
+#define ORVENNA_CLI_ENTRY(name) decltype(&::name) name = nullptr;
+#include "designer_entries.inc"
+#undef ORVENNA_CLI_ENTRY
     // Present only in a library built with its renderer.
     decltype(&::DrawScene) DrawScene = nullptr;
     decltype(&::PickVertex) PickVertex = nullptr;
@@ -40,7 +21,7 @@ struct DesignerApi {
 
 // The library could not be found, loaded or lacks an entry point.
 class LibraryError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -62,9 +43,9 @@ std::string programFolder();
 // The library, loaded with dlopen as any host loads it, and its entry points. The
 // library's module state lives from the load to the destruction of this object.
 class DesignerLibrary {
-public:
+  public:
     // Loads path (see chooseLibraryPath) and resolves every entry point of
-    // ORVENNA_CLI_ENTRIES; DrawScene and PickVertex may be missing. Throws
+    // designer_entries.inc; DrawScene and PickVertex may be missing. Throws
     // LibraryError naming the file and the loader's message, or the missing entry.
     explicit DesignerLibrary(const std::string& path);
     ~DesignerLibrary();
@@ -74,7 +55,7 @@ public:
     const DesignerApi& api() const { return api_; }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     void* handle_ = nullptr;
     std::string path_;
     DesignerApi api_;

@@ -61,10 +61,19 @@ const std::vector<ExportFormat>& exportFormats() {
 
 const std::vector<OptionSpec>& exportOptions() {
     static const std::vector<OptionSpec> specs = {
-        {"--output", "-o", true}, kFinalOption,         kLibraryOption,         kHelpOption,
-        {"--normals", nullptr, false}, {"--colours", nullptr, false}, {"--binary", nullptr, false},
-        {"--z-up", nullptr, false},    {"--on-plate", nullptr, false}, {"--name", nullptr, true},
-        {"--comment", nullptr, true},  {"--author", nullptr, true},    {"--unit", nullptr, true},
+        {"--output", "-o", true},
+        kFinalOption,
+        kLibraryOption,
+        kHelpOption,
+        {"--normals", nullptr, false},
+        {"--colours", nullptr, false},
+        {"--binary", nullptr, false},
+        {"--z-up", nullptr, false},
+        {"--on-plate", nullptr, false},
+        {"--name", nullptr, true},
+        {"--comment", nullptr, true},
+        {"--author", nullptr, true},
+        {"--unit", nullptr, true},
     };
     return specs;
 }
@@ -73,46 +82,75 @@ const ExportFormat& formatOf(const std::string& path) {
     const std::string ext = lowerCaseExtension(path);
     for (const ExportFormat& format : exportFormats())
         if (ext == format.extension) return format;
-    throw CliError(kExitUsage, "cannot tell the format of " + path +
-                                   ": the extension must be one of .obj .ply .stl .off .wrl .glb .dae .x3d .dxf .3mf");
+    throw CliError(kExitUsage,
+                   "cannot tell the format of " + path +
+                       ": the extension must be one of .obj .ply .stl .off .wrl .glb .dae .x3d .dxf .3mf");
 }
 
 // Every format option given must be one the format accepts.
 void checkFormatOptions(const ParsedArguments& args, const ExportFormat& format) {
     for (const OptionSpec& spec : exportOptions()) {
         const std::string name = spec.name;
-        if (!args.has(name) || name == "--output" || name == "--final" || name == "--library" || name == "--help") continue;
+        if (!args.has(name) || name == "--output" || name == "--final" || name == "--library" ||
+            name == "--help")
+            continue;
         bool accepted = false;
-        for (const char* option : format.options) accepted = accepted || name == option;
+        for (const char* option : format.options)
+            accepted = accepted || name == option;
         if (accepted) continue;
         std::string takers;
         for (const ExportFormat& other : exportFormats())
             for (const char* option : other.options)
                 if (name == option) takers += std::string(takers.empty() ? "" : ", ") + "." + other.extension;
-        throw CliError(kExitUsage, name + " does not apply to ." + format.extension + " files (it applies to " + takers + ")");
+        throw CliError(kExitUsage, name + " does not apply to ." + format.extension +
+                                       " files (it applies to " + takers + ")");
     }
     if (args.has("--unit")) {
         const std::string unit = args.value("--unit");
         bool known = unit.empty();
-        for (const char* name : {"micron", "millimeter", "centimeter", "inch", "foot", "meter"}) known = known || unit == name;
+        for (const char* name : {"micron", "millimeter", "centimeter", "inch", "foot", "meter"})
+            known = known || unit == name;
         if (!known)
-            throw CliError(kExitUsage, "unknown unit \"" + unit + "\" (known: micron, millimeter, centimeter, inch, foot, meter)");
+            throw CliError(kExitUsage, "unknown unit \"" + unit +
+                                           "\" (known: micron, millimeter, centimeter, inch, foot, meter)");
     }
 }
 
-void runExporter(const DesignerApi& api, const ExportFormat& format, const ParsedArguments& args, const char* path) {
-    const bool normals = args.has("--normals"), colours = args.has("--colours"), binary = args.has("--binary");
+void runExporter(const DesignerApi& api, const ExportFormat& format, const ParsedArguments& args,
+                 const char* path) {
+    const bool normals = args.has("--normals"), colours = args.has("--colours"),
+               binary = args.has("--binary");
     switch (format.exporter) {
-    case 1: api.ExportMesh1(path, normals, colours, args.value("--name").c_str()); break;
-    case 2: api.ExportMesh2(path, binary, normals, args.value("--comment").c_str()); break;
-    case 3: api.ExportMesh3(path, binary); break;
-    case 4: api.ExportMesh4(path); break;
-    case 5: api.ExportMesh5(path); break;
-    case 6: api.ExportMesh6(path); break;
-    case 7: api.ExportMesh7(path, args.has("--z-up"), args.value("--author").c_str()); break;
-    case 8: api.ExportMesh8(path); break;
-    case 9: api.ExportMesh9(path); break;
-    case 10: api.ExportMesh10(path, colours, args.has("--on-plate"), args.value("--unit").c_str()); break;
+    case 1:
+        api.ExportMesh1(path, normals, colours, args.value("--name").c_str());
+        break;
+    case 2:
+        api.ExportMesh2(path, binary, normals, args.value("--comment").c_str());
+        break;
+    case 3:
+        api.ExportMesh3(path, binary);
+        break;
+    case 4:
+        api.ExportMesh4(path);
+        break;
+    case 5:
+        api.ExportMesh5(path);
+        break;
+    case 6:
+        api.ExportMesh6(path);
+        break;
+    case 7:
+        api.ExportMesh7(path, args.has("--z-up"), args.value("--author").c_str());
+        break;
+    case 8:
+        api.ExportMesh8(path);
+        break;
+    case 9:
+        api.ExportMesh9(path);
+        break;
+    case 10:
+        api.ExportMesh10(path, colours, args.has("--on-plate"), args.value("--unit").c_str());
+        break;
     }
 }
 
@@ -137,7 +175,8 @@ int runExportCommand(const std::vector<std::string>& argv) {
     if (args.has("--final")) buildFinalSurfaces(api, strokeCount(sketch), &std::cerr);
     runExporter(api, format, args, output.c_str());
     if (api.TakeErrorFlag())
-        throw CliError(kExitOutputFailure, "cannot write " + output + ": the library's exporter reported a failure");
+        throw CliError(kExitOutputFailure,
+                       "cannot write " + output + ": the library's exporter reported a failure");
     std::cout << "wrote " << output << "\n";
     return kExitSuccess;
 }

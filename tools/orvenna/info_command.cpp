@@ -44,30 +44,37 @@ std::string point(float x, float y, float z) {
 
 std::string boxText(const BoundsBox& box) {
     if (!box.valid) return "none";
-    return point(static_cast<float>(box.min[0]), static_cast<float>(box.min[1]), static_cast<float>(box.min[2])) +
+    return point(static_cast<float>(box.min[0]), static_cast<float>(box.min[1]),
+                 static_cast<float>(box.min[2])) +
            " to " +
-           point(static_cast<float>(box.max[0]), static_cast<float>(box.max[1]), static_cast<float>(box.max[2]));
+           point(static_cast<float>(box.max[0]), static_cast<float>(box.max[1]),
+                 static_cast<float>(box.max[2]));
 }
 
 // Gathers the mesh of every group and counts it, through the library's OFF exporter
 // into a temporary file (the interface has no count query; the export gathers).
 MeshCounts gatherAndCount(const DesignerApi& api) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/orvenna-info-XXXXXX.off";
+    std::string path =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/orvenna-info-XXXXXX.off";
     const int fd = mkstemps(path.data(), 4);
-    if (fd < 0) throw CliError(kExitOutputFailure, "cannot make a temporary file for counting: " + std::string(std::strerror(errno)));
+    if (fd < 0)
+        throw CliError(kExitOutputFailure,
+                       "cannot make a temporary file for counting: " + std::string(std::strerror(errno)));
     ::close(fd);
     struct Remove {
         const std::string& path;
         ~Remove() { std::remove(path.c_str()); }
     } remove{path};
     api.ExportMesh4(path.c_str());
-    if (api.TakeErrorFlag()) throw CliError(kExitLibraryFailure, "the library failed to gather and write the mesh");
+    if (api.TakeErrorFlag())
+        throw CliError(kExitLibraryFailure, "the library failed to gather and write the mesh");
     std::ifstream in(path);
     try {
         return readOffCounts(in);
     } catch (const std::runtime_error& e) {
-        throw CliError(kExitLibraryFailure, std::string("the library's OFF file cannot be counted: ") + e.what());
+        throw CliError(kExitLibraryFailure,
+                       std::string("the library's OFF file cannot be counted: ") + e.what());
     }
 }
 
@@ -88,8 +95,8 @@ void printGroups(const DesignerApi& api, const Sketch& sketch) {
         const std::int32_t spheres = api.GetFetchedSphereCount();
         api.ClearFetchedSpheres();
         const std::int32_t shapes = api.GetShapeCount();
-        std::cout << "group " << g << ": offset " << point(x, y, z) << ", scale " << shortNumber(scale) << ", "
-                  << shapes << (shapes == 1 ? " stroke, " : " strokes, ") << spheres << " spheres\n";
+        std::cout << "group " << g << ": offset " << point(x, y, z) << ", scale " << shortNumber(scale)
+                  << ", " << shapes << (shapes == 1 ? " stroke, " : " strokes, ") << spheres << " spheres\n";
         const std::int32_t current = api.GetCurrentShape();
         for (std::int32_t s = 0; s < shapes; ++s) {
             api.SelectShape(s + 1);
@@ -145,8 +152,8 @@ int runInfoCommand(const std::vector<std::string>& argv) {
     times.add("gather the preview mesh", secondsSince(start));
 
     std::cout << "sketch: " << sketchPath << "\n"
-              << "library: " << library->path() << " (" << api.GetProductName() << ", " << api.GetCompanyName()
-              << ")\n";
+              << "library: " << library->path() << " (" << api.GetProductName() << ", "
+              << api.GetCompanyName() << ")\n";
     api.SelectGroup(0);
     std::cout << "resolution: " << api.GetResolution() << " cells per unit\n"
               << "groups: " << api.GetGroupCount() << ", strokes: " << api.GetTotalShapeCount() << "\n";

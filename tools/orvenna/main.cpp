@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
             std::cout << programUsage();
             return kExitSuccess;
         }
-        std::cerr << "orvenna: " << (command.empty() ? "no command given" : "unknown command \"" + command + "\"")
-                  << "\n\n"
+        std::cerr << "orvenna: "
+                  << (command.empty() ? "no command given" : "unknown command \"" + command + "\"") << "\n\n"
                   << programUsage();
         return kExitUsage;
     } catch (const CliError& e) {

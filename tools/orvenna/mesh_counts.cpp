@@ -47,9 +47,12 @@ MeshCounts readOffCounts(std::istream& in) {
         std::istringstream face(line);
         std::int64_t corners = 0;
         if (!(face >> corners) || corners < 3) notOff("a face line is wrong: \"" + line + "\"");
-        if (corners == 3) ++counts.triangles;
-        else if (corners == 4) ++counts.quads;
-        else ++counts.otherFaces;
+        if (corners == 3)
+            ++counts.triangles;
+        else if (corners == 4)
+            ++counts.quads;
+        else
+            ++counts.otherFaces;
     }
     return counts;
 }

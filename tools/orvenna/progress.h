@@ -15,7 +15,7 @@ namespace orvenna {
 // line, a closing line with the total time. The reports come from a thread of their
 // own that only writes text; the library is called from the main thread alone.
 class Progress {
-public:
+  public:
     Progress(std::ostream* out, std::string stage,
              std::chrono::milliseconds firstReport = std::chrono::milliseconds(1000),
              std::chrono::milliseconds interval = std::chrono::milliseconds(5000));
@@ -30,7 +30,7 @@ public:
     // seconds the stage took. Later calls return the same value.
     double finish();
 
-private:
+  private:
     void report(double seconds);
     void run();
 

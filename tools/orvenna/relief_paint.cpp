@@ -18,8 +18,8 @@ double dabAt(const ReliefDab& dab, double x, double y) {
 
 } // namespace
 
-std::vector<float> paintReliefCells(const std::vector<float>& xs, const std::vector<float>& ys, int width, int height,
-                                    const std::vector<ReliefDab>& dabs) {
+std::vector<float> paintReliefCells(const std::vector<float>& xs, const std::vector<float>& ys, int width,
+                                    int height, const std::vector<ReliefDab>& dabs) {
     std::vector<float> cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0.0f);
     if (xs.empty() || cells.empty()) return cells;
     double minX = xs[0], maxX = xs[0], minY = ys[0], maxY = ys[0];
@@ -40,9 +40,10 @@ std::vector<float> paintReliefCells(const std::vector<float>& xs, const std::vec
         for (int j = 0; j < width; ++j) {
             const double x = minX + (maxX - minX) * (static_cast<double>(j) / width);
             double sum = 0.0;
-            for (const ReliefDab& dab : dabs) sum += dabAt(dab, x, y);
-            cells[static_cast<std::size_t>(j) + static_cast<std::size_t>(i) * static_cast<std::size_t>(width)] =
-                static_cast<float>(sum);
+            for (const ReliefDab& dab : dabs)
+                sum += dabAt(dab, x, y);
+            cells[static_cast<std::size_t>(j) +
+                  static_cast<std::size_t>(i) * static_cast<std::size_t>(width)] = static_cast<float>(sum);
         }
     }
     return cells;

@@ -13,7 +13,7 @@ namespace orvenna {
 // min.y + (max.y - min.y) * i / height), as the library lays its raster out. Each
 // cell holds the sum of the dabs at its point; cells no dab reaches hold 0.
 // width and height are the library's raster size for the stroke (both > 0).
-std::vector<float> paintReliefCells(const std::vector<float>& xs, const std::vector<float>& ys, int width, int height,
-                                    const std::vector<ReliefDab>& dabs);
+std::vector<float> paintReliefCells(const std::vector<float>& xs, const std::vector<float>& ys, int width,
+                                    int height, const std::vector<ReliefDab>& dabs);
 
 } // namespace orvenna

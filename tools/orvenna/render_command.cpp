@@ -56,7 +56,8 @@ constexpr Style kStyles[] = {{"lit", 0}, {"flat", 1}, {"cartoon", 2}, {"textured
 const Style& styleNamed(const std::string& name) {
     for (const Style& style : kStyles)
         if (name == style.name) return style;
-    throw CliError(kExitUsage, "unknown style \"" + name + "\" (known: lit, cartoon, textured, wireframe, flat)");
+    throw CliError(kExitUsage,
+                   "unknown style \"" + name + "\" (known: lit, cartoon, textured, wireframe, flat)");
 }
 
 // A checker texture of 8 x 8 squares over the texture square, which the library's
@@ -88,11 +89,16 @@ GLuint makeCheckerTexture() {
 } // namespace
 
 int runRenderCommand(const std::vector<std::string>& argv) {
-    const ParsedArguments args = parseArguments(
-        argv,
-        {{"--output", "-o", true}, {"--style", nullptr, true}, {"--grey", nullptr, false}, {"--unlit", nullptr, false},
-         {"--size", nullptr, true}, kFinalOption, kLibraryOption, kHelpOption},
-        "render");
+    const ParsedArguments args = parseArguments(argv,
+                                                {{"--output", "-o", true},
+                                                 {"--style", nullptr, true},
+                                                 {"--grey", nullptr, false},
+                                                 {"--unlit", nullptr, false},
+                                                 {"--size", nullptr, true},
+                                                 kFinalOption,
+                                                 kLibraryOption,
+                                                 kHelpOption},
+                                                "render");
     if (args.has("--help")) {
         std::cout << kRenderUsage;
         return kExitSuccess;
@@ -100,7 +106,8 @@ int runRenderCommand(const std::vector<std::string>& argv) {
     const std::string& sketchPath = sketchOperand(args, "render");
     const std::string output = outputOperand(args, "render");
     if (lowerCaseExtension(output) != "png")
-        throw CliError(kExitUsage, "the picture is written as PNG: the output file must end in .png, not " + output);
+        throw CliError(kExitUsage,
+                       "the picture is written as PNG: the output file must end in .png, not " + output);
     const Style& style = styleNamed(args.value("--style", "lit"));
     int width = 512, height = 512;
     if (args.has("--size")) parsePictureSize(args.value("--size"), kMaxPictureSide, width, height);
@@ -110,7 +117,9 @@ int runRenderCommand(const std::vector<std::string>& argv) {
     auto library = openLibrary(args);
     const DesignerApi& api = library->api();
     if (api.DrawScene == nullptr || api.PickVertex == nullptr)
-        throw CliError(kExitLibraryFailure, "the library " + library->path() + " has no DrawScene or PickVertex: it was built without its renderer");
+        throw CliError(kExitLibraryFailure,
+                       "the library " + library->path() +
+                           " has no DrawScene or PickVertex: it was built without its renderer");
     loadSketch(api, sketch, &std::cerr);
     if (args.has("--final")) buildFinalSurfaces(api, strokeCount(sketch), &std::cerr);
 
@@ -118,10 +127,12 @@ int runRenderCommand(const std::vector<std::string>& argv) {
     // to fit the picture to before the context exists.
     float ignored[3];
     api.PickVertex(0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, true, &ignored[0], &ignored[1], &ignored[2]);
-    if (api.TakeErrorFlag()) throw CliError(kExitLibraryFailure, "the library reported a failure while gathering the mesh");
+    if (api.TakeErrorFlag())
+        throw CliError(kExitLibraryFailure, "the library reported a failure while gathering the mesh");
     const BoundsBox box = meshBounds(api);
     if (!box.valid) std::cerr << "orvenna: the scene has no surface; the picture shows only the background\n";
-    const PictureView view = fitPictureView(box, sketch.view.orientation, width, height, sketch.view.centre, sketch.view.size);
+    const PictureView view =
+        fitPictureView(box, sketch.view.orientation, width, height, sketch.view.centre, sketch.view.size);
 
     RgbaImage image;
     try {
@@ -138,16 +149,17 @@ int runRenderCommand(const std::vector<std::string>& argv) {
             texture = makeCheckerTexture();
             glEnable(GL_TEXTURE_2D);
         }
-        api.DrawScene(0, args.has("--grey"), args.has("--unlit"), style.renderType, static_cast<float>(view.centre[0]),
-                      static_cast<float>(view.centre[1]), static_cast<float>(view.centre[2]),
-                      static_cast<float>(view.size));
+        api.DrawScene(0, args.has("--grey"), args.has("--unlit"), style.renderType,
+                      static_cast<float>(view.centre[0]), static_cast<float>(view.centre[1]),
+                      static_cast<float>(view.centre[2]), static_cast<float>(view.size));
         image = gl.readRgba();
         if (texture != 0) glDeleteTextures(1, &texture);
         if (glGetError() != GL_NO_ERROR) throw std::runtime_error("OpenGL reported an error while drawing");
     } catch (const std::runtime_error& e) {
         throw CliError(kExitLibraryFailure, std::string("cannot draw the picture: ") + e.what());
     }
-    if (api.TakeErrorFlag()) throw CliError(kExitLibraryFailure, "the library reported a failure while drawing");
+    if (api.TakeErrorFlag())
+        throw CliError(kExitLibraryFailure, "the library reported a failure while drawing");
     if (!writePng(picture.temporaryPath(), image))
         throw CliError(kExitOutputFailure, "cannot write " + output + ": the PNG could not be written");
     picture.commit();

@@ -24,7 +24,8 @@ void applyRelief(const DesignerApi& api, const SketchStroke& stroke, const Sketc
     const int width = api.GetReliefWidth();
     const int height = api.GetReliefHeight();
     if (width <= 0 || height <= 0)
-        throw CliError(kExitLibraryFailure, stroke.where + ".relief: the library gives this stroke no relief raster");
+        throw CliError(kExitLibraryFailure,
+                       stroke.where + ".relief: the library gives this stroke no relief raster");
     const std::vector<float> cells = paintReliefCells(stroke.xs, stroke.ys, width, height, relief.dabs);
     api.SetReliefValues(width * height, cells.data());
     checkErrorFlag(api, stroke.where + ".relief", "painting the relief");
@@ -71,16 +72,18 @@ void loadSketch(const DesignerApi& api, const Sketch& sketch, std::ostream* prog
         checkErrorFlag(api, "groups[" + std::to_string(g) + "]", "setting the group's offset and scale");
         for (std::size_t s = 0; s < group.strokes.size(); ++s) {
             const SketchStroke& stroke = group.strokes[s];
-            progress.setDetail(std::to_string(done) + " of " + std::to_string(total) + " done, now " + stroke.where);
+            progress.setDetail(std::to_string(done) + " of " + std::to_string(total) + " done, now " +
+                               stroke.where);
             const std::int32_t before = api.GetShapeCount();
             const auto& q = stroke.orientation;
-            api.AddStroke(static_cast<std::int32_t>(stroke.xs.size()), stroke.xs.data(), stroke.ys.data(), q[0], q[1],
-                          q[2], q[3]);
+            api.AddStroke(static_cast<std::int32_t>(stroke.xs.size()), stroke.xs.data(), stroke.ys.data(),
+                          q[0], q[1], q[2], q[3]);
             checkErrorFlag(api, stroke.where, "adding the stroke");
             if (api.GetShapeCount() != before + 1)
                 throw CliError(kExitLibraryFailure,
-                               stroke.where + ": the library made no solid of this outline (it needs at least 3 "
-                                              "points about 0.0316 or more apart that enclose an area)");
+                               stroke.where +
+                                   ": the library made no solid of this outline (it needs at least 3 "
+                                   "points about 0.0316 or more apart that enclose an area)");
             if (s == 0 && sketch.resolution) {
                 api.SetResolution(*sketch.resolution);
                 checkErrorFlag(api, "resolution", "setting the resolution");
@@ -97,7 +100,9 @@ void buildFinalSurfaces(const DesignerApi& api, std::size_t strokes, std::ostrea
     progress.setDetail(std::to_string(strokes) + (strokes == 1 ? " stroke" : " strokes"));
     api.BuildAll();
     progress.finish();
-    if (api.TakeErrorFlag()) throw CliError(kExitLibraryFailure, "the library reported a failure while building the final surfaces");
+    if (api.TakeErrorFlag())
+        throw CliError(kExitLibraryFailure,
+                       "the library reported a failure while building the final surfaces");
 }
 
 } // namespace orvenna

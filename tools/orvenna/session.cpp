@@ -22,7 +22,8 @@ Sketch readSketchOrFail(const std::string& path) {
 
 std::unique_ptr<DesignerLibrary> openLibrary(const ParsedArguments& args) {
     const char* variable = std::getenv(kLibraryVariable);
-    const std::string path = chooseLibraryPath(args.value("--library"), variable ? variable : "", programFolder());
+    const std::string path =
+        chooseLibraryPath(args.value("--library"), variable ? variable : "", programFolder());
     try {
         return std::make_unique<DesignerLibrary>(path);
     } catch (const LibraryError& e) {
@@ -32,7 +33,8 @@ std::unique_ptr<DesignerLibrary> openLibrary(const ParsedArguments& args) {
 
 const std::string& sketchOperand(const ParsedArguments& args, const std::string& command) {
     if (args.operands.size() != 1)
-        throw CliError(kExitUsage, std::string(args.operands.empty() ? "no sketch file given" : "give one sketch file only") +
+        throw CliError(kExitUsage, std::string(args.operands.empty() ? "no sketch file given"
+                                                                     : "give one sketch file only") +
                                        " (see orvenna " + command + " --help)");
     return args.operands[0];
 }
@@ -47,7 +49,8 @@ std::string outputOperand(const ParsedArguments& args, const std::string& comman
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (folder.empty()) folder = ".";
     if (!std::filesystem::is_directory(folder, ignored))
-        throw CliError(kExitOutputFailure, "cannot write " + path + ": the folder " + folder.string() + " does not exist");
+        throw CliError(kExitOutputFailure,
+                       "cannot write " + path + ": the folder " + folder.string() + " does not exist");
     return path;
 }
 

@@ -41,7 +41,7 @@ std::string outputOperand(const ParsedArguments& args, const std::string& comman
 // A file written beside its final name and renamed into place once complete, so that
 // a failed run leaves no file and never destroys an existing one.
 class PendingOutput {
-public:
+  public:
     // Creates the temporary file in the folder of path. Throws
     // CliError(kExitOutputFailure) naming path when the folder is not writable.
     explicit PendingOutput(std::string path);
@@ -54,7 +54,7 @@ public:
     // Renames the temporary file to the final path. Throws CliError(kExitOutputFailure).
     void commit();
 
-private:
+  private:
     std::string path_;
     std::string temporary_;
     bool committed_ = false;

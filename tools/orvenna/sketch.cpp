@@ -38,15 +38,22 @@ std::string element(const std::string& where, std::size_t index) {
 
 const char* kindOf(const json& j) {
     switch (j.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::object: return "an object";
-    case json::value_t::array: return "a list";
-    case json::value_t::string: return "a text";
-    case json::value_t::boolean: return "true or false";
+    case json::value_t::null:
+        return "null";
+    case json::value_t::object:
+        return "an object";
+    case json::value_t::array:
+        return "a list";
+    case json::value_t::string:
+        return "a text";
+    case json::value_t::boolean:
+        return "true or false";
     case json::value_t::number_integer:
     case json::value_t::number_unsigned:
-    case json::value_t::number_float: return "a number";
-    default: return "something else";
+    case json::value_t::number_float:
+        return "a number";
+    default:
+        return "something else";
     }
 }
 
@@ -69,7 +76,8 @@ float readFloat(const json& j, const std::string& where) {
 std::int64_t readInteger(const json& j, const std::string& where, std::int64_t low, std::int64_t high) {
     if (!j.is_number()) wrongType(j, where, "a whole number");
     if (!j.is_number_integer()) fail(where, "expected a whole number, found " + j.dump());
-    const std::string range = "must be between " + std::to_string(low) + " and " + std::to_string(high) + ", found ";
+    const std::string range =
+        "must be between " + std::to_string(low) + " and " + std::to_string(high) + ", found ";
     if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(high))
         fail(where, range + std::to_string(j.get<std::uint64_t>()));
     const std::int64_t v = j.get<std::int64_t>();
@@ -92,12 +100,13 @@ const json& readList(const json& j, const std::string& where) {
     return j;
 }
 
-template <std::size_t N>
-std::array<double, N> readNumbers(const json& j, const std::string& where) {
+template <std::size_t N> std::array<double, N> readNumbers(const json& j, const std::string& where) {
     static_assert(N >= 2 && N <= 4);
-    static const char* const expected[] = {"", "", "a list of 2 numbers", "a list of 3 numbers", "a list of 4 numbers"};
+    static const char* const expected[] = {"", "", "a list of 2 numbers", "a list of 3 numbers",
+                                           "a list of 4 numbers"};
     if (!j.is_array()) wrongType(j, where, expected[N]);
-    if (j.size() != N) fail(where, std::string("expected ") + expected[N] + ", found " + std::to_string(j.size()));
+    if (j.size() != N)
+        fail(where, std::string("expected ") + expected[N] + ", found " + std::to_string(j.size()));
     std::array<double, N> out{};
     for (std::size_t i = 0; i < N; ++i) {
         out[i] = readNumber(j[i], element(where, i));
@@ -115,16 +124,18 @@ double readPositive(const json& j, const std::string& where) {
 
 // The fields of one JSON object, checked against the names it may have.
 class ObjectFields {
-public:
+  public:
     ObjectFields(const json& j, std::string where, std::initializer_list<const char*> known)
         : object_(j), where_(std::move(where)) {
         if (!j.is_object()) wrongType(j, where_.empty() ? "the sketch" : where_, "an object");
         for (auto it = j.begin(); it != j.end(); ++it) {
             bool found = false;
-            for (const char* name : known) found = found || it.key() == name;
+            for (const char* name : known)
+                found = found || it.key() == name;
             if (found) continue;
             std::string names;
-            for (const char* name : known) names += std::string(names.empty() ? "" : ", ") + name;
+            for (const char* name : known)
+                names += std::string(names.empty() ? "" : ", ") + name;
             fail(field(where_, it.key()), "unknown field (known here: " + names + ")");
         }
     }
@@ -135,13 +146,14 @@ public:
     }
     const json& require(const char* key) const {
         const json* j = find(key);
-        if (j == nullptr) fail(where_.empty() ? "the sketch" : where_, std::string("the field \"") + key + "\" is missing");
+        if (j == nullptr)
+            fail(where_.empty() ? "the sketch" : where_, std::string("the field \"") + key + "\" is missing");
         return *j;
     }
     std::string at(const char* key) const { return field(where_, key); }
     const std::string& where() const { return where_; }
 
-private:
+  private:
     const json& object_;
     std::string where_;
 };
@@ -213,10 +225,11 @@ void readOutline(const ObjectFields& fields, SketchStroke& stroke) {
 
 CombineMode readMode(const json& j, const std::string& where) {
     const std::string name = readText(j, where);
-    for (CombineMode mode : {CombineMode::Union, CombineMode::Intersection, CombineMode::Subtract,
-                             CombineMode::SubtractFrom})
+    for (CombineMode mode :
+         {CombineMode::Union, CombineMode::Intersection, CombineMode::Subtract, CombineMode::SubtractFrom})
         if (name == combineModeName(mode)) return mode;
-    fail(where, "unknown combine mode \"" + name + "\" (known modes: union, intersection, subtract, subtract-from)");
+    fail(where,
+         "unknown combine mode \"" + name + "\" (known modes: union, intersection, subtract, subtract-from)");
 }
 
 SketchMirror readMirror(const json& j, const std::string& where) {
@@ -225,10 +238,14 @@ SketchMirror readMirror(const json& j, const std::string& where) {
     if (const json* on = fields.find("enabled")) mirror.enabled = readBoolean(*on, fields.at("enabled"));
     if (const json* axis = fields.find("axis")) {
         const std::string name = readText(*axis, fields.at("axis"));
-        if (name == "x") mirror.axis = 0;
-        else if (name == "y") mirror.axis = 1;
-        else if (name == "z") mirror.axis = 2;
-        else fail(fields.at("axis"), "unknown axis \"" + name + "\" (known axes: x, y, z)");
+        if (name == "x")
+            mirror.axis = 0;
+        else if (name == "y")
+            mirror.axis = 1;
+        else if (name == "z")
+            mirror.axis = 2;
+        else
+            fail(fields.at("axis"), "unknown axis \"" + name + "\" (known axes: x, y, z)");
     }
     if (const json* plane = fields.find("plane")) {
         const float p = readFloat(*plane, fields.at("plane"));
@@ -248,8 +265,10 @@ ReliefDab readDab(const json& j, const std::string& where) {
     dab.value = readFloat(fields.require("value"), fields.at("value"));
     if (const json* profile = fields.find("profile")) {
         const std::string name = readText(*profile, fields.at("profile"));
-        if (name == "flat") dab.flat = true;
-        else if (name != "dome") fail(fields.at("profile"), "unknown profile \"" + name + "\" (known: dome, flat)");
+        if (name == "flat")
+            dab.flat = true;
+        else if (name != "dome")
+            fail(fields.at("profile"), "unknown profile \"" + name + "\" (known: dome, flat)");
     }
     return dab;
 }
@@ -257,7 +276,8 @@ ReliefDab readDab(const json& j, const std::string& where) {
 std::optional<SketchRelief> readRelief(const json& j, const std::string& where) {
     if (j.is_null()) return std::nullopt;
     if (j.is_string()) {
-        if (j.get<std::string>() != "none") fail(where, "expected an object or \"none\", found \"" + j.get<std::string>() + "\"");
+        if (j.get<std::string>() != "none")
+            fail(where, "expected an object or \"none\", found \"" + j.get<std::string>() + "\"");
         return std::nullopt;
     }
     ObjectFields fields(j, where, {"front", "back", "paint"});
@@ -274,25 +294,29 @@ std::optional<SketchRelief> readRelief(const json& j, const std::string& where) 
 
 SketchStroke readStroke(const json& j, const std::string& where) {
     ObjectFields fields(j, where,
-                        {"points", "circle", "ellipse", "orientation", "mode", "colour", "depthOffset", "depthScale",
-                         "tilt", "thickness", "mirror", "relief"});
+                        {"points", "circle", "ellipse", "orientation", "mode", "colour", "depthOffset",
+                         "depthScale", "tilt", "thickness", "mirror", "relief"});
     SketchStroke stroke;
     stroke.where = where;
     readOutline(fields, stroke);
     if (const json* q = fields.find("orientation")) {
         const auto o = readOrientation(*q, fields.at("orientation"));
-        for (std::size_t i = 0; i < 4; ++i) stroke.orientation[i] = static_cast<float>(o[i]);
+        for (std::size_t i = 0; i < 4; ++i)
+            stroke.orientation[i] = static_cast<float>(o[i]);
     }
     if (const json* m = fields.find("mode")) stroke.mode = readMode(*m, fields.at("mode"));
     if (const json* c = fields.find("colour")) {
-        if (!c->is_array()) wrongType(*c, fields.at("colour"), "a list [red, green, blue] of whole numbers 0..255");
-        if (c->size() != 3) fail(fields.at("colour"), "expected 3 whole numbers 0..255, found " + std::to_string(c->size()));
+        if (!c->is_array())
+            wrongType(*c, fields.at("colour"), "a list [red, green, blue] of whole numbers 0..255");
+        if (c->size() != 3)
+            fail(fields.at("colour"), "expected 3 whole numbers 0..255, found " + std::to_string(c->size()));
         std::array<std::int32_t, 3> rgb{};
         for (std::size_t i = 0; i < 3; ++i)
             rgb[i] = static_cast<std::int32_t>(readInteger((*c)[i], element(fields.at("colour"), i), 0, 255));
         stroke.colour = rgb;
     }
-    if (const json* d = fields.find("depthOffset")) stroke.depthOffset = readFloat(*d, fields.at("depthOffset"));
+    if (const json* d = fields.find("depthOffset"))
+        stroke.depthOffset = readFloat(*d, fields.at("depthOffset"));
     if (const json* s = fields.find("depthScale")) {
         stroke.depthScale = readFloat(*s, fields.at("depthScale"));
         if (*stroke.depthScale == 0.0f) fail(fields.at("depthScale"), "must not be 0");
@@ -314,7 +338,8 @@ SketchStroke readStroke(const json& j, const std::string& where) {
 std::vector<SketchStroke> readStrokes(const json& j, const std::string& where) {
     readList(j, where);
     std::vector<SketchStroke> strokes;
-    for (std::size_t i = 0; i < j.size(); ++i) strokes.push_back(readStroke(j[i], element(where, i)));
+    for (std::size_t i = 0; i < j.size(); ++i)
+        strokes.push_back(readStroke(j[i], element(where, i)));
     return strokes;
 }
 
@@ -323,9 +348,11 @@ SketchGroup readGroup(const json& j, const std::string& where) {
     SketchGroup group;
     if (const json* o = fields.find("offset")) {
         const auto offset = readNumbers<3>(*o, fields.at("offset"));
-        for (std::size_t i = 0; i < 3; ++i) group.offset[i] = static_cast<float>(offset[i]);
+        for (std::size_t i = 0; i < 3; ++i)
+            group.offset[i] = static_cast<float>(offset[i]);
     }
-    if (const json* s = fields.find("scale")) group.scale = static_cast<float>(readPositive(*s, fields.at("scale")));
+    if (const json* s = fields.find("scale"))
+        group.scale = static_cast<float>(readPositive(*s, fields.at("scale")));
     group.strokes = readStrokes(fields.require("strokes"), fields.at("strokes"));
     return group;
 }
@@ -333,7 +360,8 @@ SketchGroup readGroup(const json& j, const std::string& where) {
 SketchView readView(const json& j, const std::string& where) {
     ObjectFields fields(j, where, {"orientation", "centre", "size"});
     SketchView view;
-    if (const json* q = fields.find("orientation")) view.orientation = readOrientation(*q, fields.at("orientation"));
+    if (const json* q = fields.find("orientation"))
+        view.orientation = readOrientation(*q, fields.at("orientation"));
     if (const json* c = fields.find("centre")) view.centre = readNumbers<3>(*c, fields.at("centre"));
     if (const json* s = fields.find("size")) view.size = readPositive(*s, fields.at("size"));
     return view;
@@ -343,11 +371,15 @@ SketchView readView(const json& j, const std::string& where) {
 // given twice in one object (which the JSON reader would silently overwrite) is
 // reported with its place.
 class FieldPlaces {
-public:
+  public:
     bool operator()(int, json::parse_event_t event, json& parsed) {
         switch (event) {
-        case json::parse_event_t::object_start: frames_.push_back({false, 0, {}, {}}); break;
-        case json::parse_event_t::array_start: frames_.push_back({true, 0, {}, {}}); break;
+        case json::parse_event_t::object_start:
+            frames_.push_back({false, 0, {}, {}});
+            break;
+        case json::parse_event_t::array_start:
+            frames_.push_back({true, 0, {}, {}});
+            break;
         case json::parse_event_t::key: {
             Frame& frame = frames_.back();
             frame.key = parsed.get<std::string>();
@@ -359,12 +391,14 @@ public:
             frames_.pop_back();
             valueDone();
             break;
-        case json::parse_event_t::value: valueDone(); break;
+        case json::parse_event_t::value:
+            valueDone();
+            break;
         }
         return true;
     }
 
-private:
+  private:
     struct Frame {
         bool array;
         std::size_t index;
@@ -377,7 +411,8 @@ private:
     }
     std::string place() const {
         std::string where;
-        for (const Frame& f : frames_) where = f.array ? element(where, f.index) : field(where, f.key);
+        for (const Frame& f : frames_)
+            where = f.array ? element(where, f.index) : field(where, f.key);
         return where;
     }
 
@@ -388,10 +423,14 @@ private:
 
 const char* combineModeName(CombineMode mode) {
     switch (mode) {
-    case CombineMode::Union: return "union";
-    case CombineMode::Intersection: return "intersection";
-    case CombineMode::Subtract: return "subtract";
-    case CombineMode::SubtractFrom: return "subtract-from";
+    case CombineMode::Union:
+        return "union";
+    case CombineMode::Intersection:
+        return "intersection";
+    case CombineMode::Subtract:
+        return "subtract";
+    case CombineMode::SubtractFrom:
+        return "subtract-from";
     }
     return "unknown";
 }
@@ -423,14 +462,16 @@ Sketch parseSketch(const std::string& text) {
     } else {
         readList(*groups, "groups");
         if (groups->empty()) fail("groups", "needs at least one group");
-        for (std::size_t i = 0; i < groups->size(); ++i) sketch.groups.push_back(readGroup((*groups)[i], element("groups", i)));
+        for (std::size_t i = 0; i < groups->size(); ++i)
+            sketch.groups.push_back(readGroup((*groups)[i], element("groups", i)));
     }
     return sketch;
 }
 
 Sketch readSketchFile(const std::string& path) {
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) throw SketchError(path + ": cannot read the file: it is a folder");
+    if (std::filesystem::is_directory(path, ignored))
+        throw SketchError(path + ": cannot read the file: it is a folder");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw SketchError(path + ": cannot read the file: " + std::strerror(errno));
     std::ostringstream text;
@@ -445,7 +486,8 @@ Sketch readSketchFile(const std::string& path) {
 
 std::size_t strokeCount(const Sketch& sketch) {
     std::size_t n = 0;
-    for (const SketchGroup& g : sketch.groups) n += g.strokes.size();
+    for (const SketchGroup& g : sketch.groups)
+        n += g.strokes.size();
     return n;
 }
 

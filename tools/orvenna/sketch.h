@@ -13,7 +13,7 @@ namespace orvenna {
 // names the file (when there is one), the place in it and what is wrong, e.g.
 // "teddy.json: groups[0].strokes[2].mode: unknown combine mode "unoin" ...".
 class SketchError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -56,7 +56,7 @@ struct SketchMirror {
 // empty and are not sent, so the library's own rules apply (a new stroke takes colour
 // and depth offset from the stroke before it; everything else starts at its default).
 struct SketchStroke {
-    std::string where; // its place in the file, e.g. "groups[0].strokes[1]"
+    std::string where;       // its place in the file, e.g. "groups[0].strokes[1]"
     std::string outlineKind; // "points", "circle" or "ellipse"
     std::vector<float> xs;
     std::vector<float> ys;

@@ -26,23 +26,27 @@ std::array<std::array<double, 3>, 3> rotationMatrix(const std::array<double, 4>&
 std::array<double, 3> rotateByQuaternion(const std::array<double, 4>& q, const std::array<double, 3>& p) {
     const auto m = rotationMatrix(normalisedQuaternion(q));
     std::array<double, 3> out{};
-    for (int r = 0; r < 3; ++r) out[r] = m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2];
+    for (int r = 0; r < 3; ++r)
+        out[r] = m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2];
     return out;
 }
 
-PictureView fitPictureView(const BoundsBox& box, const std::array<double, 4>& orientation, int width, int height,
-                           const std::optional<std::array<double, 3>>& centre, const std::optional<double>& size) {
+PictureView fitPictureView(const BoundsBox& box, const std::array<double, 4>& orientation, int width,
+                           int height, const std::optional<std::array<double, 3>>& centre,
+                           const std::optional<double>& size) {
     PictureView view;
     const auto m = rotationMatrix(normalisedQuaternion(orientation));
     view.rotation.fill(0.0);
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) view.rotation[static_cast<std::size_t>(c * 4 + r)] = m[r][c];
+        for (int c = 0; c < 3; ++c)
+            view.rotation[static_cast<std::size_t>(c * 4 + r)] = m[r][c];
     view.rotation[15] = 1.0;
     view.halfWidth = width >= height ? static_cast<double>(width) / height : 1.0;
     view.halfHeight = height > width ? static_cast<double>(height) / width : 1.0;
 
     if (box.valid)
-        for (int k = 0; k < 3; ++k) view.centre[static_cast<std::size_t>(k)] = (box.min[k] + box.max[k]) * 0.5;
+        for (int k = 0; k < 3; ++k)
+            view.centre[static_cast<std::size_t>(k)] = (box.min[k] + box.max[k]) * 0.5;
     if (centre) view.centre = *centre;
 
     // The turned corners, relative to the centre.

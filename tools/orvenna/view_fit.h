@@ -32,7 +32,8 @@ std::array<double, 3> rotateByQuaternion(const std::array<double, 4>& q, const s
 // shorter side's span (centre of the box; size so that every turned corner lies
 // inside). Without a valid box and without given values: centre 0, size 1. depth
 // covers every turned corner with room to spare.
-PictureView fitPictureView(const BoundsBox& box, const std::array<double, 4>& orientation, int width, int height,
-                           const std::optional<std::array<double, 3>>& centre, const std::optional<double>& size);
+PictureView fitPictureView(const BoundsBox& box, const std::array<double, 4>& orientation, int width,
+                           int height, const std::optional<std::array<double, 3>>& centre,
+                           const std::optional<double>& size);
 
 } // namespace orvenna
