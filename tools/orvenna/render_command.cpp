@@ -41,8 +41,8 @@ const char* const kRenderUsage =
     "3 bad sketch, 4 output not writable.\n";
 
 constexpr int kMaxPictureSide = 4096;
-// The background of every picture (light grey-blue).
-constexpr float kBackground[3] = {0.94f, 0.95f, 0.97f};
+// The background of every picture: a light grey-blue that white shapes stand out on.
+constexpr float kBackground[3] = {0.84f, 0.87f, 0.91f};
 
 struct Style {
     const char* name;
