@@ -147,7 +147,11 @@ ORVENNA_API float GetMirrorPlane(void);
 ORVENNA_API void SetMirrorPlane(float value);
 ORVENNA_API int32_t GetMirrorAxis(void);
 ORVENNA_API void SetMirrorAxis(int32_t axis);
-/* The painted relief raster of the stroke: width x height cells, row by row. */
+/* The painted relief raster of the stroke: width x height cells, row by row. It covers
+ * the outline's bounding box grown by 10 % about its centre, row 0 at the smallest y:
+ * cell (i, j) (index i + j * width) stands for the point
+ * (min.x + (max.x - min.x) * i / width, min.y + (max.y - min.y) * j / height) of the
+ * stroke's own plane. Redrawing the outline resizes it. */
 ORVENNA_API int32_t GetReliefWidth(void);
 ORVENNA_API int32_t GetReliefHeight(void);
 /* cells receives width x height floats: the relief, the outline drawn as 2.0 where
@@ -173,7 +177,34 @@ ORVENNA_API void GetMeshBounds(float* minX, float* minY, float* minZ, float* max
 /* ---- Files ---------------------------------------------------------------------------
  * Each export gathers the mesh of all groups and writes it to path (a NUL-terminated
  * file name, opened as given). A file that cannot be written, or an invalid option,
- * sets the error flag and leaves any existing file untouched. See EXPORTERS below. */
+ * sets the error flag and leaves any existing file untouched. Every format gets
+ * positions, triangles and quads, per-vertex colours and vertex normals; z-up formats
+ * receive the model turned from y-up, (x, y, z) -> (x, -z, y).
+ *
+ *   ExportMesh1(path, normals, colours, name)    Wavefront OBJ: flag1 writes vn and
+ *                                                faces a//a, flag2 v x y z r g b (0..1),
+ *                                                text the object name (o line; none
+ *                                                when empty)
+ *   ExportMesh2(path, binary, normals, comment)  PLY: binary little-endian or ASCII,
+ *                                                uchar red/green/blue, optional normals,
+ *                                                text a comment line
+ *   ExportMesh3(path, binary)                    STL, z-up, facet normals, quads split
+ *                                                (0, 1, 2), (0, 2, 3)
+ *   ExportMesh4(path)                            OFF, triangles and quads
+ *   ExportMesh5(path)                            VRML97: IndexedFaceSet with Color and
+ *                                                Normal
+ *   ExportMesh6(path)                            glTF 2.0 binary (.glb): POSITION with
+ *                                                min/max, NORMAL, COLOR_0, 32-bit indices
+ *   ExportMesh7(path, zUp, author)               COLLADA 1.4.1: flag Z_UP (model turned)
+ *                                                else Y_UP; text the asset's author
+ *   ExportMesh8(path)                            X3D 3.3, XML encoding
+ *   ExportMesh9(path)                            DXF R12 ASCII, z-up, one 3DFACE per face
+ *   ExportMesh10(path, colours, onPlate, unit)   3MF, z-up: flag1 a colour group with
+ *                                                per-triangle colours, flag2 lowest point
+ *                                                at z = 0 centred on x = y = 0, text the
+ *                                                unit (micron, millimeter, centimeter,
+ *                                                inch, foot, meter; empty = millimeter;
+ *                                                anything else fails) */
 
 ORVENNA_API void ExportMesh1(const char* path, bool flag1, bool flag2, const char* text);
 ORVENNA_API void ExportMesh2(const char* path, bool flag1, bool flag2, const char* text);

@@ -7,47 +7,14 @@
 
 #include "geometry/number_text.h"
 #include "simplify/adjacency_mesh.h"
+#include "surface/diagnostic_file.h"
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace orvenna {
 
 namespace {
 
 std::int32_t gDiagnosticSwitch = -1;
-
-// The folder of the library's fixed-name diagnostic files (the same rule as the
-// triangle dump's).
-std::string diagnosticFolder() {
-#ifdef _WIN32
-    return "C:\\Temp";
-#else
-    const char* tmp = std::getenv("TMPDIR");
-    if (tmp == nullptr || tmp[0] == '\0') return "/tmp";
-    std::string folder = tmp;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-#endif
-}
-
-// A fixed name in a shared folder: refuse a symbolic link planted at the name and keep
-// a new file private to the user. Opens like mode "w" otherwise.
-std::FILE* openFixedNameForWriting(const std::string& path) {
-#ifdef _WIN32
-    return std::fopen(path.c_str(), "w");
-#else
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
-    std::FILE* file = ::fdopen(fd, "w");
-    if (file == nullptr) ::close(fd);
-    return file;
-#endif
-}
 
 // Text pieces into an open file; remembers whether every write succeeded and closes
 // the file on every path.
@@ -103,13 +70,7 @@ std::string segmentLine(long long a, long long b) { return "  " + index(a) + ", 
 std::int32_t diagnosticSwitch() { return gDiagnosticSwitch; }
 void setDiagnosticSwitch(std::int32_t value) { gDiagnosticSwitch = value; }
 
-std::string polylineVrmlPath() {
-#ifdef _WIN32
-    return diagnosticFolder() + "\\polylines.wrl";
-#else
-    return diagnosticFolder() + "/polylines.wrl";
-#endif
-}
+std::string polylineVrmlPath() { return diagnosticPath("polylines.wrl"); }
 
 void writeMeshVrml(const std::string& path) {
     renumberUsedVertices();
@@ -160,7 +121,7 @@ bool writePolylinesVrml(const std::vector<Vec3>& a, const std::vector<Vec3>& b, 
     if (gDiagnosticSwitch == -1) return true;
     const std::size_t n = a.size();
     if (b.size() < n || c.size() < n) return false;
-    std::FILE* opened = openFixedNameForWriting(polylineVrmlPath());
+    std::FILE* opened = openDiagnosticFile(polylineVrmlPath());
     if (opened == nullptr) return false;
     TextFile out(opened);
     out.put("#VRML V1.0 ascii\n\nSeparator\n{\n\nCoordinate3\n{\npoint\n[\n");

@@ -273,4 +273,20 @@ void rewriteEdgeList(const std::vector<MeshEdge*>& sorted) {
     }
 }
 
+bool cornersAfter(const MeshFace& f, std::int32_t v, std::int32_t& p, std::int32_t& q) {
+    if (f.a == v) {
+        p = f.b;
+        q = f.c;
+    } else if (f.b == v) {
+        p = f.c;
+        q = f.a;
+    } else if (f.c == v) {
+        p = f.a;
+        q = f.b;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace orvenna

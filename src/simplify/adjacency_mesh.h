@@ -114,6 +114,10 @@ double normalAgreement(MeshEdge* edge);
 // faces. Computed on first use and never recomputed for that edge.
 bool nearBoundary(MeshEdge* edge);
 
+// The corners of f rotated to start at vertex v: f is (v, p, q) in its own orientation.
+// False (p and q untouched) when v is not a corner of f.
+bool cornersAfter(const MeshFace& f, std::int32_t v, std::int32_t& p, std::int32_t& q);
+
 // |position a - position b| squared.
 double squaredDistance(std::int32_t a, std::int32_t b);
 

@@ -359,18 +359,7 @@ void flipEdge(MeshEdge* edge) {
     const std::int32_t from = edge->from;
     std::int32_t p;
     std::int32_t q;
-    if (f->a == from) {
-        p = f->b;
-        q = f->c;
-    } else if (f->b == from) {
-        p = f->c;
-        q = f->a;
-    } else if (f->c == from) {
-        p = f->a;
-        q = f->b;
-    } else {
-        return;
-    }
+    if (!cornersAfter(*f, from, p, q)) return;
     std::int32_t r = -1;
     for (std::int32_t corner : {g->a, g->b, g->c}) {
         if (corner != from && corner != p && corner != q) {

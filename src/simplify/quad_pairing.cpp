@@ -102,18 +102,7 @@ void mergeAcross(MeshEdge* e) {
 
     std::int32_t p = 0;
     std::int32_t q = 0;
-    if (f->a == from) {
-        p = f->b;
-        q = f->c;
-    } else if (f->b == from) {
-        p = f->c;
-        q = f->a;
-    } else if (f->c == from) {
-        p = f->a;
-        q = f->b;
-    } else {
-        throw InternalError("quad pairing: edge end is not a corner of its face");
-    }
+    if (!cornersAfter(*f, from, p, q)) throw InternalError("quad pairing: edge end is not a corner of its face");
 
     std::int32_t r = -1;
     for (const std::int32_t corner : {g->a, g->b, g->c}) {

@@ -1,68 +1,13 @@
 #include "surface/triangle_dump.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 #include "geometry/number_text.h"
-
-#ifdef _WIN32
-#include <direct.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "surface/diagnostic_file.h"
 
 namespace orvenna {
 
 namespace {
-
-#ifdef _WIN32
-const char* const kDumpFolder = "C:\\Temp";
-#endif
-
-std::string dumpFolder() {
-#ifdef _WIN32
-    return kDumpFolder;
-#else
-    const char* tmp = std::getenv("TMPDIR");
-    if (tmp == nullptr || tmp[0] == '\0') return "/tmp";
-    std::string folder = tmp;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder;
-#endif
-}
-
-std::string joinPath(const std::string& folder, const char* name) {
-#ifdef _WIN32
-    return folder + "\\" + name;
-#else
-    return folder + "/" + name;
-#endif
-}
-
-void makeFolder(const std::string& folder) {
-#ifdef _WIN32
-    _mkdir(folder.c_str());
-#else
-    ::mkdir(folder.c_str(), 0700);
-#endif
-}
-
-std::FILE* openForWriting(const std::string& path) {
-#ifdef _WIN32
-    return std::fopen(path.c_str(), "w");
-#else
-    // A fixed name in a shared folder: refuse a symbolic link planted at the name,
-    // and keep a new file private to the user.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
-    std::FILE* file = ::fdopen(fd, "w");
-    if (file == nullptr) ::close(fd);
-    return file;
-#endif
-}
 
 void writeCorner(std::string& line, const Vec3& p) {
     line += formatNumber("%g", 100.0 * p.x);
@@ -75,11 +20,11 @@ void writeCorner(std::string& line, const Vec3& p) {
 
 } // namespace
 
-std::string triangleDumpPath() { return joinPath(dumpFolder(), "su.txt"); }
+std::string triangleDumpPath() { return diagnosticPath("su.txt"); }
 
 bool dumpTrianglesTo(const DisplayMesh& mesh, const std::string& folder, const std::string& path) {
-    makeFolder(folder); // an existing folder is fine; a failure shows at the open
-    std::FILE* file = openForWriting(path);
+    makeDiagnosticFolder(folder); // an existing folder is fine; a failure shows at the open
+    std::FILE* file = openDiagnosticFile(path);
     if (file == nullptr) return false;
     bool ok = true;
     std::string line;
@@ -101,7 +46,7 @@ bool dumpTrianglesTo(const DisplayMesh& mesh, const std::string& folder, const s
 }
 
 bool dumpTriangles(const DisplayMesh& mesh) {
-    return dumpTrianglesTo(mesh, dumpFolder(), triangleDumpPath());
+    return dumpTrianglesTo(mesh, diagnosticFolder(), triangleDumpPath());
 }
 
 } // namespace orvenna

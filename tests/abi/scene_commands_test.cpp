@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -339,6 +341,29 @@ TEST_F(SceneCommands, MirrorSwitch) {
     const Bounds b = meshBounds();
     EXPECT_NEAR(b.v[0], -0.6f, 0.05f) << "the twin across x = 0";
     EXPECT_NEAR(b.v[3], 0.6f, 0.05f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SceneCommands, FailedExportSetsTheErrorFlagAndSucceedingOnesDoNot) {
+    draw(circle(0, 0, 0.3f));
+    const std::string folder = std::string(ORVENNA_TEST_OUTPUT_DIR);
+    const std::string good = folder + "/abi-export.glb";
+    std::remove(good.c_str());
+    api().ExportMesh6(good.c_str());
+    EXPECT_FALSE(api().TakeErrorFlag());
+    FILE* written = std::fopen(good.c_str(), "rb");
+    ASSERT_NE(written, nullptr) << "the glb file was written";
+    std::fclose(written);
+
+    api().ExportMesh4("/proc/no-such-folder/mesh.off");
+    EXPECT_TRUE(api().TakeErrorFlag()) << "an unwritable place is reported";
+    api().ExportMesh10((folder + "/abi-export.3mf").c_str(), false, false, "parsec");
+    EXPECT_TRUE(api().TakeErrorFlag()) << "an unknown unit is reported";
+    api().ExportMesh10((folder + "/abi-export.3mf").c_str(), true, true, "");
+    EXPECT_FALSE(api().TakeErrorFlag());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "export_test_files.h"
+#include "simplify/adjacency_mesh.h"
+#include "simplify/off_import.h"
 
 namespace orvenna {
 namespace {
@@ -58,6 +60,54 @@ TEST(OffReaders, OpenScadImportsEveryFixtureWithoutComplaint) {
         EXPECT_EQ(summary.faces, n.faces);
         // OpenSCAD writes its vertices with six significant digits.
         expectBoxNear(summary.bounds, meshBounds(fixture.mesh, false), 1e-5);
+    }
+}
+
+} // namespace
+} // namespace orvenna
+
+namespace orvenna {
+namespace {
+
+using namespace export_tests;
+using namespace testing_support;
+
+// A triangle-only OFF file read back through the library's own OFF reader gives the
+// same vertices (through single precision) and the same faces, in order.
+TEST(OffReaders, TriangleOnlyFileReadsBackThroughTheLibrarysOwnReader) {
+    for (const ExportFixture& fixture : exportFixtures()) {
+        if (!fixture.mesh.quads.empty() || fixture.mesh.positions.empty()) continue;
+        SCOPED_TRACE(fixture.name);
+        const std::string path = outputPath("roundtrip-" + fixture.name + ".off");
+        ASSERT_TRUE(exportMesh(4, fixture.mesh, path, false, false, ""));
+        resetAdjacencyMesh();
+        ASSERT_TRUE(importOff(path));
+        const AdjacencyMesh& read = workingMesh();
+        ASSERT_EQ(read.vertices.size(), fixture.mesh.positions.size());
+        for (std::size_t i = 0; i < read.vertices.size(); ++i) {
+            const Vec3& p = fixture.mesh.positions[i];
+            const Vec3 expected(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
+            ASSERT_TRUE(read.vertices[i].position == expected) << "vertex " << i;
+        }
+        std::vector<Triangle> faces;
+        for (const MeshFace* f : read.faceList) faces.emplace_back(f->a, f->b, f->c);
+        EXPECT_EQ(faces, fixture.mesh.triangles);
+        resetAdjacencyMesh();
+    }
+}
+
+// A file with quads is read back as far as its first quad (the reader takes triangles
+// only), which fails the import as it should.
+TEST(OffReaders, QuadFileStopsTheLibrarysReaderAtTheFirstQuad) {
+    for (const ExportFixture& fixture : exportFixtures()) {
+        if (fixture.mesh.quads.empty()) continue;
+        SCOPED_TRACE(fixture.name);
+        const std::string path = outputPath("roundtrip-" + fixture.name + ".off");
+        ASSERT_TRUE(exportMesh(4, fixture.mesh, path, false, false, ""));
+        resetAdjacencyMesh();
+        EXPECT_FALSE(importOff(path));
+        EXPECT_EQ(workingMesh().vertices.size(), fixture.mesh.positions.size());
+        resetAdjacencyMesh();
     }
 }
 

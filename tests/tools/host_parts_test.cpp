@@ -1,0 +1,240 @@
+// The parts of the command-line host that do not need the library: argument parsing,
+// library lookup, relief painting, view fitting and mesh counting.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "command_line.h"
+#include "designer_library.h"
+#include "mesh_counts.h"
+#include "relief_paint.h"
+#include "view_fit.h"
+
+namespace orvenna {
+namespace {
+
+const std::vector<OptionSpec> kSpecs = {
+    {"--output", "-o", true}, {"--size", nullptr, true}, {"--grey", nullptr, false}};
+
+TEST(HostArguments, OptionsAndOperandsAreSplit) {
+    const ParsedArguments a =
+        parseArguments({"sketch.json", "-o", "out.png", "--size=64x32", "--grey"}, kSpecs, "render");
+    EXPECT_EQ(a.operands, (std::vector<std::string>{"sketch.json"}));
+    EXPECT_EQ(a.value("--output"), "out.png");
+    EXPECT_EQ(a.value("--size"), "64x32");
+    EXPECT_TRUE(a.has("--grey"));
+    EXPECT_EQ(a.value("--missing", "fallback"), "fallback");
+    const ParsedArguments b = parseArguments({"--output", "x.png", "--", "-odd.json"}, kSpecs, "render");
+    EXPECT_EQ(b.operands, (std::vector<std::string>{"-odd.json"}));
+    EXPECT_EQ(b.value("--output"), "x.png");
+    EXPECT_FALSE(b.has("--grey"));
+}
+
+TEST(HostArguments, WrongOptionsAreUsageErrors) {
+    struct Row {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Row rows[] = {
+        {{"--colour"}, "unknown option --colour (see orvenna render --help)"},
+        {{"-o"}, "the option -o needs a value (see orvenna render --help)"},
+        {{"--grey=yes"}, "the option --grey takes no value (see orvenna render --help)"},
+        {{"-o", "a.png", "--output", "b.png"}, "the option --output is given twice"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        try {
+            parseArguments(row.args, kSpecs, "render");
+            ADD_FAILURE() << "accepted";
+        } catch (const CliError& e) {
+            EXPECT_EQ(e.exitCode(), kExitUsage);
+            EXPECT_EQ(std::string(e.what()), row.message);
+        }
+    }
+}
+
+TEST(HostArguments, PictureSizesAreReadWithinLimits) {
+    struct Row {
+        const char* text;
+        int width; // 0: refused
+        int height;
+    };
+    const Row rows[] = {{"640x480", 640, 480}, {"1x1", 1, 1},     {"4096x4096", 4096, 4096},
+                        {"0x10", 0, 0},        {"10x4097", 0, 0}, {"10", 0, 0},
+                        {"x10", 0, 0},         {"10x", 0, 0},     {"10x10x10", 0, 0},
+                        {"-5x5", 0, 0},        {"5.5x5", 0, 0},   {"", 0, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        int w = 0, h = 0;
+        if (row.width == 0) {
+            EXPECT_THROW(parsePictureSize(row.text, 4096, w, h), CliError);
+        } else {
+            parsePictureSize(row.text, 4096, w, h);
+            EXPECT_EQ(w, row.width);
+            EXPECT_EQ(h, row.height);
+        }
+    }
+    EXPECT_EQ(lowerCaseExtension("out/Model.GLB"), "glb");
+    EXPECT_EQ(lowerCaseExtension("a.tar/none"), "");
+}
+
+TEST(HostLibraryLookup, ExplicitThenEnvironmentThenBesideTheProgramThenTheLoadersPath) {
+    const std::filesystem::path withLibrary = std::filesystem::path(ORVENNA_TEST_OUTPUT_DIR) / "lookup_with";
+    const std::filesystem::path without = std::filesystem::path(ORVENNA_TEST_OUTPUT_DIR) / "lookup_without";
+    std::filesystem::create_directories(withLibrary);
+    std::filesystem::create_directories(without);
+    std::ofstream(withLibrary / kLibraryFileName) << "";
+    std::filesystem::remove(without / kLibraryFileName);
+    const std::string beside = (withLibrary / kLibraryFileName).string();
+    EXPECT_EQ(chooseLibraryPath("/x/given.so", "/y/env.so", withLibrary.string()), "/x/given.so");
+    EXPECT_EQ(chooseLibraryPath("", "/y/env.so", withLibrary.string()), "/y/env.so");
+    EXPECT_EQ(chooseLibraryPath("", "", withLibrary.string()), beside);
+    EXPECT_EQ(chooseLibraryPath("", "", without.string()), kLibraryFileName);
+    EXPECT_EQ(chooseLibraryPath("", "", ""), kLibraryFileName);
+}
+
+TEST(HostLibraryLookup, AFileThatIsNoLibraryIsReportedWithItsName) {
+    const std::filesystem::path fake = std::filesystem::path(ORVENNA_TEST_OUTPUT_DIR) / "not_a_library.so";
+    std::ofstream(fake) << "text";
+    try {
+        DesignerLibrary library(fake.string());
+        ADD_FAILURE() << "loaded";
+    } catch (const LibraryError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("cannot load the library " + fake.string() + ": ", 0), 0u)
+            << e.what();
+    }
+}
+
+// The outline spans -1..1 in x and y, so the raster covers -1.1..1.1: with 4 x 4
+// cells the cell points lie at -1.1, -0.55, 0 and 0.55 along each axis.
+TEST(HostReliefPaint, DabsAreSummedAtTheCellPoints) {
+    const std::vector<float> xs{-1, 1, 1, -1};
+    const std::vector<float> ys{-1, -1, 1, 1};
+    const std::vector<ReliefDab> dabs{
+        {0.0, 0.0, 0.1, 2.0, true},   // flat: only the cell at (0, 0)
+        {0.55, 0.0, 1.0, 1.0, false}, // dome: 1 at its centre, 1 - 0.55^2 one cell left
+    };
+    const std::vector<float> cells = paintReliefCells(xs, ys, 4, 4, dabs);
+    std::vector<float> expected(16, 0.0f);
+    // row 2 holds y = 0; the dome reaches x = 0 (0.6975) and x = 0.55 (1); rows 1 and 3
+    // (y = -0.55 and 0.55) get 1 - 0.55^2 at x = 0.55, and 1 - 2 * 0.55^2 at x = 0.
+    expected[2 + 2 * 4] = static_cast<float>(2.0 + (1.0 - 0.3025));
+    expected[3 + 2 * 4] = 1.0f;
+    expected[3 + 1 * 4] = expected[3 + 3 * 4] = static_cast<float>(1.0 - 0.3025);
+    expected[2 + 1 * 4] = expected[2 + 3 * 4] = static_cast<float>(1.0 - 0.605);
+    ASSERT_EQ(cells.size(), expected.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(cells[i], expected[i], 1e-6);
+    }
+    EXPECT_EQ(paintReliefCells(xs, ys, 4, 2, {}), std::vector<float>(8, 0.0f));
+}
+
+TEST(HostViewFit, TheTurnedBoxFillsNinetyPercentOfTheShorterSide) {
+    struct Row {
+        const char* name;
+        BoundsBox box;
+        std::array<double, 4> orientation;
+        int width, height;
+        std::array<double, 3> centre;
+        double size, halfWidth, halfHeight;
+    };
+    const double h = std::sqrt(0.5);
+    const Row rows[] = {
+        {"cube, square picture",
+         {true, {-1, -1, -1}, {1, 1, 1}},
+         {1, 0, 0, 0},
+         100,
+         100,
+         {0, 0, 0},
+         1 / 0.9,
+         1,
+         1},
+        {"wide picture", {true, {0, 0, 0}, {4, 1, 0}}, {1, 0, 0, 0}, 200, 100, {2, 0.5, 0}, 1 / 0.9, 2, 1},
+        {"tall picture", {true, {0, 0, 0}, {1, 4, 0}}, {1, 0, 0, 0}, 100, 200, {0.5, 2, 0}, 1 / 0.9, 1, 2},
+        {"seen from the right: depth becomes width",
+         {true, {0, -0.5, -1}, {2, 0.5, 1}},
+         {h, 0, -h, 0},
+         64,
+         64,
+         {1, 0, 0},
+         1 / 0.9,
+         1,
+         1},
+        {"no mesh", {}, {1, 0, 0, 0}, 10, 10, {0, 0, 0}, 1, 1, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PictureView v = fitPictureView(row.box, row.orientation, row.width, row.height, {}, {});
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(v.centre[k], row.centre[k], 1e-12);
+        EXPECT_NEAR(v.size, row.size, 1e-12);
+        EXPECT_EQ(v.halfWidth, row.halfWidth);
+        EXPECT_EQ(v.halfHeight, row.halfHeight);
+        EXPECT_GE(v.depth, 2.0);
+    }
+    const PictureView given = fitPictureView({true, {0, 0, 0}, {1, 1, 1}}, {1, 0, 0, 0}, 10, 10,
+                                             std::array<double, 3>{5, 6, 7}, 0.5);
+    EXPECT_EQ(given.centre, (std::array<double, 3>{5, 6, 7}));
+    EXPECT_EQ(given.size, 0.5);
+    // The farthest corner, (-5, -6, -7) from the centre, lies 14 sizes deep.
+    EXPECT_GT(given.depth, 14.0);
+}
+
+TEST(HostViewFit, TheMatrixTurnsLikeTheQuaternion) {
+    const std::array<double, 4> q{0.9, 0.1, -0.3, 0.2}; // not normalised on purpose
+    const PictureView v = fitPictureView({}, q, 8, 8, {}, {});
+    const std::array<double, 3> p{0.3, -0.7, 1.1};
+    const auto turned = rotateByQuaternion(q, p);
+    for (int r = 0; r < 3; ++r) {
+        const double m = v.rotation[r] * p[0] + v.rotation[4 + r] * p[1] + v.rotation[8 + r] * p[2];
+        EXPECT_NEAR(m, turned[r], 1e-12);
+        EXPECT_EQ(v.rotation[12 + r], 0.0);
+        EXPECT_EQ(v.rotation[4 * r + 3], 0.0);
+    }
+    EXPECT_EQ(v.rotation[15], 1.0);
+    const double length = std::sqrt(turned[0] * turned[0] + turned[1] * turned[1] + turned[2] * turned[2]);
+    EXPECT_NEAR(length, std::sqrt(0.09 + 0.49 + 1.21), 1e-12);
+}
+
+TEST(HostMeshCounts, OffFilesAreCountedByFaceSize) {
+    struct Row {
+        const char* name;
+        const char* text;
+        std::int64_t vertices, triangles, quads, other; // vertices -1: refused
+    };
+    const Row rows[] = {
+        {"triangle and quad", "OFF\n5 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n2 2 2\n3 0 1 2\n4 0 1 2 3\n", 5, 1, 1,
+         0},
+        {"counts on the keyword line, comments",
+         "OFF 3 1 0 # counts\n# a comment line\n0 0 0\n1 0 0\n\n0 1 0\n3 0 1 2\n", 3, 1, 0, 0},
+        {"coloured OFF, a pentagon",
+         "COFF\n5 1 0\n0 0 0 1 1 1 1\n1 0 0 1 1 1 1\n1 1 0 1 1 1 1\n0 1 0 1 1 1 1\n2 2 2 1 1 1 1\n5 0 1 2 3 "
+         "4\n",
+         5, 0, 0, 1},
+        {"empty mesh", "OFF\n0 0 0\n", 0, 0, 0, 0},
+        {"too few faces", "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", -1, 0, 0, 0},
+        {"not OFF", "ply\nformat ascii 1.0\n", -1, 0, 0, 0},
+        {"empty file", "", -1, 0, 0, 0},
+        {"a face of two", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n2 0 1\n", -1, 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::istringstream in(row.text);
+        if (row.vertices < 0) {
+            EXPECT_THROW(readOffCounts(in), std::runtime_error);
+            continue;
+        }
+        const MeshCounts c = readOffCounts(in);
+        EXPECT_EQ(c.vertices, row.vertices);
+        EXPECT_EQ(c.triangles, row.triangles);
+        EXPECT_EQ(c.quads, row.quads);
+        EXPECT_EQ(c.otherFaces, row.other);
+    }
+}
+
+} // namespace
+} // namespace orvenna

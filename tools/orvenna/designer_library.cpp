@@ -1,0 +1,54 @@
+#include "designer_library.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace orvenna {
+
+std::string chooseLibraryPath(const std::string& explicitPath, const std::string& environmentValue,
+                              const std::string& programFolder) {
+    if (!explicitPath.empty()) return explicitPath;
+    if (!environmentValue.empty()) return environmentValue;
+    if (!programFolder.empty()) {
+        const std::filesystem::path beside = std::filesystem::path(programFolder) / kLibraryFileName;
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(beside, ignored)) return beside.string();
+    }
+    return kLibraryFileName;
+}
+
+std::string programFolder() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    return self.parent_path().string();
+}
+
+DesignerLibrary::DesignerLibrary(const std::string& path) : path_(path) {
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        const char* why = dlerror();
+        throw LibraryError("cannot load the library " + path + ": " + (why ? why : "unknown reason") +
+                           " (name the file with --library or " + kLibraryVariable + ")");
+    }
+    // An entry point that is missing leaves the library unloaded again.
+    try {
+#define ORVENNA_CLI_ENTRY(name)                                                                              \
+    api_.name = reinterpret_cast<decltype(api_.name)>(dlsym(handle_, #name));                                \
+    if (api_.name == nullptr) throw LibraryError("the library " + path + " has no entry point " #name);
+#include "designer_entries.inc"
+#undef ORVENNA_CLI_ENTRY
+    } catch (...) {
+        dlclose(handle_);
+        throw;
+    }
+    api_.DrawScene = reinterpret_cast<decltype(api_.DrawScene)>(dlsym(handle_, "DrawScene"));
+    api_.PickVertex = reinterpret_cast<decltype(api_.PickVertex)>(dlsym(handle_, "PickVertex"));
+}
+
+DesignerLibrary::~DesignerLibrary() { dlclose(handle_); }
+
+} // namespace orvenna

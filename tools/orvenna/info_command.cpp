@@ -1,0 +1,191 @@
+// orvenna info: what the library made of a sketch, and how long each stage took.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "commands.h"
+#include "mesh_counts.h"
+#include "scene_loading.h"
+#include "session.h"
+
+namespace orvenna {
+
+namespace {
+
+const char* const kInfoUsage =
+    "usage: orvenna info SKETCH [--final] [--library FILE]\n"
+    "\n"
+    "Builds the sketch and prints its groups and strokes, the skeleton sphere\n"
+    "counts, the vertex and face counts and bounds of the mesh, and the time each\n"
+    "stage took.\n"
+    "\n"
+    "  --final         also build the final surfaces and describe that mesh\n"
+    "  --library FILE  the library to load (default: $ORVENNA_LIBRARY, else\n"
+    "                  libOrvennaDesigner.so beside this program, else the dynamic\n"
+    "                  loader's search path)\n"
+    "\n"
+    "Exit codes: 0 done, 1 library failure, 2 wrong command line, 3 bad sketch.\n";
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string point(float x, float y, float z) {
+    return "(" + shortNumber(x) + ", " + shortNumber(y) + ", " + shortNumber(z) + ")";
+}
+
+std::string boxText(const BoundsBox& box) {
+    if (!box.valid) return "none";
+    return point(static_cast<float>(box.min[0]), static_cast<float>(box.min[1]),
+                 static_cast<float>(box.min[2])) +
+           " to " +
+           point(static_cast<float>(box.max[0]), static_cast<float>(box.max[1]),
+                 static_cast<float>(box.max[2]));
+}
+
+// Gathers the mesh of every group and counts it, through the library's OFF exporter
+// into a temporary file (the interface has no count query; the export gathers).
+MeshCounts gatherAndCount(const DesignerApi& api) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/orvenna-info-XXXXXX.off";
+    const int fd = mkstemps(path.data(), 4);
+    if (fd < 0)
+        throw CliError(kExitOutputFailure,
+                       "cannot make a temporary file for counting: " + std::string(std::strerror(errno)));
+    ::close(fd);
+    struct Remove {
+        const std::string& path;
+        ~Remove() { std::remove(path.c_str()); }
+    } remove{path};
+    api.ExportMesh4(path.c_str());
+    if (api.TakeErrorFlag())
+        throw CliError(kExitLibraryFailure, "the library failed to gather and write the mesh");
+    std::ifstream in(path);
+    try {
+        return readOffCounts(in);
+    } catch (const std::runtime_error& e) {
+        throw CliError(kExitLibraryFailure,
+                       std::string("the library's OFF file cannot be counted: ") + e.what());
+    }
+}
+
+void printMesh(const char* label, const MeshCounts& counts, const BoundsBox& box) {
+    std::cout << label << ": " << counts.vertices << " vertices, " << counts.triangles << " triangles, "
+              << counts.quads << " quads";
+    if (counts.otherFaces > 0) std::cout << ", " << counts.otherFaces << " larger faces";
+    std::cout << "\n  bounds " << boxText(box) << "\n";
+}
+
+void printGroups(const DesignerApi& api, const Sketch& sketch) {
+    const std::int32_t groups = api.GetGroupCount();
+    for (std::int32_t g = 0; g < groups; ++g) {
+        api.SelectGroup(g);
+        float x = 0, y = 0, z = 0, scale = 0;
+        api.GetGroupTransform(&x, &y, &z, &scale);
+        api.FetchSpheres(false);
+        const std::int32_t spheres = api.GetFetchedSphereCount();
+        api.ClearFetchedSpheres();
+        const std::int32_t shapes = api.GetShapeCount();
+        std::cout << "group " << g << ": offset " << point(x, y, z) << ", scale " << shortNumber(scale)
+                  << ", " << shapes << (shapes == 1 ? " stroke, " : " strokes, ") << spheres << " spheres\n";
+        const std::int32_t current = api.GetCurrentShape();
+        for (std::int32_t s = 0; s < shapes; ++s) {
+            api.SelectShape(s + 1);
+            const SketchStroke* stroke = nullptr;
+            if (static_cast<std::size_t>(g) < sketch.groups.size() &&
+                static_cast<std::size_t>(s) < sketch.groups[static_cast<std::size_t>(g)].strokes.size())
+                stroke = &sketch.groups[static_cast<std::size_t>(g)].strokes[static_cast<std::size_t>(s)];
+            const std::int32_t mode = api.GetCombineMode();
+            float b[6];
+            api.GetShapeBounds(&b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
+            BoundsBox box;
+            box.valid = b[0] <= b[3];
+            box.min = {b[0], b[1], b[2]};
+            box.max = {b[3], b[4], b[5]};
+            std::cout << "  stroke " << s + 1 << ": ";
+            if (stroke != nullptr)
+                std::cout << (stroke->outlineKind == "points" ? "outline" : stroke->outlineKind) << " of "
+                          << stroke->xs.size() << " points, ";
+            std::cout << (mode >= 0 && mode <= 3 ? combineModeName(static_cast<CombineMode>(mode)) : "mode ?")
+                      << (api.GetMirrorEnabled() ? ", mirrored" : "") << ", bounds " << boxText(box) << "\n";
+        }
+        api.SelectShape(current);
+    }
+    api.SelectGroup(0);
+}
+
+} // namespace
+
+int runInfoCommand(const std::vector<std::string>& argv) {
+    const ParsedArguments args = parseArguments(argv, {kFinalOption, kLibraryOption, kHelpOption}, "info");
+    if (args.has("--help")) {
+        std::cout << kInfoUsage;
+        return kExitSuccess;
+    }
+    const std::string& sketchPath = sketchOperand(args, "info");
+    StageTimes times;
+    auto start = Clock::now();
+    const Sketch sketch = readSketchOrFail(sketchPath);
+    times.add("read the sketch", secondsSince(start));
+
+    start = Clock::now();
+    auto library = openLibrary(args);
+    const DesignerApi& api = library->api();
+    times.add("load the library", secondsSince(start));
+
+    start = Clock::now();
+    loadSketch(api, sketch, &std::cerr);
+    times.add("add the strokes (previews)", secondsSince(start));
+
+    start = Clock::now();
+    const MeshCounts preview = gatherAndCount(api);
+    const BoundsBox previewBox = meshBounds(api);
+    times.add("gather the preview mesh", secondsSince(start));
+
+    std::cout << "sketch: " << sketchPath << "\n"
+              << "library: " << library->path() << " (" << api.GetProductName() << ", "
+              << api.GetCompanyName() << ")\n";
+    api.SelectGroup(0);
+    std::cout << "resolution: " << api.GetResolution() << " cells per unit\n"
+              << "groups: " << api.GetGroupCount() << ", strokes: " << api.GetTotalShapeCount() << "\n";
+    api.FetchSpheres(true);
+    std::cout << "spheres: " << api.GetFetchedSphereCount() << "\n";
+    api.ClearFetchedSpheres();
+    printGroups(api, sketch);
+    printMesh("preview mesh", preview, previewBox);
+
+    if (args.has("--final")) {
+        start = Clock::now();
+        buildFinalSurfaces(api, strokeCount(sketch), &std::cerr);
+        times.add("build the final surfaces", secondsSince(start));
+        start = Clock::now();
+        const MeshCounts finalCounts = gatherAndCount(api);
+        const BoundsBox finalBox = meshBounds(api);
+        times.add("gather the final mesh", secondsSince(start));
+        printMesh("final mesh", finalCounts, finalBox);
+    }
+
+    std::cout << "times:\n";
+    double total = 0.0;
+    for (const auto& [name, seconds] : times.stages) {
+        char line[96];
+        std::snprintf(line, sizeof line, "  %-28s %9.1f ms\n", name.c_str(), seconds * 1000.0);
+        std::cout << line;
+        total += seconds;
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "  %-28s %9.1f ms\n", "total", total * 1000.0);
+    std::cout << line;
+    return kExitSuccess;
+}
+
+} // namespace orvenna

@@ -1,0 +1,54 @@
+// orvenna: a command-line host of the Orvenna Designer library. It reads sketch
+// files, builds them with the library (loaded with dlopen, through its C interface
+// only) and renders pictures or exports meshes.
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "commands.h"
+
+namespace orvenna {
+
+const char* programUsage() {
+    return "usage: orvenna COMMAND SKETCH [options]\n"
+           "\n"
+           "Commands:\n"
+           "  render SKETCH -o OUT.png   draw the sketch into a PNG picture\n"
+           "  export SKETCH -o OUT.EXT   write its mesh (.obj .ply .stl .off .wrl .glb\n"
+           "                             .dae .x3d .dxf .3mf)\n"
+           "  info SKETCH                describe what the library made of it\n"
+           "\n"
+           "orvenna COMMAND --help shows each command's options. The sketch format is\n"
+           "described in the README. The library is libOrvennaDesigner.so: the one\n"
+           "given with --library, else $ORVENNA_LIBRARY, else the one beside this\n"
+           "program, else the dynamic loader's search path.\n";
+}
+
+} // namespace orvenna
+
+int main(int argc, char** argv) {
+    using namespace orvenna;
+    const std::vector<std::string> args(argv + (argc > 1 ? 2 : argc), argv + argc);
+    const std::string command = argc > 1 ? argv[1] : "";
+    try {
+        if (command == "render") return runRenderCommand(args);
+        if (command == "export") return runExportCommand(args);
+        if (command == "info") return runInfoCommand(args);
+        if (command == "--help" || command == "-h" || command == "help") {
+            std::cout << programUsage();
+            return kExitSuccess;
+        }
+        std::cerr << "orvenna: "
+                  << (command.empty() ? "no command given" : "unknown command \"" + command + "\"") << "\n\n"
+                  << programUsage();
+        return kExitUsage;
+    } catch (const CliError& e) {
+        std::cerr << "orvenna: " << e.what() << "\n";
+        return e.exitCode();
+    } catch (const std::exception& e) {
+        std::cerr << "orvenna: " << e.what() << "\n";
+        return kExitLibraryFailure;
+    }
+}

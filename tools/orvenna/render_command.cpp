@@ -1,0 +1,170 @@
+// orvenna render: the sketch drawn by the library into an offscreen OpenGL context,
+// saved as a PNG picture.
+#include <GL/gl.h>
+
+#include <iostream>
+#include <stdexcept>
+
+#include "commands.h"
+#include "scene_loading.h"
+#include "session.h"
+#include "support/offscreen_gl.h"
+#include "view_fit.h"
+
+namespace orvenna {
+
+namespace {
+
+const char* const kRenderUsage =
+    "usage: orvenna render SKETCH -o OUT.png [--style STYLE] [--grey] [--unlit]\n"
+    "                     [--size WxH] [--final] [--library FILE]\n"
+    "\n"
+    "Builds the sketch and draws it with the library into an offscreen OpenGL\n"
+    "context (no display needed), from the sketch's view (or from the front),\n"
+    "fitted to the picture.\n"
+    "\n"
+    "  -o, --output FILE  the PNG file to write\n"
+    "  --style STYLE      lit (default), cartoon (unlit colours with a dark\n"
+    "                     outline), textured (a checker texture over the x-y\n"
+    "                     square), wireframe (lit with dark edges), flat (lit,\n"
+    "                     one shade per face)\n"
+    "  --grey             every colour as its grey\n"
+    "  --unlit            the vertex colours without lighting\n"
+    "  --size WxH         picture size in pixels (default 512x512, at most 4096)\n"
+    "  --final            build the final surfaces first (differences and\n"
+    "                     intersections carved); otherwise the previews\n"
+    "  --library FILE     the library to load (default: $ORVENNA_LIBRARY, else\n"
+    "                     libOrvennaDesigner.so beside this program, else the\n"
+    "                     dynamic loader's search path)\n"
+    "\n"
+    "Exit codes: 0 done, 1 library or OpenGL failure, 2 wrong command line,\n"
+    "3 bad sketch, 4 output not writable.\n";
+
+constexpr int kMaxPictureSide = 4096;
+// The background of every picture: a light grey-blue that white shapes stand out on.
+constexpr float kBackground[3] = {0.84f, 0.87f, 0.91f};
+
+struct Style {
+    const char* name;
+    std::int32_t renderType;
+};
+
+// The library draws types 0 and 1 alike; "flat" is type 1 with this host's shading
+// model set to flat.
+constexpr Style kStyles[] = {{"lit", 0}, {"flat", 1}, {"cartoon", 2}, {"textured", 3}, {"wireframe", 4}};
+
+const Style& styleNamed(const std::string& name) {
+    for (const Style& style : kStyles)
+        if (name == style.name) return style;
+    throw CliError(kExitUsage,
+                   "unknown style \"" + name + "\" (known: lit, cartoon, textured, wireframe, flat)");
+}
+
+// A checker texture of 8 x 8 squares over the texture square, which the library's
+// texture coordinates map onto -1..1 of each group's x and y.
+GLuint makeCheckerTexture() {
+    constexpr int kSide = 64;
+    std::vector<GLubyte> texels(kSide * kSide * 3);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const bool dark = ((x / 8) + (y / 8)) % 2 == 1;
+            GLubyte* t = &texels[static_cast<std::size_t>((y * kSide + x) * 3)];
+            t[0] = dark ? 60 : 235;
+            t[1] = dark ? 90 : 225;
+            t[2] = dark ? 150 : 200;
+        }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kSide, kSide, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    return texture;
+}
+
+} // namespace
+
+int runRenderCommand(const std::vector<std::string>& argv) {
+    const ParsedArguments args = parseArguments(argv,
+                                                {{"--output", "-o", true},
+                                                 {"--style", nullptr, true},
+                                                 {"--grey", nullptr, false},
+                                                 {"--unlit", nullptr, false},
+                                                 {"--size", nullptr, true},
+                                                 kFinalOption,
+                                                 kLibraryOption,
+                                                 kHelpOption},
+                                                "render");
+    if (args.has("--help")) {
+        std::cout << kRenderUsage;
+        return kExitSuccess;
+    }
+    const std::string& sketchPath = sketchOperand(args, "render");
+    const std::string output = outputOperand(args, "render");
+    if (lowerCaseExtension(output) != "png")
+        throw CliError(kExitUsage,
+                       "the picture is written as PNG: the output file must end in .png, not " + output);
+    const Style& style = styleNamed(args.value("--style", "lit"));
+    int width = 512, height = 512;
+    if (args.has("--size")) parsePictureSize(args.value("--size"), kMaxPictureSide, width, height);
+    const Sketch sketch = readSketchOrFail(sketchPath);
+    PendingOutput picture(output);
+
+    auto library = openLibrary(args);
+    const DesignerApi& api = library->api();
+    if (api.DrawScene == nullptr || api.PickVertex == nullptr)
+        throw CliError(kExitLibraryFailure,
+                       "the library " + library->path() +
+                           " has no DrawScene or PickVertex: it was built without its renderer");
+    loadSketch(api, sketch, &std::cerr);
+    if (args.has("--final")) buildFinalSurfaces(api, strokeCount(sketch), &std::cerr);
+
+    // Picking gathers the mesh of every group without drawing, which gives the bounds
+    // to fit the picture to before the context exists.
+    float ignored[3];
+    api.PickVertex(0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, true, &ignored[0], &ignored[1], &ignored[2]);
+    if (api.TakeErrorFlag())
+        throw CliError(kExitLibraryFailure, "the library reported a failure while gathering the mesh");
+    const BoundsBox box = meshBounds(api);
+    if (!box.valid) std::cerr << "orvenna: the scene has no surface; the picture shows only the background\n";
+    const PictureView view =
+        fitPictureView(box, sketch.view.orientation, width, height, sketch.view.centre, sketch.view.size);
+
+    RgbaImage image;
+    try {
+        OffscreenGl gl(width, height);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-view.halfWidth, view.halfWidth, -view.halfHeight, view.halfHeight, -view.depth, view.depth);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixd(view.rotation.data());
+        gl.clear(kBackground[0], kBackground[1], kBackground[2]);
+        glShadeModel(style.renderType == 1 ? GL_FLAT : GL_SMOOTH);
+        GLuint texture = 0;
+        if (style.renderType == 3) {
+            texture = makeCheckerTexture();
+            glEnable(GL_TEXTURE_2D);
+        }
+        api.DrawScene(0, args.has("--grey"), args.has("--unlit"), style.renderType,
+                      static_cast<float>(view.centre[0]), static_cast<float>(view.centre[1]),
+                      static_cast<float>(view.centre[2]), static_cast<float>(view.size));
+        image = gl.readRgba();
+        if (texture != 0) glDeleteTextures(1, &texture);
+        if (glGetError() != GL_NO_ERROR) throw std::runtime_error("OpenGL reported an error while drawing");
+    } catch (const std::runtime_error& e) {
+        throw CliError(kExitLibraryFailure, std::string("cannot draw the picture: ") + e.what());
+    }
+    if (api.TakeErrorFlag())
+        throw CliError(kExitLibraryFailure, "the library reported a failure while drawing");
+    if (!writePng(picture.temporaryPath(), image))
+        throw CliError(kExitOutputFailure, "cannot write " + output + ": the PNG could not be written");
+    picture.commit();
+    std::cout << "wrote " << output << " (" << width << "x" << height << ", " << style.name << ")\n";
+    return kExitSuccess;
+}
+
+} // namespace orvenna
