@@ -27,6 +27,9 @@ cases=(
   "stroke-circle|stroke_bench|strokeToPreview/circle|Stroke to first preview: the circle fixture (48 points, radius 0.5)"
   "stroke-Y|stroke_bench|strokeToPreview/Y|Stroke to first preview: the Y outline (86 points)"
   "stroke-circle256|stroke_bench|strokeToPreview/circle256/sameSize|Stroke to first preview: a circle of 256 points, radius 0.5"
+  "stroke-teddy-body|examples_bench|strokeToPreview/teddy/0|Stroke to first preview: the teddy's body (an ellipse of 47 points)"
+  "buildall-teddy|examples_bench|buildAll/teddy|BuildAll: the teddy example (six strokes, three of them mirrored)"
+  "buildall-relief|examples_bench|buildAll/relief|BuildAll: the relief example (one stroke with painted relief)"
   "buildall-five|scene_bench|buildAll/fiveStrokesOneDifference/res40|BuildAll: five overlapping strokes, one difference, resolution 40"
   "buildall-two|scene_bench|buildAll/twoStrokeDifference/res40|BuildAll: a two-stroke difference, resolution 40"
 )
@@ -34,7 +37,10 @@ cases=(
 : >"$out/stages.md"
 for entry in "${cases[@]}"; do
   IFS='|' read -r name program benchmark title <<<"$entry"
-  if [ "$program" = stroke_bench ]; then region=("${stroke_region[@]}"); else region=("${build_region[@]}"); fi
+  case "$benchmark" in
+    strokeToPreview/*) region=("${stroke_region[@]}") ;;
+    *) region=("${build_region[@]}") ;;
+  esac
   echo "== $title" >&2
   perf record -q -F 499 --call-graph dwarf,32768 -o "$out/$name.data" -- \
     "build/release/bench/$program" --benchmark_filter="^${benchmark}\$" --benchmark_min_time="$seconds" \
