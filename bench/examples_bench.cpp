@@ -98,9 +98,11 @@ void buildAll(benchmark::State& state, const Sketch& sketch) {
     state.counters["gather_ms"] = benchmark::Counter(gatherMs, benchmark::Counter::kAvgIterations);
 }
 
+// The sketch loaded, built to the final level and gathered once before the timing.
 void loadBuilt(const Sketch& sketch) {
     bench::loadExample(sketch);
     BuildAll();
+    moduleState().scene.gatherMesh(true);
 }
 
 // One frame of the built sketch (renderer type 0) into OpenGL functions that do nothing.

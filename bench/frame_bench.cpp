@@ -22,14 +22,16 @@ namespace {
 
 using namespace orvenna;
 
-// Builds the sketch in the module's scene, to the final level when final; false
-// (with the benchmark skipped) when the library raised its error flag.
+// Builds the sketch in the module's scene, to the final level when final, and gathers
+// it once, so that every node the frame reads is built before the timing; false (with
+// the benchmark skipped) when the library raised its error flag.
 bool prepare(benchmark::State& state, const bench::SketchSpec& sketch, bool final) {
     bool ok = bench::addSketchThroughEntryPoints(sketch);
     if (ok && final) {
         BuildAll();
         ok = !TakeErrorFlag();
     }
+    if (ok) moduleState().scene.gatherMesh(true);
     if (!ok) state.SkipWithError("the library raised its error flag while building the sketch");
     return ok;
 }

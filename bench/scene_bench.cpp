@@ -89,10 +89,13 @@ void polygoniseBlob(benchmark::State& state, const std::vector<Vec3>& outline) {
         polygoniseShape(blob, box, mesh);
         benchmark::DoNotOptimize(mesh.positions.data());
     }
-    const Vec3 size = box.max - box.min;
+    // The lattice nodes polygoniseShape samples: every node of the cells that cover the box.
+    const auto nodes = [&](double lo, double hi) {
+        return static_cast<double>(gridIndexCeil(hi, resolution)) - gridIndexFloor(lo, resolution) + 1;
+    };
     state.counters["resolution"] = resolution;
     state.counters["latticeNodes"] =
-        (size.x * resolution + 2) * (size.y * resolution + 2) * (size.z * resolution + 2);
+        nodes(box.min.x, box.max.x) * nodes(box.min.y, box.max.y) * nodes(box.min.z, box.max.z);
     state.counters["triangles"] = static_cast<double>(mesh.triangles.size());
 }
 

@@ -46,8 +46,8 @@ std::vector<Vec3> circlePoints(const Vec3& centre, double radius, int count);
 double radiusForSpacing(int count, double spacing);
 
 // count circles of radius 0.3 (40 points) whose centres lie evenly on a ring of
-// radius 0.3 about the origin, so that every stroke overlaps its neighbours and the
-// middle; each has its own colour; all joined by union.
+// radius 0.3 about the origin (a single one at the origin), so that every stroke
+// overlaps its neighbours and the middle; each has its own colour; all joined by union.
 SketchSpec overlappingStrokes(int count);
 
 // Five overlapping strokes of different colours, the last one carving a bite out of
