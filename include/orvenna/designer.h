@@ -173,7 +173,10 @@ ORVENNA_API void GetMeshBounds(float* minX, float* minY, float* minZ, float* max
 /* ---- Files ---------------------------------------------------------------------------
  * Each export gathers the mesh of all groups and writes it to path (a NUL-terminated
  * file name, opened as given). A file that cannot be written, or an invalid option,
- * sets the error flag and leaves any existing file untouched. See EXPORTERS below. */
+ * sets the error flag and leaves any existing file untouched. See EXPORTERS below.
+ * ExportMesh7 (COLLADA) and ExportMesh10 (3MF) stamp the time of the export into the
+ * file, or the time that the environment variable SOURCE_DATE_EPOCH holds (seconds
+ * since 1970, decimal digits only), so that repeated exports give the same bytes. */
 
 ORVENNA_API void ExportMesh1(const char* path, bool flag1, bool flag2, const char* text);
 ORVENNA_API void ExportMesh2(const char* path, bool flag1, bool flag2, const char* text);
