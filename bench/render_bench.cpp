@@ -9,6 +9,7 @@
 #include "render/gl_api.h"
 #include "render/renderer.h"
 #include "render/vertex_pick.h"
+#include "support/do_nothing_gl.h"
 #include "support/offscreen_gl.h"
 #include "support/sphere_meshes.h"
 
@@ -20,33 +21,6 @@ const DisplayMesh& benchMesh() {
     static const DisplayMesh mesh = orvenna::testing_support::icosphereMesh(5, 0.8);
     return mesh;
 }
-
-void APIENTRY ignoreEnum(GLenum) {}
-void APIENTRY ignoreNothing() {}
-void APIENTRY ignoreFloat3(GLfloat, GLfloat, GLfloat) {}
-void APIENTRY ignoreFloat2(GLfloat, GLfloat) {}
-void APIENTRY ignoreFloat1(GLfloat) {}
-void APIENTRY ignoreMaterial(GLenum, GLenum, const GLfloat* params) { benchmark::DoNotOptimize(params); }
-void APIENTRY ignoreEnum2(GLenum, GLenum) {}
-
-const orvenna::GlApi kDoNothingApi = {
-    .glBegin = ignoreEnum,
-    .glEnd = ignoreNothing,
-    .glVertex3f = ignoreFloat3,
-    .glNormal3f = ignoreFloat3,
-    .glColor3f = ignoreFloat3,
-    .glTexCoord2f = ignoreFloat2,
-    .glTexCoord3f = ignoreFloat3,
-    .glMaterialfv = ignoreMaterial,
-    .glEnable = ignoreEnum,
-    .glDisable = ignoreEnum,
-    .glBlendFunc = ignoreEnum2,
-    .glPolygonMode = ignoreEnum2,
-    .glPolygonOffset = ignoreFloat2,
-    .glLineWidth = ignoreFloat1,
-    .glCullFace = ignoreEnum,
-    .glDepthFunc = ignoreEnum,
-};
 
 void BM_DrawSceneOffscreen(benchmark::State& state) {
     const auto type = static_cast<std::int32_t>(state.range(0));
@@ -64,9 +38,10 @@ BENCHMARK(BM_DrawSceneOffscreen)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMilli
 
 void BM_DrawSceneDoNothingGl(benchmark::State& state) {
     const auto type = static_cast<std::int32_t>(state.range(0));
-    const orvenna::GlApi* previous = orvenna::installGlApi(&kDoNothingApi);
+    const orvenna::GlApi* previous = orvenna::installGlApi(&orvenna::bench::doNothingGlApi());
     const DisplayMesh& mesh = benchMesh();
-    for (auto _ : state) orvenna::drawScene(mesh, false, false, type, 0, 0, 0, 1);
+    for (auto _ : state)
+        orvenna::drawScene(mesh, false, false, type, 0, 0, 0, 1);
     orvenna::installGlApi(previous);
     state.counters["triangles"] = static_cast<double>(mesh.triangles.size());
 }
