@@ -204,7 +204,11 @@ ORVENNA_API void GetMeshBounds(float* minX, float* minY, float* minZ, float* max
  *                                                at z = 0 centred on x = y = 0, text the
  *                                                unit (micron, millimeter, centimeter,
  *                                                inch, foot, meter; empty = millimeter;
- *                                                anything else fails) */
+ *                                                anything else fails)
+ *
+ * ExportMesh7 (COLLADA) and ExportMesh10 (3MF) stamp the time of the export into the
+ * file, or the time that the environment variable SOURCE_DATE_EPOCH holds (seconds
+ * since 1970, decimal digits only), so that repeated exports give the same bytes. */
 
 ORVENNA_API void ExportMesh1(const char* path, bool flag1, bool flag2, const char* text);
 ORVENNA_API void ExportMesh2(const char* path, bool flag1, bool flag2, const char* text);

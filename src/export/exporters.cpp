@@ -1,11 +1,12 @@
 #include "export/exporters.h"
 
-#include <ctime>
+#include <cstdio>
 
 #include "export/collada_export.h"
 #include "export/dxf_export.h"
 #include "export/export_common.h"
 #include "export/export_file.h"
+#include "export/export_time.h"
 #include "export/gltf_export.h"
 #include "export/obj_export.h"
 #include "export/off_export.h"
@@ -20,30 +21,16 @@ namespace orvenna {
 
 namespace {
 
-// The current time in UTC (the epoch when the clock cannot be read).
-std::tm utcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-#ifdef _WIN32
-    if (now == static_cast<std::time_t>(-1) || gmtime_s(&parts, &now) != 0) parts = std::tm{};
-#else
-    if (now == static_cast<std::time_t>(-1) || gmtime_r(&now, &parts) == nullptr) parts = std::tm{};
-#endif
-    if (parts.tm_mday == 0) {
-        parts.tm_year = 70;
-        parts.tm_mday = 1;
-    }
-    return parts;
-}
-
-std::string isoTimestamp(const std::tm& t) {
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &t);
+// The stamp as ISO 8601 in UTC, "2024-02-29T13:05:09Z".
+std::string isoTimestamp(const UtcTime& t) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02dT%02d:%02d:%02dZ", static_cast<long long>(t.year),
+                  t.month, t.day, t.hour, t.minute, t.second);
     return buffer;
 }
 
-ZipTimestamp zipTimestamp(const std::tm& t) {
-    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+ZipTimestamp zipTimestamp(const UtcTime& t) {
+    return {static_cast<int>(t.year), t.month, t.day, t.hour, t.minute, t.second};
 }
 
 // The file's content for exporter k, or false for an unknown k or an invalid option.
@@ -56,10 +43,10 @@ bool contentFor(int exporter, const DisplayMesh& mesh, bool flag1, bool flag2, c
     case 4: content = offText(mesh); return true;
     case 5: content = vrml97Text(mesh); return true;
     case 6: return glbContent(mesh, content);
-    case 7: content = colladaText(mesh, flag1, text, isoTimestamp(utcNow())); return true;
+    case 7: content = colladaText(mesh, flag1, text, isoTimestamp(exportStamp())); return true;
     case 8: content = x3dText(mesh); return true;
     case 9: content = dxfText(mesh); return true;
-    case 10: return threeMfPackage(mesh, flag1, flag2, text, zipTimestamp(utcNow()), content);
+    case 10: return threeMfPackage(mesh, flag1, flag2, text, zipTimestamp(exportStamp()), content);
     default: return false;
     }
 }

@@ -38,6 +38,8 @@ namespace orvenna {
 // 0; unit "micron", "millimeter", "centimeter", "inch", "foot" or "meter", empty
 // meaning millimeter. The 3MF package is a zip of stored entries with CRC-32.
 // Numbers are written in the C locale, each reading back to the same 32-bit float.
+// COLLADA and 3MF files carry the time of the export (exportStamp: SOURCE_DATE_EPOCH
+// fixes it, so that the same mesh gives the same bytes).
 // A mesh without faces gives a valid empty file of every format.
 
 // Writes mesh with exporter k (1..10) to path, with flags and text as the table

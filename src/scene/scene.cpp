@@ -40,10 +40,22 @@ struct NewChain {
     MirrorShape* mirror = nullptr;
     CombineShape* stroke = nullptr;
     CombineShape* history = nullptr;
+    // The history entry after the insertion point and its former input B, once it has
+    // been pointed at the new history node.
+    CombineShape* relinked = nullptr;
+    CombineShape* relinkedFrom = nullptr;
     bool committed = false;
 
     ~NewChain() {
         if (committed) return;
+        if (relinked != nullptr) {
+            // Connecting stores the pointer before it registers the observer, so even a
+            // failed registration leaves the entry reading its former input again.
+            try {
+                relinked->setInputB(relinkedFrom);
+            } catch (...) {
+            }
+        }
         if (history != nullptr) {
             history->setInputA(nullptr);
             history->setInputB(nullptr);
@@ -211,7 +223,11 @@ void Scene::addStroke(const std::vector<Vec3>& input, const Quaternion& orientat
     chain.history->setInputB(r);
     chain.history->setResolution(n);
     g->shapes.reserve(g->shapes.size() + 1); // the insertion below cannot fail after this
-    if (s != nullptr) s->setInputB(chain.history);
+    if (s != nullptr) {
+        chain.relinked = s;
+        chain.relinkedFrom = r;
+        s->setInputB(chain.history);
+    }
     g->shapes.insert(g->shapes.begin() + a, chain.history);
     chain.committed = true;
     g->current = g->current + 1;

@@ -93,6 +93,7 @@ void initialiseRecord(MeshEdge& edge) {
     edge.nearBoundary = false;
     edge.costKnown = false;
     edge.quadCost = 0.0;
+    edge.notSliver = false;
 }
 
 AdjacencyMesh& workingMesh() { return gWorkingMesh; }
@@ -136,6 +137,7 @@ MeshFace* addFace(std::int32_t a, std::int32_t b, std::int32_t c) {
         MeshEdge* edge = findOrCreateEdge(side[0], side[1]);
         face->edges.push_back(edge);
         edge->faces.push_back(face);
+        edge->notSliver = false;
     }
     MeshEdge* const bc = face->edges[0];
     MeshEdge* const ca = face->edges[1];
@@ -168,6 +170,7 @@ void removeFace(MeshFace* face) {
     eraseFirst(vertexAt(face->c).faces, face, "adjacency mesh: face missing at its corner c");
     for (MeshEdge* edge : face->edges) {
         eraseFirst(edge->faces, face, "adjacency mesh: face missing at its edge");
+        edge->notSliver = false;
         if (edge->faces.empty()) removeEdge(edge);
     }
     gWorkingMesh.faceList.moveTo(face->listNode);

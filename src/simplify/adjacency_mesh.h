@@ -45,6 +45,9 @@ struct MeshEdge {
     bool nearBoundary = false;               // the cached near-boundary answer
     bool costKnown = false;                  // quadCost has been computed
     double quadCost = 0.0;                   // cached quad pairing cost
+    // Set by the sliver search when the edge was found not to be a sliver edge; cleared
+    // whenever a face is added to or removed from the edge (its answer may change).
+    bool notSliver = false;
 };
 
 // Pool initialisation: indices -1, empty arrays (capacity kept), numbers and flags zero.

@@ -324,11 +324,19 @@ void dissolveValenceThree(MeshEdge* edge) {
 }
 
 void flipSlivers() {
+    // Each search scans the edge list from its first edge. An edge's answer depends only
+    // on its faces and their corner positions; positions do not move here, so an edge
+    // found not to be a sliver edge keeps that answer until a face is added to it or
+    // removed from it (which clears its mark). Skipping marked edges finds the same edge
+    // as asking every edge again.
+    for (MeshEdge* edge : workingMesh().edgeList) edge->notSliver = false;
     for (std::int32_t flips = 0; flips < kMaximumFlips; ++flips) {
         MeshEdge* found = nullptr;
         for (MeshEdge* edge : workingMesh().edgeList) {
+            if (edge->notSliver) continue;
             found = findSliverEdge(edge);
             if (found != nullptr) break;
+            edge->notSliver = true;
         }
         if (found == nullptr) return;
         reachStage(DecimationStage::flip, flips);

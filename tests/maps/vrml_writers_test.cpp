@@ -146,7 +146,7 @@ TEST(RasterVrml, UnopenableFileReportsFailureAndWritesNothing) {
 }
 
 TEST(RasterVrml, FailedWriteIsReportedAsFailure) {
-    if (!fileExists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    ASSERT_TRUE(fileExists("/dev/full")) << "the test writes into /dev/full, which every Linux system has";
     EXPECT_FALSE(writeRasterVrml(rasterWith(2, 2, 0.0, {}), "/dev/full"));
 }
 

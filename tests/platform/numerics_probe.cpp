@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "export/gltf_export.h"
+#include "export/zip_archive.h"
 #include "geometry/box3.h"
 #include "geometry/crt_rand.h"
 #include "geometry/number_text.h"
@@ -85,14 +87,17 @@ private:
 };
 
 // "%g" of values where printf implementations part ways: ties at the sixth digit,
-// exponent width, the switch to exponent form, subnormals, the extremes, -0, inf.
+// exponent width, the switch to exponent form, subnormals, the extremes, -0, inf,
+// and NaN with and without its sign bit.
 void probeNumberText(Results& out) {
     const double values[] = {0.0, -0.0, 1.0, -1.0, 0.1, 1.0 / 3.0, 2.0 / 3.0, 100.0, 123456.0,
                              1234565.0, 1234575.0, 999999.5, 9999995.0, 1e-4, 1e-5, 0.00012345678,
                              2.5e-7, 1e100, 1e-300, 5e-324, 2.2250738585072014e-308,
                              std::numeric_limits<double>::max(), 100.0 * 0.57,
                              std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity()};
+                             -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(),
+                             -std::numeric_limits<double>::quiet_NaN()};
     for (double v : values) {
         out.begin("format %g");
         out.add(v);
@@ -185,6 +190,24 @@ void probeMesh(Results& out) {
     out.end();
 }
 
+// The glb writer turns each 0..255 sRGB colour byte linear with the runtime's pow,
+// whose last bit differs between the platforms for some arguments: a mesh holding
+// every byte in every channel must still give the same file (its size and CRC-32).
+void probeGlbColours(Results& out) {
+    DisplayMesh m;
+    for (std::int32_t i = 0; i < 256; ++i) {
+        m.positions.emplace_back(i, i % 7, 0);
+        m.red.push_back(i);
+        m.green.push_back(255 - i);
+        m.blue.push_back((i * 37) % 256);
+    }
+    m.triangles = {{0, 1, 2}};
+    std::string glb;
+    const bool written = glbContent(m, glb);
+    out.line("glb every colour byte", static_cast<std::int32_t>(written), static_cast<std::int32_t>(glb.size()),
+             static_cast<std::int32_t>(crc32(glb)));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -198,6 +221,7 @@ int main(int argc, char** argv) {
     probeVectors(out);
     probeRand(out);
     probeMesh(out);
+    probeGlbColours(out);
 
     std::FILE* file = std::fopen(argv[1], "wb");
     if (file == nullptr) {

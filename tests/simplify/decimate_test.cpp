@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -478,6 +479,101 @@ TEST_F(DecimateTest, SelectionResortsOnceWhenTheFirstEdgeIsUnsuitable) {
     state.collapseLengthLimit = -1.0; // nothing is short enough now
     EXPECT_EQ(selectCollapseEdge(), nullptr);
     EXPECT_EQ(state.resortCounter, 1) << "reset to 0, re-sorted, counted once more";
+}
+
+} // namespace
+} // namespace orvenna
+
+namespace orvenna {
+namespace {
+
+// The sliver search as the algorithm states it: before every flip, ask every edge from
+// the first one. The oracle for the search that skips edges known not to be slivers.
+int flipSliversAskingEveryEdge() {
+    int flips = 0;
+    for (; flips < 128; ++flips) {
+        MeshEdge* found = nullptr;
+        for (MeshEdge* edge : workingMesh().edgeList) {
+            found = findSliverEdge(edge);
+            if (found != nullptr) break;
+        }
+        if (found == nullptr) break;
+        flipEdge(found);
+    }
+    return flips;
+}
+
+std::vector<std::pair<std::int32_t, std::int32_t>> edgeListOrder() {
+    std::vector<std::pair<std::int32_t, std::int32_t>> order;
+    for (const MeshEdge* e : workingMesh().edgeList) order.emplace_back(e->from, e->to);
+    return order;
+}
+
+// A grid of two triangles per square in which many vertices are pulled onto (or next
+// to) the diagonal of a neighbouring square, so that slivers sit side by side and one
+// flip changes what its neighbours' edges answer.
+DisplayMesh sliverGrid(unsigned seed, int n) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    DisplayMesh mesh;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+            Vec3 p(i, j, 0.02 * unit(rng));
+            if (i > 0 && j > 0 && i < n && j < n && unit(rng) < 0.45) {
+                // Next to the diagonal from (i - 1, j) to (i, j + 1) of the square on the
+                // left, which makes that square's first triangle a sliver.
+                const double t = 0.5 + 0.4 * (unit(rng) - 0.5);
+                const double d = 0.03 * (unit(rng) - 0.5);
+                p = Vec3(i - 1 + t + d, j + t - d, p.z);
+            }
+            mesh.positions.push_back(p);
+        }
+    auto at = [n](int i, int j) { return static_cast<std::int32_t>(j * (n + 1) + i); };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            mesh.triangles.emplace_back(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            mesh.triangles.emplace_back(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+        }
+    return mesh;
+}
+
+// Triangles over points strewn close to two crossing lines: nearly every triangle is a
+// sliver, edges are shared by several faces, and each flip makes new slivers.
+DisplayMesh sliverTangle(unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    DisplayMesh mesh;
+    for (int i = 0; i < 24; ++i) {
+        const double t = 4 * unit(rng);
+        const double off = 0.05 * (unit(rng) - 0.5);
+        mesh.positions.push_back(i % 2 == 0 ? Vec3(t, off, 0) : Vec3(off, t, 0.01 * unit(rng)));
+    }
+    std::uniform_int_distribution<int> pick(0, 23);
+    while (mesh.triangles.size() < 60) {
+        const int a = pick(rng), b = pick(rng), c = pick(rng);
+        if (a != b && b != c && a != c) mesh.triangles.emplace_back(a, b, c);
+    }
+    return mesh;
+}
+
+TEST_F(DecimateTest, SliverSearchSkippingKnownEdgesFlipsExactlyLikeAskingEveryEdge) {
+    int totalFlips = 0;
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE(seed);
+        const DisplayMesh mesh = seed % 2 == 0 ? sliverGrid(seed, 14) : sliverTangle(seed);
+        loadForDecimation(mesh);
+        const int flips = flipSliversAskingEveryEdge();
+        const DisplayMesh expected = readBack();
+        const auto expectedOrder = edgeListOrder();
+
+        loadForDecimation(mesh);
+        flipSlivers();
+        const DisplayMesh actual = readBack();
+        EXPECT_EQ(actual.triangles, expected.triangles);
+        EXPECT_EQ(edgeListOrder(), expectedOrder);
+        totalFlips += flips;
+    }
+    EXPECT_GT(totalFlips, 24 * 20) << "the meshes must make the search work";
 }
 
 } // namespace

@@ -1,35 +1,67 @@
 /*
- * A 32-bit Windows host for the DLL, run under Wine by the tests.
+ * A host for the library that runs a script of commands, built as a 32-bit Windows
+ * program (run under Wine by the tests) and as a Linux program:
  *
- *   host.exe <path of libOrvennaDesigner.dll> <script file>
+ *   host <library file> <script file> <output folder>
  *
- * It loads the library with LoadLibraryA, resolves every command the script uses
- * with GetProcAddress, runs the script's steps and prints what each step checks.
- * The "reload" step unloads the library with FreeLibrary, checks that the module is
- * gone from the process, loads it again and resolves the commands anew, so that the
- * steps after it see a freshly loaded library. Before the first reload the host
- * reserves the address range the library had, so that from then on the loader must
- * place it elsewhere and apply its relocations, as in a host whose address space is
- * crowded.
+ * It loads the library (LoadLibraryA or dlopen), resolves every command the script
+ * uses (GetProcAddress or dlsym), runs the script's steps and prints what each step
+ * checks. Files that the script exports go into the output folder, which must exist.
+ * The "reload" step unloads the library, checks that the module is gone from the
+ * process, loads it again and resolves the commands anew, so that the steps after it
+ * see a freshly loaded library. On Windows the host first reserves the address range
+ * the library had, so that from then on the loader must place it elsewhere and apply
+ * its relocations, as in a host whose address space is crowded (a shared object on
+ * Linux is position-independent code and needs no such test).
  *
  * Script lines ('#' starts a comment, blank lines are skipped):
  *
  *   Command arg...                  call an entry point and print its results
  *   Command arg... -> expected...   call it and check each result in order
  *   reload                          unload, check the module is gone, load again
- *                                   at another address
  *
- * Arguments and expected results are numbers, true or false, or "quoted texts".
- * An expected text may also be written contains "..." or prefix "...". Numbers
- * compare with == (a float result against the float nearest the written number).
+ * Arguments are numbers, true or false, or "quoted texts". Three kinds of argument
+ * are expanded by the host:
+ *   - the file of an export, a "quoted name" inside the output folder;
+ *   - the outline of AddStroke and SetStroke, one of
+ *       circle cx cy r n            n points on the circle, anticlockwise from angle 0
+ *       ellipse cx cy rx ry n       n points on the ellipse with semi-axes rx and ry
+ *       star cx cy outer inner k    2k points, alternately at the outer radius (the
+ *                                   first, at angle 0) and the inner one
+ *       points n x1 y1 ... xn yn    the n points as written
+ *     (AddStroke then takes the view orientation w x y z);
+ *   - the relief of SetReliefValues, written fill v: every cell of the current
+ *     stroke's relief (GetReliefWidth x GetReliefHeight cells) set to v.
+ * Outline points are computed in doubles with additions, multiplications and
+ * divisions only (no runtime sin or cos), so that they are the same floats on every
+ * platform with IEEE arithmetic.
+ *
+ * Expected results are numbers, true or false, or "quoted texts". An expected text
+ * may be written contains "..." or prefix "...", an expected number above n (the
+ * result must be greater), and * takes any result (printed, not checked). Numbers
+ * compare with == (a float result against the float nearest the written number),
+ * or within t of the written number when the expected values end with within t.
+ *
+ * Printed numbers and texts are the same on every platform: the Windows build uses
+ * the C99 printf of mingw-w64, not the system one.
  *
  * Exit status: 0 when every check held, 1 on a mismatch, 2 on a bad script or
  * command line, 3 when the library cannot be loaded, unloaded or resolved, 4 when
- * the process crashed (no error dialog, no debugger: the crash is reported and the
- * process ends at once).
+ * the Windows process crashed (no error dialog, no debugger: the crash is reported
+ * and the process ends at once).
  */
+#ifdef _WIN32
+#define __USE_MINGW_ANSI_STDIO 1
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#define ENTRY_CALL __cdecl
+#define PATH_SEPARATOR "\\"
+#else
+#define _POSIX_C_SOURCE 200809L
+#include <dlfcn.h>
+#define ENTRY_CALL
+#define PATH_SEPARATOR "/"
+#endif
 
 #include <stdbool.h>
 #include <stdint.h>
@@ -37,27 +69,40 @@
 #include <stdlib.h>
 #include <string.h>
 
-enum { kMaxLine = 4096, kMaxValues = 32 };
+enum { kMaxLine = 4096, kMaxTokens = 512, kMaxValues = 16 };
 
 /* ---- Values ------------------------------------------------------------------ */
 
-typedef enum { VALUE_BOOL, VALUE_INT, VALUE_FLOAT, VALUE_TEXT } ValueType;
+typedef enum { VALUE_BOOL, VALUE_INT, VALUE_FLOAT, VALUE_TEXT, VALUE_POINTS } ValueType;
 
 typedef struct {
     ValueType type;
     bool b;
-    int32_t i;
+    int32_t i;          /* also the number of points */
     float f;
-    const char* text; /* results: owned by the library; script values: by the script */
+    const char* text;   /* results: owned by the library; script values: by the script */
+    const char* shown;  /* an export file as the script names it (text is the full path) */
+    const float* xs;    /* outline points and relief cells, owned by the script */
+    const float* ys;
 } Value;
 
 static Value boolValue(bool b) {
-    Value v = {VALUE_BOOL, b, 0, 0.0f, NULL};
+    Value v = {VALUE_BOOL, b, 0, 0.0f, NULL, NULL, NULL, NULL};
+    return v;
+}
+
+static Value intValue(int32_t i) {
+    Value v = {VALUE_INT, false, i, 0.0f, NULL, NULL, NULL, NULL};
+    return v;
+}
+
+static Value floatValue(float f) {
+    Value v = {VALUE_FLOAT, false, 0, f, NULL, NULL, NULL, NULL};
     return v;
 }
 
 static Value textValue(const char* text) {
-    Value v = {VALUE_TEXT, false, 0, 0.0f, text};
+    Value v = {VALUE_TEXT, false, 0, 0.0f, text, NULL, NULL, NULL};
     return v;
 }
 
@@ -70,45 +115,187 @@ static void printValue(const Value* v) {
         if (v->text == NULL)
             printf("(null)");
         else
-            printf("\"%s\"", v->text);
+            printf("\"%s\"", v->shown != NULL ? v->shown : v->text);
+        break;
+    case VALUE_POINTS:
+        printf("[%ld points", (long)v->i);
+        for (int32_t p = 0; p < v->i && p < 2; ++p)
+            printf(" (%.9g %.9g)", (double)v->xs[p], (double)v->ys[p]);
+        printf("%s]", v->i > 2 ? " ..." : "");
         break;
     }
 }
 
 /* ---- Commands ----------------------------------------------------------------
  * Each signature the host can call is a Kind: its C function type, the letters of
- * its script arguments (b bool, i int32, f float, s text) and of its results. To
- * add a command, add a row to gCommands; when its signature is new, add a Kind, a
- * row to kKinds and a case to callCommand. */
+ * its script arguments and of its results. Argument letters: b bool, i int32, f
+ * float, s text, p export file, o outline, r relief fill. Result letters: b, i, f,
+ * s. To add a command, add a row to gCommands; when its signature is new, add a
+ * Kind, a row to kKinds and a case to callCommand. */
 
-typedef enum { KIND_BOOL_OF_NOTHING, KIND_TEXT_OF_NOTHING } Kind;
+typedef enum {
+    KIND_NOTHING,         /* void(void) */
+    KIND_BOOL,            /* bool(void) */
+    KIND_INT,             /* int32_t(void) */
+    KIND_FLOAT,           /* float(void) */
+    KIND_TEXT,            /* const char*(void) */
+    KIND_OF_BOOL,         /* void(bool) */
+    KIND_OF_INT,          /* void(int32_t) */
+    KIND_OF_FLOAT,        /* void(float) */
+    KIND_OF_3_INTS,       /* void(int32_t, int32_t, int32_t) */
+    KIND_OF_4_FLOATS,     /* void(float, float, float, float) */
+    KIND_TO_3_INTS,       /* void(int32_t*, int32_t*, int32_t*) */
+    KIND_TO_4_FLOATS,     /* void(float* x4) */
+    KIND_TO_6_FLOATS,     /* void(float* x6) */
+    KIND_FIND,            /* FindShapeAt */
+    KIND_ADD_STROKE,      /* AddStroke */
+    KIND_SET_STROKE,      /* SetStroke */
+    KIND_SET_RELIEF,      /* SetReliefValues */
+    KIND_EXPORT,          /* void(const char*) */
+    KIND_EXPORT_FLAG,     /* void(const char*, bool) */
+    KIND_EXPORT_FLAG_TEXT,  /* void(const char*, bool, const char*) */
+    KIND_EXPORT_FLAGS_TEXT, /* void(const char*, bool, bool, const char*) */
+} Kind;
 
-/* GetProcAddress's FARPROC passes through this type on its way to the real one. */
+/* dlsym's and GetProcAddress's answers pass through this type on their way to the
+ * real one. */
 typedef void (*AnyEntry)(void);
-typedef bool(__cdecl* BoolOfNothing)(void);
-typedef const char*(__cdecl* TextOfNothing)(void);
+typedef void(ENTRY_CALL* NothingFn)(void);
+typedef bool(ENTRY_CALL* BoolFn)(void);
+typedef int32_t(ENTRY_CALL* IntFn)(void);
+typedef float(ENTRY_CALL* FloatFn)(void);
+typedef const char*(ENTRY_CALL* TextFn)(void);
+typedef void(ENTRY_CALL* OfBoolFn)(bool);
+typedef void(ENTRY_CALL* OfIntFn)(int32_t);
+typedef void(ENTRY_CALL* OfFloatFn)(float);
+typedef void(ENTRY_CALL* Of3IntsFn)(int32_t, int32_t, int32_t);
+typedef void(ENTRY_CALL* Of4FloatsFn)(float, float, float, float);
+typedef void(ENTRY_CALL* To3IntsFn)(int32_t*, int32_t*, int32_t*);
+typedef void(ENTRY_CALL* To4FloatsFn)(float*, float*, float*, float*);
+typedef void(ENTRY_CALL* To6FloatsFn)(float*, float*, float*, float*, float*, float*);
+typedef void(ENTRY_CALL* FindFn)(float, float, float, int32_t, int32_t, int32_t, int32_t, int32_t*, int32_t*);
+typedef void(ENTRY_CALL* AddStrokeFn)(int32_t, const float*, const float*, float, float, float, float);
+typedef void(ENTRY_CALL* SetStrokeFn)(int32_t, const float*, const float*);
+typedef void(ENTRY_CALL* SetReliefFn)(int32_t, const float*);
+typedef void(ENTRY_CALL* ExportFn)(const char*);
+typedef void(ENTRY_CALL* ExportFlagFn)(const char*, bool);
+typedef void(ENTRY_CALL* ExportFlagTextFn)(const char*, bool, const char*);
+typedef void(ENTRY_CALL* ExportFlagsTextFn)(const char*, bool, bool, const char*);
 
 static const struct {
     const char* arguments;
     const char* results;
 } kKinds[] = {
-    [KIND_BOOL_OF_NOTHING] = {"", "b"},
-    [KIND_TEXT_OF_NOTHING] = {"", "s"},
+    [KIND_NOTHING] = {"", ""},
+    [KIND_BOOL] = {"", "b"},
+    [KIND_INT] = {"", "i"},
+    [KIND_FLOAT] = {"", "f"},
+    [KIND_TEXT] = {"", "s"},
+    [KIND_OF_BOOL] = {"b", ""},
+    [KIND_OF_INT] = {"i", ""},
+    [KIND_OF_FLOAT] = {"f", ""},
+    [KIND_OF_3_INTS] = {"iii", ""},
+    [KIND_OF_4_FLOATS] = {"ffff", ""},
+    [KIND_TO_3_INTS] = {"", "iii"},
+    [KIND_TO_4_FLOATS] = {"", "ffff"},
+    [KIND_TO_6_FLOATS] = {"", "ffffff"},
+    [KIND_FIND] = {"fffiiii", "ii"},
+    [KIND_ADD_STROKE] = {"offff", ""},
+    [KIND_SET_STROKE] = {"o", ""},
+    [KIND_SET_RELIEF] = {"r", ""},
+    [KIND_EXPORT] = {"p", ""},
+    [KIND_EXPORT_FLAG] = {"pb", ""},
+    [KIND_EXPORT_FLAG_TEXT] = {"pbs", ""},
+    [KIND_EXPORT_FLAGS_TEXT] = {"pbbs", ""},
 };
 
 typedef struct {
     const char* name;
     Kind kind;
     bool used;    /* named by the script: resolved at every load */
-    FARPROC entry;
+    AnyEntry entry;
 } Command;
 
 static Command gCommands[] = {
-    {"TakeErrorFlag", KIND_BOOL_OF_NOTHING, false, NULL},
-    {"GetProductName", KIND_TEXT_OF_NOTHING, false, NULL},
-    {"GetCompanyName", KIND_TEXT_OF_NOTHING, false, NULL},
-    {"GetContactAddress", KIND_TEXT_OF_NOTHING, false, NULL},
-    {"GetWebAddress", KIND_TEXT_OF_NOTHING, false, NULL},
+    {"TakeErrorFlag", KIND_BOOL, false, NULL},
+    {"GetProductName", KIND_TEXT, false, NULL},
+    {"GetCompanyName", KIND_TEXT, false, NULL},
+    {"GetContactAddress", KIND_TEXT, false, NULL},
+    {"GetWebAddress", KIND_TEXT, false, NULL},
+    /* Scene and groups */
+    {"ResetScene", KIND_NOTHING, false, NULL},
+    {"AddGroup", KIND_NOTHING, false, NULL},
+    {"DeleteGroup", KIND_NOTHING, false, NULL},
+    {"SetGroupTransform", KIND_OF_4_FLOATS, false, NULL},
+    {"GetGroupTransform", KIND_TO_4_FLOATS, false, NULL},
+    {"GetGroupCount", KIND_INT, false, NULL},
+    {"SelectGroup", KIND_OF_INT, false, NULL},
+    {"GetCurrentGroup", KIND_INT, false, NULL},
+    {"GetTotalShapeCount", KIND_INT, false, NULL},
+    /* Stroke history */
+    {"AddStroke", KIND_ADD_STROKE, false, NULL},
+    {"DeleteCurrentShape", KIND_NOTHING, false, NULL},
+    {"GetShapeCount", KIND_INT, false, NULL},
+    {"SelectShape", KIND_OF_INT, false, NULL},
+    {"GetCurrentShape", KIND_INT, false, NULL},
+    {"GetCombineMode", KIND_INT, false, NULL},
+    {"SetCombineMode", KIND_OF_INT, false, NULL},
+    {"GetResolution", KIND_INT, false, NULL},
+    {"SetResolution", KIND_OF_INT, false, NULL},
+    {"BuildAll", KIND_NOTHING, false, NULL},
+    {"IsBuilt", KIND_BOOL, false, NULL},
+    {"FindShapeAt", KIND_FIND, false, NULL},
+    /* Stroke points and spheres */
+    {"FetchStroke", KIND_NOTHING, false, NULL},
+    {"GetFetchedStrokeSize", KIND_INT, false, NULL},
+    {"ClearFetchedStroke", KIND_NOTHING, false, NULL},
+    {"SetStroke", KIND_SET_STROKE, false, NULL},
+    {"FetchSpheres", KIND_OF_BOOL, false, NULL},
+    {"GetFetchedSphereCount", KIND_INT, false, NULL},
+    {"ClearFetchedSpheres", KIND_NOTHING, false, NULL},
+    /* Parameters of the current stroke */
+    {"GetStrokeOrientation", KIND_TO_4_FLOATS, false, NULL},
+    {"GetShapeColour", KIND_TO_3_INTS, false, NULL},
+    {"SetShapeColour", KIND_OF_3_INTS, false, NULL},
+    {"GetDepthOffset", KIND_FLOAT, false, NULL},
+    {"SetDepthOffset", KIND_OF_FLOAT, false, NULL},
+    {"GetDepthScale", KIND_FLOAT, false, NULL},
+    {"SetDepthScale", KIND_OF_FLOAT, false, NULL},
+    {"GetThickness", KIND_FLOAT, false, NULL},
+    {"SetThickness", KIND_OF_FLOAT, false, NULL},
+    {"GetTiltX", KIND_FLOAT, false, NULL},
+    {"SetTiltX", KIND_OF_FLOAT, false, NULL},
+    {"GetTiltY", KIND_FLOAT, false, NULL},
+    {"SetTiltY", KIND_OF_FLOAT, false, NULL},
+    {"GetMirrorEnabled", KIND_BOOL, false, NULL},
+    {"SetMirrorEnabled", KIND_OF_BOOL, false, NULL},
+    {"GetMirrorPlane", KIND_FLOAT, false, NULL},
+    {"SetMirrorPlane", KIND_OF_FLOAT, false, NULL},
+    {"GetMirrorAxis", KIND_INT, false, NULL},
+    {"SetMirrorAxis", KIND_OF_INT, false, NULL},
+    {"GetReliefWidth", KIND_INT, false, NULL},
+    {"GetReliefHeight", KIND_INT, false, NULL},
+    {"SetReliefValues", KIND_SET_RELIEF, false, NULL},
+    {"GetFrontRelief", KIND_FLOAT, false, NULL},
+    {"SetFrontRelief", KIND_OF_FLOAT, false, NULL},
+    {"GetBackRelief", KIND_FLOAT, false, NULL},
+    {"SetBackRelief", KIND_OF_FLOAT, false, NULL},
+    {"HasRelief", KIND_BOOL, false, NULL},
+    /* Bounds */
+    {"GetShapeBounds", KIND_TO_6_FLOATS, false, NULL},
+    {"GetMeshBounds", KIND_TO_6_FLOATS, false, NULL},
+    /* Files */
+    {"ExportMesh1", KIND_EXPORT_FLAGS_TEXT, false, NULL},
+    {"ExportMesh2", KIND_EXPORT_FLAGS_TEXT, false, NULL},
+    {"ExportMesh3", KIND_EXPORT_FLAG, false, NULL},
+    {"ExportMesh4", KIND_EXPORT, false, NULL},
+    {"ExportMesh5", KIND_EXPORT, false, NULL},
+    {"ExportMesh6", KIND_EXPORT, false, NULL},
+    {"ExportMesh7", KIND_EXPORT_FLAG_TEXT, false, NULL},
+    {"ExportMesh8", KIND_EXPORT, false, NULL},
+    {"ExportMesh9", KIND_EXPORT, false, NULL},
+    {"ExportMesh10", KIND_EXPORT_FLAGS_TEXT, false, NULL},
+    {"DumpMeshDebug", KIND_NOTHING, false, NULL},
 };
 enum { kCommandCount = sizeof gCommands / sizeof gCommands[0] };
 
@@ -118,24 +305,101 @@ static Command* findCommand(const char* name) {
     return NULL;
 }
 
+/* The relief fill sizes its cells with these two; they are resolved with it. */
+static Command* reliefWidthCommand(void) { return findCommand("GetReliefWidth"); }
+static Command* reliefHeightCommand(void) { return findCommand("GetReliefHeight"); }
+
 /* Calls the command with the parsed arguments and stores its results; returns the
- * number of results. */
-static int callCommand(const Command* command, const Value* arguments, Value* results) {
-    (void)arguments;
+ * number of results, or -1 when the host itself failed (out of memory). */
+static int callCommand(const Command* command, const Value* a, Value* results) {
+    const AnyEntry e = command->entry;
     switch (command->kind) {
-    case KIND_BOOL_OF_NOTHING:
-        results[0] = boolValue(((BoolOfNothing)(AnyEntry)command->entry)());
-        return 1;
-    case KIND_TEXT_OF_NOTHING:
-        results[0] = textValue(((TextOfNothing)(AnyEntry)command->entry)());
-        return 1;
+    case KIND_NOTHING: ((NothingFn)e)(); return 0;
+    case KIND_BOOL: results[0] = boolValue(((BoolFn)e)()); return 1;
+    case KIND_INT: results[0] = intValue(((IntFn)e)()); return 1;
+    case KIND_FLOAT: results[0] = floatValue(((FloatFn)e)()); return 1;
+    case KIND_TEXT: results[0] = textValue(((TextFn)e)()); return 1;
+    case KIND_OF_BOOL: ((OfBoolFn)e)(a[0].b); return 0;
+    case KIND_OF_INT: ((OfIntFn)e)(a[0].i); return 0;
+    case KIND_OF_FLOAT: ((OfFloatFn)e)(a[0].f); return 0;
+    case KIND_OF_3_INTS: ((Of3IntsFn)e)(a[0].i, a[1].i, a[2].i); return 0;
+    case KIND_OF_4_FLOATS: ((Of4FloatsFn)e)(a[0].f, a[1].f, a[2].f, a[3].f); return 0;
+    case KIND_TO_3_INTS: {
+        int32_t v[3] = {-1, -1, -1};
+        ((To3IntsFn)e)(&v[0], &v[1], &v[2]);
+        for (int k = 0; k < 3; ++k) results[k] = intValue(v[k]);
+        return 3;
+    }
+    case KIND_TO_4_FLOATS: {
+        float v[4] = {-1, -1, -1, -1};
+        ((To4FloatsFn)e)(&v[0], &v[1], &v[2], &v[3]);
+        for (int k = 0; k < 4; ++k) results[k] = floatValue(v[k]);
+        return 4;
+    }
+    case KIND_TO_6_FLOATS: {
+        float v[6] = {-1, -1, -1, -1, -1, -1};
+        ((To6FloatsFn)e)(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+        for (int k = 0; k < 6; ++k) results[k] = floatValue(v[k]);
+        return 6;
+    }
+    case KIND_FIND: {
+        int32_t group = -2, shape = -2;
+        ((FindFn)e)(a[0].f, a[1].f, a[2].f, a[3].i, a[4].i, a[5].i, a[6].i, &group, &shape);
+        results[0] = intValue(group);
+        results[1] = intValue(shape);
+        return 2;
+    }
+    case KIND_ADD_STROKE:
+        ((AddStrokeFn)e)(a[0].i, a[0].xs, a[0].ys, a[1].f, a[2].f, a[3].f, a[4].f);
+        return 0;
+    case KIND_SET_STROKE: ((SetStrokeFn)e)(a[0].i, a[0].xs, a[0].ys); return 0;
+    case KIND_SET_RELIEF: {
+        const int32_t width = ((IntFn)reliefWidthCommand()->entry)();
+        const int32_t height = ((IntFn)reliefHeightCommand()->entry)();
+        const size_t count = width > 0 && height > 0 ? (size_t)width * (size_t)height : 0;
+        float* cells = malloc(sizeof(float) * (count > 0 ? count : 1));
+        if (cells == NULL) return -1;
+        for (size_t c = 0; c < count; ++c) cells[c] = a[0].f;
+        ((SetReliefFn)e)((int32_t)count, cells);
+        free(cells);
+        return 0;
+    }
+    case KIND_EXPORT: ((ExportFn)e)(a[0].text); return 0;
+    case KIND_EXPORT_FLAG: ((ExportFlagFn)e)(a[0].text, a[1].b); return 0;
+    case KIND_EXPORT_FLAG_TEXT: ((ExportFlagTextFn)e)(a[0].text, a[1].b, a[2].text); return 0;
+    case KIND_EXPORT_FLAGS_TEXT: ((ExportFlagsTextFn)e)(a[0].text, a[1].b, a[2].b, a[3].text); return 0;
     }
     return 0;
 }
 
+/* ---- Outlines ----------------------------------------------------------------
+ * cos and sin of 2 pi t from the Taylor series on an angle reduced to at most pi/4:
+ * only IEEE operations in a fixed order, so every platform computes the same bits
+ * (the runtimes' own sin and cos need not agree in the last bit). */
+
+static void turnCosSin(double t, double* c, double* s) {
+    const double kHalfPi = 1.5707963267948966;
+    const double angle = 2.0 * kHalfPi * 2.0 * t; /* t >= 0 */
+    const long quarter = (long)(angle / kHalfPi + 0.5);
+    const double x = angle - (double)quarter * kHalfPi;
+    const double x2 = x * x;
+    double sinTerm = 1.0, cosTerm = 1.0;
+    for (int k = 9; k >= 1; --k) {
+        sinTerm = 1.0 - sinTerm * x2 / ((2.0 * k) * (2.0 * k + 1.0));
+        cosTerm = 1.0 - cosTerm * x2 / ((2.0 * k - 1.0) * (2.0 * k));
+    }
+    const double sinX = x * sinTerm, cosX = cosTerm;
+    switch (quarter % 4) {
+    case 0: *c = cosX; *s = sinX; break;
+    case 1: *c = -sinX; *s = cosX; break;
+    case 2: *c = -cosX; *s = -sinX; break;
+    default: *c = sinX; *s = -cosX; break;
+    }
+}
+
 /* ---- Script ------------------------------------------------------------------ */
 
-typedef enum { MATCH_EXACT, MATCH_CONTAINS, MATCH_PREFIX } MatchRule;
+typedef enum { MATCH_EXACT, MATCH_CONTAINS, MATCH_PREFIX, MATCH_ABOVE, MATCH_ANY } MatchRule;
 
 typedef struct {
     MatchRule rule;
@@ -153,23 +417,49 @@ typedef struct {
     int argumentCount;
     Expectation* expectations; /* NULL when the step only prints */
     int expectationCount;
+    bool hasTolerance;
+    double tolerance;          /* numbers within it match (with hasTolerance) */
 } Step;
 
 typedef struct {
+    const char* outputFolder;
     Step* steps;
     int count;
     int capacity;
-    char** texts; /* copies of quoted arguments, freed with the script */
-    int textCount;
-    int textCapacity;
+    void** blocks; /* texts, paths and point arrays of the arguments, freed with the script */
+    int blockCount;
+    int blockCapacity;
 } Script;
 
 static void freeScript(Script* script) {
     for (int s = 0; s < script->count; ++s) free(script->steps[s].expectations);
-    for (int t = 0; t < script->textCount; ++t) free(script->texts[t]);
+    for (int b = 0; b < script->blockCount; ++b) free(script->blocks[b]);
     free(script->steps);
-    free(script->texts);
+    free(script->blocks);
     memset(script, 0, sizeof *script);
+}
+
+/* A block of size bytes owned by the script, or NULL when out of memory. */
+static void* scriptBlock(Script* script, size_t size) {
+    if (script->blockCount == script->blockCapacity) {
+        const int capacity = script->blockCapacity == 0 ? 16 : script->blockCapacity * 2;
+        void** grown = realloc(script->blocks, sizeof(void*) * (size_t)capacity);
+        if (grown == NULL) return NULL;
+        script->blocks = grown;
+        script->blockCapacity = capacity;
+    }
+    void* block = malloc(size > 0 ? size : 1);
+    if (block != NULL) script->blocks[script->blockCount++] = block;
+    return block;
+}
+
+static char* scriptText(Script* script, const char* first, const char* second) {
+    char* text = scriptBlock(script, strlen(first) + strlen(second) + 1);
+    if (text != NULL) {
+        strcpy(text, first);
+        strcat(text, second);
+    }
+    return text;
 }
 
 /* Splits one line into tokens in place: words, "quoted texts" (quotes removed,
@@ -198,43 +488,125 @@ static int tokenize(char* line, char** tokens, bool* quoted, int capacity) {
     }
 }
 
-static bool parseArgument(char kind, const char* token, bool quoted, Script* script, Value* out) {
+/* The tokens of one line and the next one to read. */
+typedef struct {
+    char** tokens;
+    bool* quoted;
+    int count;
+    int next;
+} Tokens;
+
+static bool atArrow(const Tokens* in) {
+    return in->next < in->count && !in->quoted[in->next] && strcmp(in->tokens[in->next], "->") == 0;
+}
+
+/* Reads the next token as a number; false when there is none or it is no number. */
+static bool readNumber(Tokens* in, double* out) {
+    if (in->next >= in->count || atArrow(in) || in->quoted[in->next]) return false;
+    const char* token = in->tokens[in->next];
     char* end = NULL;
+    *out = strtod(token, &end);
+    if (*token == '\0' || *end != '\0') return false;
+    ++in->next;
+    return true;
+}
+
+static bool readFloat(Tokens* in, float* out) {
+    if (in->next >= in->count || atArrow(in) || in->quoted[in->next]) return false;
+    const char* token = in->tokens[in->next];
+    char* end = NULL;
+    *out = strtof(token, &end);
+    if (*token == '\0' || *end != '\0') return false;
+    ++in->next;
+    return true;
+}
+
+static bool readCount(Tokens* in, int32_t limit, int32_t* out) {
+    double n = 0.0;
+    if (!readNumber(in, &n) || n != (double)(int32_t)n || n < 0 || n > limit) return false;
+    *out = (int32_t)n;
+    return true;
+}
+
+/* Reads an outline (see the head of the file) into out. */
+static bool readOutline(Tokens* in, Script* script, Value* out) {
+    if (in->next >= in->count || in->quoted[in->next]) return false;
+    const char* form = in->tokens[in->next++];
+    float p[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    int32_t n = 0;
+    int parameters = 0;
+    if (strcmp(form, "circle") == 0) parameters = 3;
+    else if (strcmp(form, "ellipse") == 0 || strcmp(form, "star") == 0) parameters = 4;
+    else if (strcmp(form, "points") != 0) return false;
+    for (int k = 0; k < parameters; ++k)
+        if (!readFloat(in, &p[k])) return false;
+    if (!readCount(in, kMaxTokens, &n)) return false;
+    const int32_t points = strcmp(form, "star") == 0 ? 2 * n : n;
+    float* xs = scriptBlock(script, sizeof(float) * (size_t)points);
+    float* ys = scriptBlock(script, sizeof(float) * (size_t)points);
+    if (xs == NULL || ys == NULL) return false;
+    for (int32_t i = 0; i < points; ++i) {
+        if (parameters == 0) {
+            if (!readFloat(in, &xs[i]) || !readFloat(in, &ys[i])) return false;
+            continue;
+        }
+        double c = 0.0, s = 0.0;
+        turnCosSin((double)i / (double)points, &c, &s);
+        double rx = p[2], ry = p[2];
+        if (strcmp(form, "ellipse") == 0) ry = p[3];
+        if (strcmp(form, "star") == 0 && i % 2 == 1) rx = ry = p[3];
+        xs[i] = (float)((double)p[0] + rx * c);
+        ys[i] = (float)((double)p[1] + ry * s);
+    }
+    memset(out, 0, sizeof *out);
+    out->type = VALUE_POINTS;
+    out->i = points;
+    out->xs = xs;
+    out->ys = ys;
+    return true;
+}
+
+/* Reads the next argument of the given letter (see the Commands section). */
+static bool readArgument(char kind, Tokens* in, Script* script, Value* out) {
+    if (kind == 'o') return readOutline(in, script, out);
+    if (kind == 'r') {
+        if (in->next >= in->count || in->quoted[in->next] || strcmp(in->tokens[in->next], "fill") != 0)
+            return false;
+        ++in->next;
+        *out = floatValue(0.0f);
+        return readFloat(in, &out->f);
+    }
+    if (kind == 'f') {
+        *out = floatValue(0.0f);
+        return readFloat(in, &out->f);
+    }
+    if (in->next >= in->count || atArrow(in)) return false;
+    const char* token = in->tokens[in->next];
+    const bool quoted = in->quoted[in->next];
+    ++in->next;
     switch (kind) {
     case 'b':
         if (quoted || (strcmp(token, "true") != 0 && strcmp(token, "false") != 0)) return false;
         *out = boolValue(strcmp(token, "true") == 0);
         return true;
     case 'i': {
-        if (quoted) return false;
+        char* end = NULL;
         const long n = strtol(token, &end, 10);
-        if (*token == '\0' || *end != '\0' || n < INT32_MIN || n > INT32_MAX) return false;
-        out->type = VALUE_INT;
-        out->i = (int32_t)n;
+        if (quoted || *token == '\0' || *end != '\0' || n < INT32_MIN || n > INT32_MAX) return false;
+        *out = intValue((int32_t)n);
         return true;
     }
-    case 'f': {
-        if (quoted) return false;
-        const float f = strtof(token, &end);
-        if (*token == '\0' || *end != '\0') return false;
-        out->type = VALUE_FLOAT;
-        out->f = f;
-        return true;
-    }
-    case 's': {
+    case 's':
+    case 'p': {
         if (!quoted) return false;
-        if (script->textCount == script->textCapacity) {
-            const int capacity = script->textCapacity == 0 ? 8 : script->textCapacity * 2;
-            char** grown = realloc(script->texts, sizeof(char*) * (size_t)capacity);
-            if (grown == NULL) return false;
-            script->texts = grown;
-            script->textCapacity = capacity;
-        }
-        char* copy = malloc(strlen(token) + 1);
+        char* copy = scriptText(script, token, "");
         if (copy == NULL) return false;
-        strcpy(copy, token);
-        script->texts[script->textCount++] = copy;
         *out = textValue(copy);
+        if (kind == 'p') {
+            out->shown = copy;
+            out->text = scriptText(script, script->outputFolder, PATH_SEPARATOR);
+            if (out->text == NULL || (out->text = scriptText(script, out->text, token)) == NULL) return false;
+        }
         return true;
     }
     }
@@ -244,17 +616,17 @@ static bool parseArgument(char kind, const char* token, bool quoted, Script* scr
 /* Parses one non-empty line into step; prints the reason and returns false when the
  * line is not a valid step. */
 static bool parseStep(char* text, int lineNumber, Script* script, Step* step) {
-    char* tokens[kMaxValues * 2 + 2];
-    bool quoted[kMaxValues * 2 + 2];
-    const int count = tokenize(text, tokens, quoted, (int)(sizeof tokens / sizeof tokens[0]));
+    char* tokens[kMaxTokens];
+    bool quoted[kMaxTokens];
+    Tokens in = {tokens, quoted, tokenize(text, tokens, quoted, kMaxTokens), 1};
     memset(step, 0, sizeof *step);
     step->line = lineNumber;
-    if (count < 0) {
+    if (in.count < 0) {
         printf("line %d: unclosed quote or too many words\n", lineNumber);
         return false;
     }
     if (strcmp(tokens[0], "reload") == 0 && !quoted[0]) {
-        if (count != 1) {
+        if (in.count != 1) {
             printf("line %d: reload takes nothing\n", lineNumber);
             return false;
         }
@@ -268,45 +640,59 @@ static bool parseStep(char* text, int lineNumber, Script* script, Step* step) {
         return false;
     }
     step->command->used = true;
+    if (step->command->kind == KIND_SET_RELIEF)
+        reliefWidthCommand()->used = reliefHeightCommand()->used = true;
     const char* argumentKinds = kKinds[step->command->kind].arguments;
     const int resultCount = (int)strlen(kKinds[step->command->kind].results);
 
-    int t = 1;
-    for (; t < count && !(strcmp(tokens[t], "->") == 0 && !quoted[t]); ++t) {
-        const int a = t - 1;
-        if (argumentKinds[a] == '\0' || !parseArgument(argumentKinds[a], tokens[t], quoted[t], script, &step->arguments[a])) {
-            printf("line %d: %s does not take argument %d (%s)\n", lineNumber, step->command->name, a + 1, tokens[t]);
+    for (const char* kind = argumentKinds; *kind != '\0'; ++kind) {
+        if (!readArgument(*kind, &in, script, &step->arguments[step->argumentCount])) {
+            printf("line %d: %s: argument %d is not what it takes (%s)\n", lineNumber, step->command->name,
+                   step->argumentCount + 1, argumentKinds);
             return false;
         }
-        step->argumentCount = a + 1;
+        step->argumentCount++;
     }
-    if (step->argumentCount != (int)strlen(argumentKinds)) {
-        printf("line %d: %s takes %d arguments\n", lineNumber, step->command->name, (int)strlen(argumentKinds));
+    if (in.next == in.count) return true; /* no expectation: the step prints its results */
+    if (!atArrow(&in)) {
+        printf("line %d: %s takes %d arguments\n", lineNumber, step->command->name,
+               (int)strlen(argumentKinds));
         return false;
     }
-    if (t == count) return true; /* no expectation: the step prints its results */
 
     step->expectations = calloc((size_t)resultCount + 1, sizeof(Expectation));
     if (step->expectations == NULL) {
         printf("line %d: out of memory\n", lineNumber);
         return false;
     }
-    for (++t; t < count; ++t) {
+    for (++in.next; in.next < in.count; ++in.next) {
+        const char* token = tokens[in.next];
+        if (!quoted[in.next] && strcmp(token, "within") == 0) {
+            ++in.next;
+            if (!readNumber(&in, &step->tolerance) || in.next != in.count || step->tolerance < 0) {
+                printf("line %d: within ends the line with a tolerance\n", lineNumber);
+                return false;
+            }
+            step->hasTolerance = true;
+            break;
+        }
         Expectation* e = &step->expectations[step->expectationCount];
         if (step->expectationCount == resultCount) {
             printf("line %d: %s gives %d results\n", lineNumber, step->command->name, resultCount);
             return false;
         }
-        e->rule = MATCH_EXACT;
-        if (!quoted[t] && (strcmp(tokens[t], "contains") == 0 || strcmp(tokens[t], "prefix") == 0)) {
-            e->rule = strcmp(tokens[t], "contains") == 0 ? MATCH_CONTAINS : MATCH_PREFIX;
-            if (++t == count || !quoted[t]) {
-                printf("line %d: %s needs a quoted text\n", lineNumber, tokens[t - 1]);
+        e->rule = !quoted[in.next] && strcmp(token, "*") == 0 ? MATCH_ANY : MATCH_EXACT;
+        if (!quoted[in.next] && (strcmp(token, "contains") == 0 || strcmp(token, "prefix") == 0 ||
+                                 strcmp(token, "above") == 0)) {
+            e->rule = token[0] == 'c' ? MATCH_CONTAINS : token[0] == 'p' ? MATCH_PREFIX : MATCH_ABOVE;
+            if (++in.next == in.count || quoted[in.next] != (e->rule != MATCH_ABOVE)) {
+                printf("line %d: %s needs a %s\n", lineNumber, token,
+                       e->rule == MATCH_ABOVE ? "number" : "quoted text");
                 return false;
             }
         }
-        strcpy(e->token, tokens[t]); /* a token is shorter than its line */
-        e->quoted = quoted[t];
+        strcpy(e->token, tokens[in.next]); /* a token is shorter than its line */
+        e->quoted = quoted[in.next];
         step->expectationCount++;
     }
     if (step->expectationCount != resultCount) {
@@ -361,26 +747,34 @@ static bool readScript(const char* path, Script* script) {
 
 /* ---- Checking ---------------------------------------------------------------- */
 
-static bool matches(const Expectation* e, const Value* v) {
+static bool matchesNumber(const Step* step, const Expectation* e, double value, bool isFloat) {
     char* end = NULL;
+    const double expected = isFloat ? (double)strtof(e->token, &end) : strtod(e->token, &end);
+    if (e->quoted || *e->token == '\0' || *end != '\0') return false;
+    if (e->rule == MATCH_ABOVE) return value > expected;
+    if (e->rule != MATCH_EXACT) return false;
+    if (step->hasTolerance) return value >= expected - step->tolerance && value <= expected + step->tolerance;
+    return value == expected;
+}
+
+static bool matches(const Step* step, const Expectation* e, const Value* v) {
+    if (e->rule == MATCH_ANY) return true;
     switch (v->type) {
     case VALUE_BOOL:
-        return !e->quoted && strcmp(e->token, v->b ? "true" : "false") == 0;
-    case VALUE_INT: {
-        const long n = strtol(e->token, &end, 10);
-        return !e->quoted && *end == '\0' && n == (long)v->i;
-    }
-    case VALUE_FLOAT: {
-        const float f = strtof(e->token, &end);
-        return !e->quoted && *end == '\0' && f == v->f;
-    }
+        return !e->quoted && e->rule == MATCH_EXACT && strcmp(e->token, v->b ? "true" : "false") == 0;
+    case VALUE_INT: return matchesNumber(step, e, (double)v->i, false);
+    case VALUE_FLOAT: return matchesNumber(step, e, (double)v->f, true);
     case VALUE_TEXT:
         if (!e->quoted || v->text == NULL) return false;
         switch (e->rule) {
         case MATCH_EXACT: return strcmp(v->text, e->token) == 0;
         case MATCH_CONTAINS: return strstr(v->text, e->token) != NULL;
         case MATCH_PREFIX: return strncmp(v->text, e->token, strlen(e->token)) == 0;
+        case MATCH_ABOVE:
+        case MATCH_ANY: return false;
         }
+        return false;
+    case VALUE_POINTS: return false;
     }
     return false;
 }
@@ -388,15 +782,16 @@ static bool matches(const Expectation* e, const Value* v) {
 static void printExpectation(const Expectation* e) {
     if (e->rule == MATCH_CONTAINS) printf("contains ");
     if (e->rule == MATCH_PREFIX) printf("prefix ");
+    if (e->rule == MATCH_ABOVE) printf("above ");
     printf(e->quoted ? "\"%s\"" : "%s", e->token);
 }
 
 /* Runs one call step; prints the call, its results and, with expectations, "ok" or
- * what was expected. Returns false on a mismatch. */
+ * what was expected. Returns false on a mismatch or when the host ran out of memory. */
 static bool runCall(const Step* step) {
     Value results[kMaxValues];
     const int resultCount = callCommand(step->command, step->arguments, results);
-    bool ok = true;
+    bool ok = resultCount >= 0;
     printf("line %d: %s", step->line, step->command->name);
     for (int a = 0; a < step->argumentCount; ++a) {
         printf(" ");
@@ -406,9 +801,11 @@ static bool runCall(const Step* step) {
     for (int r = 0; r < resultCount; ++r) {
         printf(" ");
         printValue(&results[r]);
-        if (step->expectations != NULL && !matches(&step->expectations[r], &results[r])) ok = false;
+        if (step->expectations != NULL && !matches(step, &step->expectations[r], &results[r])) ok = false;
     }
-    if (step->expectations == NULL) {
+    if (resultCount < 0) {
+        printf(" the host ran out of memory\n");
+    } else if (step->expectations == NULL) {
         printf("\n");
     } else if (ok) {
         printf("  ok\n");
@@ -418,6 +815,7 @@ static bool runCall(const Step* step) {
             printf(" ");
             printExpectation(&step->expectations[r]);
         }
+        if (step->hasTolerance) printf(" within %g", step->tolerance);
         printf("\n");
     }
     return ok;
@@ -425,42 +823,114 @@ static bool runCall(const Step* step) {
 
 /* ---- Loading ----------------------------------------------------------------- */
 
+#ifdef _WIN32
+typedef HMODULE Library;
+
+static Library openLibrary(const char* path) {
+    Library library = LoadLibraryA(path);
+    if (library == NULL) printf("LoadLibraryA(%s) failed, error %lu\n", path, (unsigned long)GetLastError());
+    return library;
+}
+
+static AnyEntry findEntry(Library library, const char* name) {
+    return (AnyEntry)GetProcAddress(library, name);
+}
+
+static bool closeLibrary(Library library) {
+    if (FreeLibrary(library)) return true;
+    printf("FreeLibrary failed, error %lu\n", (unsigned long)GetLastError());
+    return false;
+}
+
+static bool stillLoaded(const char* path) { return GetModuleHandleA(path) != NULL; }
+#else
+typedef void* Library;
+
+static Library openLibrary(const char* path) {
+    Library library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (library == NULL) printf("dlopen(%s) failed: %s\n", path, dlerror());
+    return library;
+}
+
+static AnyEntry findEntry(Library library, const char* name) {
+    void* symbol = dlsym(library, name);
+    AnyEntry entry = NULL;
+    memcpy(&entry, &symbol, sizeof entry); /* POSIX: a function's address fits a void* */
+    return entry;
+}
+
+static bool closeLibrary(Library library) {
+    if (dlclose(library) == 0) return true;
+    printf("dlclose failed: %s\n", dlerror());
+    return false;
+}
+
+static bool stillLoaded(const char* path) {
+    Library library = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+    if (library == NULL) return false;
+    dlclose(library);
+    return true;
+}
+#endif
+
 /* Loads the library and resolves every command the script uses. Returns NULL (with
  * the library unloaded again) when either fails. */
-static HMODULE loadLibrary(const char* path) {
-    HMODULE module = LoadLibraryA(path);
-    if (module == NULL) {
-        printf("LoadLibraryA(%s) failed, error %lu\n", path, (unsigned long)GetLastError());
-        return NULL;
-    }
+static Library loadLibrary(const char* path) {
+    Library library = openLibrary(path);
+    if (library == NULL) return NULL;
     for (int c = 0; c < kCommandCount; ++c) {
         gCommands[c].entry = NULL;
         if (!gCommands[c].used) continue;
-        gCommands[c].entry = GetProcAddress(module, gCommands[c].name);
+        gCommands[c].entry = findEntry(library, gCommands[c].name);
         if (gCommands[c].entry == NULL) {
-            printf("GetProcAddress(%s) failed: the library does not export it\n", gCommands[c].name);
-            FreeLibrary(module);
+            printf("the library does not export %s\n", gCommands[c].name);
+            closeLibrary(library);
             return NULL;
         }
     }
-    printf("loaded %s at %p\n", path, (void*)module);
-    return module;
+    printf("loaded %s at %p\n", path, (void*)library);
+    return library;
 }
 
 /* Unloads the library and checks that the process no longer holds it. */
-static bool unloadLibrary(HMODULE module, const char* path) {
-    if (!FreeLibrary(module)) {
-        printf("FreeLibrary failed, error %lu\n", (unsigned long)GetLastError());
-        return false;
-    }
-    if (GetModuleHandleA(path) != NULL) {
-        printf("the library is still loaded after FreeLibrary\n");
+static bool unloadLibrary(Library library, const char* path) {
+    if (!closeLibrary(library)) return false;
+    if (stillLoaded(path)) {
+        printf("the library is still loaded after it was unloaded\n");
         return false;
     }
     printf("unloaded\n");
     return true;
 }
 
+/* Unloads and loads the library again; on Windows the first time also keeps the
+ * library's former address range from it (*reserved, released by the caller). */
+static Library reloadLibrary(Library library, const char* path, void** reserved) {
+    void* previous = (void*)library;
+    if (!unloadLibrary(library, path)) return NULL;
+#ifdef _WIN32
+    if (*reserved == NULL) {
+        *reserved = VirtualAlloc(previous, 0x10000, MEM_RESERVE, PAGE_NOACCESS);
+        if (*reserved == NULL) {
+            printf("cannot reserve the library's former address %p, error %lu\n", previous,
+                   (unsigned long)GetLastError());
+            return NULL;
+        }
+    }
+#else
+    (void)previous;
+    (void)reserved;
+#endif
+    library = loadLibrary(path);
+    if (library != NULL && *reserved != NULL && (void*)library == *reserved) {
+        printf("the library was loaded at its reserved former address\n");
+        closeLibrary(library);
+        return NULL;
+    }
+    return library;
+}
+
+#ifdef _WIN32
 /* An exception nobody handled: say what and where, and end the process without
  * unloading anything (the library's state may be broken). */
 static LONG WINAPI reportCrash(EXCEPTION_POINTERS* info) {
@@ -469,58 +939,45 @@ static LONG WINAPI reportCrash(EXCEPTION_POINTERS* info) {
     TerminateProcess(GetCurrentProcess(), 4);
     return EXCEPTION_EXECUTE_HANDLER;
 }
+#endif
 
 int main(int argc, char** argv) {
     setvbuf(stdout, NULL, _IONBF, 0);
+#ifdef _WIN32
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(reportCrash);
-    if (argc != 3) {
-        printf("usage: %s <library.dll> <script>\n", argc > 0 ? argv[0] : "host");
+#endif
+    if (argc != 4) {
+        printf("usage: %s <library> <script> <output folder>\n", argc > 0 ? argv[0] : "host");
         return 2;
     }
     const char* libraryPath = argv[1];
     Script script;
     memset(&script, 0, sizeof script);
+    script.outputFolder = argv[3];
     if (!readScript(argv[2], &script)) {
         freeScript(&script);
         return 2;
     }
 
-    HMODULE module = loadLibrary(libraryPath);
-    if (module == NULL) {
+    Library library = loadLibrary(libraryPath);
+    if (library == NULL) {
         freeScript(&script);
         return 3;
     }
     int mismatches = 0;
-    void* reserved = NULL; /* the library's first address, kept from it after the first reload */
-    bool loadOk = true;
-    for (int s = 0; s < script.count && loadOk; ++s) {
+    void* reserved = NULL; /* Windows: the library's first address, kept from it after the first reload */
+    for (int s = 0; s < script.count && library != NULL; ++s) {
         const Step* step = &script.steps[s];
-        if (step->type != STEP_RELOAD) {
-            if (!runCall(step)) ++mismatches;
-            continue;
-        }
-        void* previous = (void*)module;
-        loadOk = unloadLibrary(module, libraryPath);
-        module = NULL;
-        if (loadOk && reserved == NULL) {
-            reserved = VirtualAlloc(previous, 0x10000, MEM_RESERVE, PAGE_NOACCESS);
-            if (reserved == NULL) {
-                printf("cannot reserve the library's former address %p, error %lu\n", previous,
-                       (unsigned long)GetLastError());
-                loadOk = false;
-            }
-        }
-        if (loadOk) module = loadLibrary(libraryPath);
-        if (module == NULL) {
-            loadOk = false;
-        } else if ((void*)module == reserved) {
-            printf("the library was loaded at its reserved former address\n");
-            loadOk = false;
-        }
+        if (step->type == STEP_RELOAD)
+            library = reloadLibrary(library, libraryPath, &reserved);
+        else if (!runCall(step))
+            ++mismatches;
     }
-    if (module != NULL && !unloadLibrary(module, libraryPath)) loadOk = false;
+    const bool loadOk = library != NULL && unloadLibrary(library, libraryPath);
+#ifdef _WIN32
     if (reserved != NULL) VirtualFree(reserved, 0, MEM_RELEASE);
+#endif
     freeScript(&script);
     if (!loadOk) return 3;
     if (mismatches != 0) {

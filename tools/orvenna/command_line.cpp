@@ -38,13 +38,13 @@ ParsedArguments parseArguments(const std::vector<std::string>& args, const std::
                 inlineValue = true;
             }
         }
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* option = nullptr;
         for (const OptionSpec& s : specs)
-            if (name == s.name || (s.shortName != nullptr && name == s.shortName)) spec = &s;
-        if (spec == nullptr) throw CliError(kExitUsage, "unknown option " + name + help);
-        if (parsed.has(spec->name))
-            throw CliError(kExitUsage, std::string("the option ") + spec->name + " is given twice");
-        if (spec->takesValue) {
+            if (name == s.name || (s.shortName != nullptr && name == s.shortName)) option = &s;
+        if (option == nullptr) throw CliError(kExitUsage, "unknown option " + name + help);
+        if (parsed.has(option->name))
+            throw CliError(kExitUsage, std::string("the option ") + option->name + " is given twice");
+        if (option->takesValue) {
             if (!inlineValue) {
                 if (i + 1 >= args.size())
                     throw CliError(kExitUsage, "the option " + name + " needs a value" + help);
@@ -53,7 +53,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& args, const std::
         } else if (inlineValue) {
             throw CliError(kExitUsage, "the option " + name + " takes no value" + help);
         }
-        parsed.options[spec->name] = value;
+        parsed.options[option->name] = value;
     }
     return parsed;
 }

@@ -89,8 +89,8 @@ const ExportFormat& formatOf(const std::string& path) {
 
 // Every format option given must be one the format accepts.
 void checkFormatOptions(const ParsedArguments& args, const ExportFormat& format) {
-    for (const OptionSpec& spec : exportOptions()) {
-        const std::string name = spec.name;
+    for (const OptionSpec& known : exportOptions()) {
+        const std::string name = known.name;
         if (!args.has(name) || name == "--output" || name == "--final" || name == "--library" ||
             name == "--help")
             continue;
