@@ -9,10 +9,9 @@ namespace {
 
 using orvenna::DisplayMesh;
 
-// decimate at the polygoniser's ratio 0.4 on a geodesic sphere of 20 * f^2 triangles:
-// f = 22, 39, 71, 122 and 224 give about ten thousand, thirty thousand, a hundred
-// thousand, three hundred thousand and a million.
-void decimateSphere(benchmark::State& state) {
+// Decimates a fresh copy of the geodesic sphere of state.range(0) subdivisions to 40 %
+// per iteration (the copy is not timed).
+void timeSphereDecimation(benchmark::State& state) {
     const DisplayMesh sphere = orvenna::testing_support::geodesicSphere(static_cast<int>(state.range(0)));
     std::size_t kept = 0;
     for (auto _ : state) {
@@ -27,6 +26,13 @@ void decimateSphere(benchmark::State& state) {
     state.counters["kept"] = static_cast<double>(kept);
 }
 
+// decimate at the polygoniser's ratio 0.4 on a geodesic sphere of 20 * f^2 triangles:
+// f = 22, 39, 71, 122 and 224 give about ten thousand, thirty thousand, a hundred
+// thousand, three hundred thousand and a million.
+void decimateSphere(benchmark::State& state) {
+    timeSphereDecimation(state);
+}
+
 BENCHMARK(decimateSphere)->Arg(22)->Arg(39)->Arg(71)->Arg(122)->Arg(224)->Unit(benchmark::kMillisecond);
 
 // The same small sphere (f = 22) decimated after one decimation of the hundred-thousand
@@ -37,18 +43,7 @@ void decimateSphereAfterLarger(benchmark::State& state) {
         DisplayMesh large = orvenna::testing_support::geodesicSphere(71);
         orvenna::decimate(large, 0.4);
     }
-    const DisplayMesh sphere = orvenna::testing_support::geodesicSphere(static_cast<int>(state.range(0)));
-    std::size_t kept = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        DisplayMesh mesh = sphere;
-        state.ResumeTiming();
-        orvenna::decimate(mesh, 0.4);
-        kept = mesh.triangles.size();
-        benchmark::DoNotOptimize(mesh.triangles.data());
-    }
-    state.counters["triangles"] = static_cast<double>(sphere.triangles.size());
-    state.counters["kept"] = static_cast<double>(kept);
+    timeSphereDecimation(state);
 }
 
 BENCHMARK(decimateSphereAfterLarger)->Arg(22)->Unit(benchmark::kMillisecond);
