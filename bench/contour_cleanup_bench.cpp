@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cleanup/cleanup_passes.h"
-#include "cleanup/weld_vertices.h"
 #include "geometry/crt_rand.h"
+#include "mesh/weld_vertices.h"
 #include "skeleton/contour_triangulation.h"
 #include "support/outlines.h"
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "geometry/crt_rand.h"
+#include "polygonise/polygonise.h"
 #include "scene/scene.h"
 #include "shapes/blob_shape.h"
 #include "support/bench_scenes.h"
 #include "support/outlines.h"
-#include "surface/polygonise.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cleanup/weld_vertices.h"
 #include "geometry/scalar.h"
-#include "skeleton/edge_use_table.h"
-#include "surface/vertex_collapse.h"
+#include "mesh/edge_use_table.h"
+#include "mesh/vertex_collapse.h"
+#include "mesh/weld_vertices.h"
 
 namespace orvenna {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "geometry/vec3.h"
-#include "surface/display_mesh.h"
-#include "surface/tri_mesh.h"
+#include "mesh/display_mesh.h"
+#include "mesh/tri_mesh.h"
 
 namespace orvenna {
 

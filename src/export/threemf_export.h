@@ -3,7 +3,7 @@
 #include <string>
 
 #include "export/zip_archive.h"
-#include "surface/display_mesh.h"
+#include "mesh/display_mesh.h"
 
 namespace orvenna {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "surface/display_mesh.h"
+#include "mesh/display_mesh.h"
 
 namespace orvenna {
 

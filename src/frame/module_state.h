@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "geometry/vec3.h"
+#include "mesh/display_mesh.h"
 #include "scene/scene.h"
-#include "surface/display_mesh.h"
 
 namespace orvenna {
 

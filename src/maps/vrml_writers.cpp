@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "geometry/number_text.h"
+#include "mesh/diagnostic_file.h"
 #include "simplify/adjacency_mesh.h"
-#include "surface/diagnostic_file.h"
 
 
 namespace orvenna {

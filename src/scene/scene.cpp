@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "export/exporters.h"
+#include "mesh/triangle_dump.h"
 #include "shapes/blob_shape.h"
 #include "shapes/combine_shape.h"
 #include "shapes/mirror_shape.h"
 #include "shapes/placed_shape.h"
-#include "surface/triangle_dump.h"
 
 namespace orvenna {
 

@@ -8,8 +8,8 @@
 #include "geometry/box3.h"
 #include "geometry/quaternion.h"
 #include "geometry/vec3.h"
+#include "mesh/display_mesh.h"
 #include "scene/shape_group.h"
-#include "surface/display_mesh.h"
 
 namespace orvenna {
 

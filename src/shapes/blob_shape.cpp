@@ -4,9 +4,9 @@
 
 #include "geometry/box3.h"
 #include "geometry/scalar.h"
+#include "polygonise/polygonise.h"
 #include "skeleton/contour_skeleton.h"
 #include "skeleton/sphere_field.h"
-#include "surface/polygonise.h"
 
 namespace orvenna {
 

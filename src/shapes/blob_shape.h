@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "field/shape.h"
 #include "maps/raster_map.h"
 #include "maps/warp_map.h"
-#include "shapes/shape.h"
 
 namespace orvenna {
 

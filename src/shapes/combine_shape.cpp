@@ -2,7 +2,7 @@
 
 #include "geometry/box3.h"
 #include "geometry/scalar.h"
-#include "surface/polygonise.h"
+#include "polygonise/polygonise.h"
 
 namespace orvenna {
 

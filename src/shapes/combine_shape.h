@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "field/shape.h"
 #include "geometry/vec3.h"
-#include "shapes/shape.h"
 
 namespace orvenna {
 

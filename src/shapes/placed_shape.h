@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "field/shape.h"
 #include "geometry/quaternion.h"
 #include "geometry/vec3.h"
-#include "shapes/shape.h"
 
 namespace orvenna {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "geometry/vec3.h"
+#include "mesh/tri_mesh.h"
 #include "simplify/cursor_list.h"
 #include "simplify/record_pool.h"
-#include "surface/tri_mesh.h"
 
 namespace orvenna {
 

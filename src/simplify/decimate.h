@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "mesh/display_mesh.h"
 #include "simplify/adjacency_mesh.h"
-#include "surface/display_mesh.h"
 
 namespace orvenna {
 

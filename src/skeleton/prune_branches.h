@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "geometry/vec3.h"
-#include "skeleton/edge_use_table.h"
-#include "surface/tri_mesh.h"
+#include "mesh/edge_use_table.h"
+#include "mesh/tri_mesh.h"
 
 namespace orvenna {
 

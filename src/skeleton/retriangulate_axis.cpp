@@ -2,7 +2,7 @@
 
 #include "geometry/internal_error.h"
 #include "geometry/scalar.h"
-#include "surface/vertex_collapse.h"
+#include "mesh/vertex_collapse.h"
 
 namespace orvenna {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "mesh/tri_mesh.h"
 #include "skeleton/prune_branches.h"
-#include "surface/tri_mesh.h"
 
 namespace orvenna {
 

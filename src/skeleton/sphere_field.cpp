@@ -3,8 +3,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "field/shape.h"
 #include "geometry/scalar.h"
-#include "shapes/shape.h"
 
 namespace orvenna {
 

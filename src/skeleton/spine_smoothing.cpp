@@ -1,6 +1,6 @@
 #include "skeleton/spine_smoothing.h"
 
-#include "skeleton/edge_use_table.h"
+#include "mesh/edge_use_table.h"
 
 namespace orvenna {
 

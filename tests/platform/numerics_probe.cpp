@@ -27,8 +27,8 @@
 #include "geometry/quaternion.h"
 #include "geometry/scalar.h"
 #include "geometry/vec3.h"
-#include "surface/display_mesh.h"
-#include "surface/triangle_dump.h"
+#include "mesh/display_mesh.h"
+#include "mesh/triangle_dump.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "shapes/shape.h"
+#include "field/shape.h"
 #include "skeleton/sphere_field.h"
 #include "support/function_shape.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-#include "shapes/shape.h"
+#include "field/shape.h"
 
 namespace orvenna::testing_support {
 

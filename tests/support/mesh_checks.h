@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "surface/display_mesh.h"
-#include "surface/tri_mesh.h"
+#include "mesh/display_mesh.h"
+#include "mesh/tri_mesh.h"
 
 namespace orvenna::testing_support {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "geometry/vec3.h"
-#include "surface/display_mesh.h"
+#include "mesh/display_mesh.h"
 
 namespace orvenna::testing_support {
 

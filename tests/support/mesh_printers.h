@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "geometry/vec3.h"
-#include "surface/tri_mesh.h"
+#include "mesh/tri_mesh.h"
 
 // Readable GoogleTest messages for the mesh records: found by argument-dependent lookup
 // in every test that includes this header.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "geometry/vec3.h"
-#include "surface/display_mesh.h"
+#include "mesh/display_mesh.h"
 
 namespace orvenna::testing_support {
 

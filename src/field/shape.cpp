@@ -1,4 +1,4 @@
-#include "shapes/shape.h"
+#include "field/shape.h"
 
 #include "geometry/scalar.h"
 

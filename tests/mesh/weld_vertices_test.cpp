@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/weld_vertices.h"
+#include "mesh/weld_vertices.h"
 #include "support/mesh_printers.h"
 
 namespace orvenna {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "surface/marching_cubes_tables.h"
+#include "polygonise/marching_cubes_tables.h"
 
 namespace orvenna {
 namespace {

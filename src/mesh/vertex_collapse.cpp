@@ -1,4 +1,4 @@
-#include "surface/vertex_collapse.h"
+#include "mesh/vertex_collapse.h"
 
 #include <algorithm>
 #include <cstddef>

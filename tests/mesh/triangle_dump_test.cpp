@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "surface/triangle_dump.h"
+#include "mesh/triangle_dump.h"
 
 namespace orvenna {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "surface/tri_mesh.h"
+#include "mesh/tri_mesh.h"
 
 namespace orvenna {
 

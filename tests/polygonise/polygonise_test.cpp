@@ -3,10 +3,10 @@
 #include <cmath>
 #include <functional>
 
-#include "shapes/shape.h"
+#include "field/shape.h"
+#include "polygonise/marching_cubes_tables.h"
+#include "polygonise/polygonise.h"
 #include "support/mesh_checks.h"
-#include "surface/marching_cubes_tables.h"
-#include "surface/polygonise.h"
 
 namespace orvenna {
 namespace {

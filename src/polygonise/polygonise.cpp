@@ -1,14 +1,14 @@
-#include "surface/polygonise.h"
+#include "polygonise/polygonise.h"
 
 #include <cmath>
 #include <utility>
 #include <vector>
 
-#include "cleanup/weld_vertices.h"
+#include "field/shape.h"
 #include "geometry/scalar.h"
-#include "shapes/shape.h"
+#include "mesh/weld_vertices.h"
+#include "polygonise/marching_cubes_tables.h"
 #include "simplify/decimate.h"
-#include "surface/marching_cubes_tables.h"
 
 namespace orvenna {
 

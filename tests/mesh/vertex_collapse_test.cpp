@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "surface/vertex_collapse.h"
+#include "mesh/vertex_collapse.h"
 #include "support/mesh_printers.h"
 
 namespace orvenna {

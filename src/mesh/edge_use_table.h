@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "surface/tri_mesh.h"
+#include "mesh/tri_mesh.h"
 
 namespace orvenna {
 

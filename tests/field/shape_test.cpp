@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shapes/shape.h"
+#include "field/shape.h"
 
 namespace orvenna {
 namespace {

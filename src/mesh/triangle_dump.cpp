@@ -1,9 +1,9 @@
-#include "surface/triangle_dump.h"
+#include "mesh/triangle_dump.h"
 
 #include <cstdio>
 
 #include "geometry/number_text.h"
-#include "surface/diagnostic_file.h"
+#include "mesh/diagnostic_file.h"
 
 namespace orvenna {
 

@@ -5,7 +5,7 @@
 
 #include "geometry/box3.h"
 #include "geometry/vec3.h"
-#include "surface/display_mesh.h"
+#include "mesh/display_mesh.h"
 
 namespace orvenna {
 

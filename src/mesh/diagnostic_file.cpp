@@ -1,4 +1,4 @@
-#include "surface/diagnostic_file.h"
+#include "mesh/diagnostic_file.h"
 
 #include <cstdlib>
 

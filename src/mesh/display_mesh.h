@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "geometry/vec3.h"
-#include "surface/tri_mesh.h"
+#include "mesh/tri_mesh.h"
 
 namespace orvenna {
 

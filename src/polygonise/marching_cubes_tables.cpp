@@ -3,7 +3,7 @@
 // corners 0..7 at (0,0,0) (1,0,0) (1,1,0) (0,1,0) (0,0,1) (1,0,1) (1,1,1) (0,1,1);
 // edges 0..11 join (0,1) (1,2) (2,3) (3,0) (4,5) (5,6) (6,7) (7,4) (0,4) (1,5) (2,6) (3,7).
 // Generated once from the published tables; a test compares them with that text.
-#include "surface/marching_cubes_tables.h"
+#include "polygonise/marching_cubes_tables.h"
 
 namespace orvenna {
 

@@ -1,4 +1,4 @@
-#include "cleanup/weld_vertices.h"
+#include "mesh/weld_vertices.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "surface/display_mesh.h"
+#include "mesh/display_mesh.h"
 
 #include <cmath>
 

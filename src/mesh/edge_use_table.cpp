@@ -1,4 +1,4 @@
-#include "skeleton/edge_use_table.h"
+#include "mesh/edge_use_table.h"
 
 namespace orvenna {
 

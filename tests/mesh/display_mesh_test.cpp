@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "surface/display_mesh.h"
+#include "mesh/display_mesh.h"
 
 namespace orvenna {
 namespace {
