@@ -171,7 +171,7 @@ ORVENNA_API bool HasRelief(void);
 
 /* The current stroke's surface box, in its group's own frame. */
 ORVENNA_API void GetShapeBounds(float* minX, float* minY, float* minZ, float* maxX, float* maxY, float* maxZ);
-/* The box of the mesh gathered by the latest DrawScene, PickVertex or export. */
+/* The box of the mesh gathered by the latest DrawScene, PickVertex, export or FetchMesh. */
 ORVENNA_API void GetMeshBounds(float* minX, float* minY, float* minZ, float* maxX, float* maxY, float* maxZ);
 
 /* ---- Files ---------------------------------------------------------------------------

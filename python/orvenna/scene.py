@@ -77,6 +77,12 @@ class Scene:
 
     Every method raises :class:`OrvennaError` when the library reports a failure, and
     ValueError or TypeError for arguments the library would refuse.
+
+    The library's random generator, which its triangulation of outlines draws from,
+    is never reset: it runs on across every stroke of the process, also across
+    scenes. A sketch therefore gives exactly the mesh ``orvenna`` makes of it when it
+    is the first thing built in its process; built after other strokes, its surfaces
+    may be triangulated differently (as valid, not the same numbers).
     """
 
     def __init__(self, library: Optional[PathLike] = None):
