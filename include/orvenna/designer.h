@@ -171,7 +171,7 @@ ORVENNA_API bool HasRelief(void);
 
 /* The current stroke's surface box, in its group's own frame. */
 ORVENNA_API void GetShapeBounds(float* minX, float* minY, float* minZ, float* maxX, float* maxY, float* maxZ);
-/* The box of the mesh gathered by the latest DrawScene, PickVertex or export. */
+/* The box of the mesh gathered by the latest DrawScene, PickVertex, export or FetchMesh. */
 ORVENNA_API void GetMeshBounds(float* minX, float* minY, float* minZ, float* maxX, float* maxY, float* maxZ);
 
 /* ---- Files ---------------------------------------------------------------------------
@@ -260,5 +260,47 @@ ORVENNA_API void DrawScene(int32_t reserved, bool grey, bool unlitColours, int32
 ORVENNA_API bool PickVertex(float cx, float cy, float cz, float size, float rx, float ry, float rz,
                             int32_t mouseX, int32_t mouseY, float w, float x, float y, float z, int32_t width,
                             int32_t height, bool allGroups, float* outX, float* outY, float* outZ);
+
+/* ---- Extension: mesh access ------------------------------------------------------
+ * The gathered display mesh in memory, in the pattern of the stroke and sphere
+ * buffers: FetchMesh gathers the mesh and copies it into buffers of the library; the
+ * Get...Count queries give its sizes; each Copy writes one buffer into an array that
+ * the caller owns and sizes; ClearFetchedMesh empties the buffers. The buffers hold
+ * the mesh as it was at the fetch: later commands (strokes, parameters, BuildAll,
+ * ResetScene) change nothing in them until the next FetchMesh or ClearFetchedMesh.
+ * The arrays are the ones the exporters write, number for number: vertex i has the
+ * position, normal and colour of the i-th vertex of an OFF or PLY export of the same
+ * mesh, and the faces name vertices by their 0-based index in that order. */
+
+/* Gathers the display mesh of every group (allGroups true) or of the current group
+ * only, as the scene stands: each group's surface at the highest level built so far
+ * (the preview, or the final surface after BuildAll; FetchMesh builds no final
+ * surface). Positions are in scene coordinates (each group's scale and offset
+ * applied), as DrawScene and the exports have them; GetMeshBounds then gives the box
+ * of this mesh. On failure the buffers are left empty and the error flag is set. */
+ORVENNA_API void FetchMesh(bool allGroups);
+/* The sizes of the fetched mesh (0 before the first fetch and after a clear). */
+ORVENNA_API int32_t GetFetchedVertexCount(void);
+ORVENNA_API int32_t GetFetchedTriangleCount(void);
+ORVENNA_API int32_t GetFetchedQuadCount(void);
+/* Each Copy writes the whole buffer and nothing else, read during the call only:
+ *   CopyFetchedPositions  3 x GetFetchedVertexCount() floats, x y z per vertex;
+ *   CopyFetchedNormals    3 x GetFetchedVertexCount() floats, the unit vertex normal
+ *                         (0 0 0 where a vertex has none: no face, or only
+ *                         degenerate ones);
+ *   CopyFetchedColours    3 x GetFetchedVertexCount() integers 0..255, red green
+ *                         blue per vertex;
+ *   CopyFetchedTriangles  3 x GetFetchedTriangleCount() vertex indices;
+ *   CopyFetchedQuads      4 x GetFetchedQuadCount() vertex indices, in order around
+ *                         each quad.
+ * An empty buffer writes nothing (a null array is then allowed). A null array for a
+ * buffer that is not empty writes nothing and sets the error flag. */
+ORVENNA_API void CopyFetchedPositions(float* xyz);
+ORVENNA_API void CopyFetchedNormals(float* xyz);
+ORVENNA_API void CopyFetchedColours(int32_t* rgb);
+ORVENNA_API void CopyFetchedTriangles(int32_t* indices);
+ORVENNA_API void CopyFetchedQuads(int32_t* indices);
+/* Empties the buffers and releases their memory. */
+ORVENNA_API void ClearFetchedMesh(void);
 
 #endif /* ORVENNA_DESIGNER_H */

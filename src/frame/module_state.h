@@ -4,6 +4,7 @@
 
 #include "geometry/vec3.h"
 #include "mesh/display_mesh.h"
+#include "mesh/flat_mesh.h"
 #include "scene/scene.h"
 
 namespace orvenna {
@@ -15,6 +16,8 @@ struct ModuleState {
     std::vector<Vec3> strokeBuffer;
     std::vector<Vec3> sphereCentres;
     std::vector<float> sphereRadii;
+    // The mesh of the latest FetchMesh, as the arrays the host copies out.
+    FlatMesh fetchedMesh;
 };
 
 // The state built at load. Valid between a successful attachModule and detachModule.

@@ -31,7 +31,13 @@
  *       points n x1 y1 ... xn yn    the n points as written
  *     (AddStroke then takes the view orientation w x y z);
  *   - the relief of SetReliefValues, written fill v: every cell of the current
- *     stroke's relief (GetReliefWidth x GetReliefHeight cells) set to v.
+ *     stroke's relief (GetReliefWidth x GetReliefHeight cells) set to v;
+ *   - the array of a mesh copy (CopyFetchedPositions and its companions), a "quoted
+ *     name" inside the output folder: the host sizes the array from the fetched
+ *     count (GetFetchedVertexCount, ...), lets the command fill it and writes it to
+ *     that file as raw 32-bit values, so that both platforms' copies are compared
+ *     byte for byte. The step's result is the number of values written, or -1 when
+ *     the command wrote past the end of the array.
  * Outline points are computed in doubles with additions, multiplications and
  * divisions only (no runtime sin or cos), so that they are the same floats on every
  * platform with IEEE arithmetic.
@@ -155,6 +161,8 @@ typedef enum {
     KIND_EXPORT_FLAG,     /* void(const char*, bool) */
     KIND_EXPORT_FLAG_TEXT,  /* void(const char*, bool, const char*) */
     KIND_EXPORT_FLAGS_TEXT, /* void(const char*, bool, bool, const char*) */
+    KIND_COPY_FLOATS,     /* void(float*), written to a file */
+    KIND_COPY_INTS,       /* void(int32_t*), written to a file */
 } Kind;
 
 /* dlsym's and GetProcAddress's answers pass through this type on their way to the
@@ -181,6 +189,8 @@ typedef void(ENTRY_CALL* ExportFn)(const char*);
 typedef void(ENTRY_CALL* ExportFlagFn)(const char*, bool);
 typedef void(ENTRY_CALL* ExportFlagTextFn)(const char*, bool, const char*);
 typedef void(ENTRY_CALL* ExportFlagsTextFn)(const char*, bool, bool, const char*);
+typedef void(ENTRY_CALL* CopyFloatsFn)(float*);
+typedef void(ENTRY_CALL* CopyIntsFn)(int32_t*);
 
 static const struct {
     const char* arguments;
@@ -207,6 +217,8 @@ static const struct {
     [KIND_EXPORT_FLAG] = {"pb", ""},
     [KIND_EXPORT_FLAG_TEXT] = {"pbs", ""},
     [KIND_EXPORT_FLAGS_TEXT] = {"pbbs", ""},
+    [KIND_COPY_FLOATS] = {"p", "i"},
+    [KIND_COPY_INTS] = {"p", "i"},
 };
 
 typedef struct {
@@ -296,6 +308,17 @@ static Command gCommands[] = {
     {"ExportMesh9", KIND_EXPORT, false, NULL},
     {"ExportMesh10", KIND_EXPORT_FLAGS_TEXT, false, NULL},
     {"DumpMeshDebug", KIND_NOTHING, false, NULL},
+    /* Mesh access */
+    {"FetchMesh", KIND_OF_BOOL, false, NULL},
+    {"GetFetchedVertexCount", KIND_INT, false, NULL},
+    {"GetFetchedTriangleCount", KIND_INT, false, NULL},
+    {"GetFetchedQuadCount", KIND_INT, false, NULL},
+    {"CopyFetchedPositions", KIND_COPY_FLOATS, false, NULL},
+    {"CopyFetchedNormals", KIND_COPY_FLOATS, false, NULL},
+    {"CopyFetchedColours", KIND_COPY_INTS, false, NULL},
+    {"CopyFetchedTriangles", KIND_COPY_INTS, false, NULL},
+    {"CopyFetchedQuads", KIND_COPY_INTS, false, NULL},
+    {"ClearFetchedMesh", KIND_NOTHING, false, NULL},
 };
 enum { kCommandCount = sizeof gCommands / sizeof gCommands[0] };
 
@@ -308,6 +331,57 @@ static Command* findCommand(const char* name) {
 /* The relief fill sizes its cells with these two; they are resolved with it. */
 static Command* reliefWidthCommand(void) { return findCommand("GetReliefWidth"); }
 static Command* reliefHeightCommand(void) { return findCommand("GetReliefHeight"); }
+
+/* A mesh copy writes values per element of a fetched count. */
+static const struct {
+    const char* copy;
+    const char* count;
+    int32_t valuesPerElement;
+} kCopySizes[] = {
+    {"CopyFetchedPositions", "GetFetchedVertexCount", 3},
+    {"CopyFetchedNormals", "GetFetchedVertexCount", 3},
+    {"CopyFetchedColours", "GetFetchedVertexCount", 3},
+    {"CopyFetchedTriangles", "GetFetchedTriangleCount", 3},
+    {"CopyFetchedQuads", "GetFetchedQuadCount", 4},
+};
+
+/* The count command that sizes a mesh copy, and the values per counted element. */
+static Command* copySizeCommand(const Command* copy, int32_t* valuesPerElement) {
+    for (size_t k = 0; k < sizeof kCopySizes / sizeof kCopySizes[0]; ++k) {
+        if (strcmp(kCopySizes[k].copy, copy->name) != 0) continue;
+        *valuesPerElement = kCopySizes[k].valuesPerElement;
+        return findCommand(kCopySizes[k].count);
+    }
+    return NULL;
+}
+
+/* Runs a mesh copy into an array sized from its count, with one guard value after
+ * it, and writes the array to path as raw 32-bit values. Returns the number of
+ * values, -1 when the command wrote into the guard, -2 when the host failed (out of
+ * memory, or the file cannot be written). */
+static int32_t copyToFile(const Command* command, const char* path) {
+    int32_t perElement = 0;
+    const Command* sizer = copySizeCommand(command, &perElement);
+    if (sizer == NULL) return -2;
+    const int32_t elements = ((IntFn)sizer->entry)();
+    const size_t count = elements > 0 ? (size_t)elements * (size_t)perElement : 0;
+    const uint32_t kGuard = 0x5A5A5A5Au;
+    unsigned char* block = malloc(4 * (count + 1)); /* 32-bit floats or integers */
+    if (block == NULL) return -2;
+    for (size_t v = 0; v <= count; ++v) memcpy(block + 4 * v, &kGuard, 4);
+    if (command->kind == KIND_COPY_FLOATS)
+        ((CopyFloatsFn)command->entry)((float*)(void*)block);
+    else
+        ((CopyIntsFn)command->entry)((int32_t*)(void*)block);
+    uint32_t after = 0;
+    memcpy(&after, block + 4 * count, 4);
+    FILE* file = fopen(path, "wb");
+    bool written = file != NULL && fwrite(block, 4, count, file) == count;
+    if (file != NULL && fclose(file) != 0) written = false;
+    free(block);
+    if (!written) return -2;
+    return after == kGuard ? (int32_t)count : -1;
+}
 
 /* Calls the command with the parsed arguments and stores its results; returns the
  * number of results, or -1 when the host itself failed (out of memory). */
@@ -368,6 +442,13 @@ static int callCommand(const Command* command, const Value* a, Value* results) {
     case KIND_EXPORT_FLAG: ((ExportFlagFn)e)(a[0].text, a[1].b); return 0;
     case KIND_EXPORT_FLAG_TEXT: ((ExportFlagTextFn)e)(a[0].text, a[1].b, a[2].text); return 0;
     case KIND_EXPORT_FLAGS_TEXT: ((ExportFlagsTextFn)e)(a[0].text, a[1].b, a[2].b, a[3].text); return 0;
+    case KIND_COPY_FLOATS:
+    case KIND_COPY_INTS: {
+        const int32_t written = copyToFile(command, a[0].text);
+        if (written == -2) return -1;
+        results[0] = intValue(written);
+        return 1;
+    }
     }
     return 0;
 }
@@ -642,6 +723,10 @@ static bool parseStep(char* text, int lineNumber, Script* script, Step* step) {
     step->command->used = true;
     if (step->command->kind == KIND_SET_RELIEF)
         reliefWidthCommand()->used = reliefHeightCommand()->used = true;
+    if (step->command->kind == KIND_COPY_FLOATS || step->command->kind == KIND_COPY_INTS) {
+        int32_t perElement = 0;
+        copySizeCommand(step->command, &perElement)->used = true;
+    }
     const char* argumentKinds = kKinds[step->command->kind].arguments;
     const int resultCount = (int)strlen(kKinds[step->command->kind].results);
 

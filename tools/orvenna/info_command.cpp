@@ -1,11 +1,6 @@
 // orvenna info: what the library made of a sketch, and how long each stage took.
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -51,31 +46,16 @@ std::string boxText(const BoundsBox& box) {
                  static_cast<float>(box.max[2]));
 }
 
-// Gathers the mesh of every group and counts it, through the library's OFF exporter
-// into a temporary file (the interface has no count query; the export gathers).
+// Gathers the mesh of every group into the library's mesh buffers and counts it.
 MeshCounts gatherAndCount(const DesignerApi& api) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string path =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/orvenna-info-XXXXXX.off";
-    const int fd = mkstemps(path.data(), 4);
-    if (fd < 0)
-        throw CliError(kExitOutputFailure,
-                       "cannot make a temporary file for counting: " + std::string(std::strerror(errno)));
-    ::close(fd);
-    struct Remove {
-        const std::string& path;
-        ~Remove() { std::remove(path.c_str()); }
-    } remove{path};
-    api.ExportMesh4(path.c_str());
-    if (api.TakeErrorFlag())
-        throw CliError(kExitLibraryFailure, "the library failed to gather and write the mesh");
-    std::ifstream in(path);
-    try {
-        return readOffCounts(in);
-    } catch (const std::runtime_error& e) {
-        throw CliError(kExitLibraryFailure,
-                       std::string("the library's OFF file cannot be counted: ") + e.what());
-    }
+    api.FetchMesh(true);
+    MeshCounts counts;
+    counts.vertices = api.GetFetchedVertexCount();
+    counts.triangles = api.GetFetchedTriangleCount();
+    counts.quads = api.GetFetchedQuadCount();
+    api.ClearFetchedMesh();
+    if (api.TakeErrorFlag()) throw CliError(kExitLibraryFailure, "the library failed to gather the mesh");
+    return counts;
 }
 
 void printMesh(const char* label, const MeshCounts& counts, const BoundsBox& box) {

@@ -1,0 +1,48 @@
+"""Orvenna Designer from Python: closed outlines drawn by a person become rounded
+solids, joined, carved and intersected, and come back as numpy arrays.
+
+    >>> import orvenna
+    >>> scene = orvenna.Scene()                       # the process's one scene
+    >>> stroke = scene.add_stroke(orvenna.circle((0, 0), 0.3), colour=(200, 60, 40))
+    >>> bite = scene.add_stroke(orvenna.circle((0.25, 0), 0.12), mode="subtract")
+    >>> mesh = scene.mesh(final=True)                 # vertices, faces, colours, normals
+    >>> scene.export("carved.glb")
+
+The package talks to the library (``libOrvennaDesigner.so``) through its C interface
+with ctypes: :class:`Scene` (groups, building, the mesh, exports, spheres, sketch
+files), :class:`Group` and :class:`Stroke` with their parameters as properties.
+Failures of the library raise :class:`OrvennaError`; arguments it would refuse raise
+ValueError or TypeError.
+"""
+
+from ._library import LIBRARY_VARIABLE, OrvennaError, library_candidates
+from .mesh import Bounds, Mesh, Spheres
+from .scene import Group, Scene, Stroke
+from .shapes import COMBINE_MODES, VIEWS, Dab, Mirror, Relief, circle, ellipse, paint_relief_cells
+from .sketch import Sketch, SketchError, parse_sketch, read_sketch
+
+__version__ = "0.1.0"
+
+__all__ = [
+    "LIBRARY_VARIABLE",
+    "OrvennaError",
+    "library_candidates",
+    "Bounds",
+    "Mesh",
+    "Spheres",
+    "Group",
+    "Scene",
+    "Stroke",
+    "COMBINE_MODES",
+    "VIEWS",
+    "Dab",
+    "Mirror",
+    "Relief",
+    "circle",
+    "ellipse",
+    "paint_relief_cells",
+    "Sketch",
+    "SketchError",
+    "parse_sketch",
+    "read_sketch",
+]

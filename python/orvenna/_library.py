@@ -1,0 +1,186 @@
+"""Finding and loading libOrvennaDesigner, and the C types of its entry points.
+
+The library keeps one scene for the whole process, so it is loaded once: every
+:class:`~orvenna.Scene` of the process works on the same loaded copy.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import os
+import sys
+from pathlib import Path
+from typing import Optional, Union
+
+LIBRARY_VARIABLE = "ORVENNA_LIBRARY"
+"""The environment variable that names the library file."""
+
+if sys.platform == "win32":
+    FILE_NAMES = ("libOrvennaDesigner.dll",)
+else:
+    # The SONAME first (what an installed library is found by), then the link that
+    # a build folder or a development install has.
+    FILE_NAMES = ("libOrvennaDesigner.so.0", "libOrvennaDesigner.so")
+
+
+class OrvennaError(RuntimeError):
+    """The library failed (its error flag was set) or could not be loaded."""
+
+
+_F = ctypes.c_float
+_I = ctypes.c_int32
+_B = ctypes.c_bool
+_P = ctypes.c_void_p
+_S = ctypes.c_char_p
+
+# Entry point: (result type, argument types). Arrays and out-variables are passed as
+# addresses (numpy arrays' data or ctypes variables).
+SIGNATURES = {
+    "TakeErrorFlag": (_B, []),
+    "ResetScene": (None, []),
+    "AddGroup": (None, []),
+    "DeleteGroup": (None, []),
+    "SetGroupTransform": (None, [_F, _F, _F, _F]),
+    "GetGroupTransform": (None, [_P, _P, _P, _P]),
+    "GetGroupCount": (_I, []),
+    "SelectGroup": (None, [_I]),
+    "GetCurrentGroup": (_I, []),
+    "GetTotalShapeCount": (_I, []),
+    "AddStroke": (None, [_I, _P, _P, _F, _F, _F, _F]),
+    "DeleteCurrentShape": (None, []),
+    "GetShapeCount": (_I, []),
+    "SelectShape": (None, [_I]),
+    "GetCurrentShape": (_I, []),
+    "GetCombineMode": (_I, []),
+    "SetCombineMode": (None, [_I]),
+    "GetResolution": (_I, []),
+    "SetResolution": (None, [_I]),
+    "BuildAll": (None, []),
+    "IsBuilt": (_B, []),
+    "FindShapeAt": (None, [_F, _F, _F, _I, _I, _I, _I, _P, _P]),
+    "FetchStroke": (None, []),
+    "GetFetchedStrokeSize": (_I, []),
+    "CopyFetchedStroke": (None, [_P, _P]),
+    "ClearFetchedStroke": (None, []),
+    "SetStroke": (None, [_I, _P, _P]),
+    "FetchSpheres": (None, [_B]),
+    "GetFetchedSphereCount": (_I, []),
+    "CopyFetchedSpheres": (None, [_P, _P, _P, _P]),
+    "ClearFetchedSpheres": (None, []),
+    "GetStrokeOrientation": (None, [_P, _P, _P, _P]),
+    "GetShapeColour": (None, [_P, _P, _P]),
+    "SetShapeColour": (None, [_I, _I, _I]),
+    "GetDepthOffset": (_F, []),
+    "SetDepthOffset": (None, [_F]),
+    "GetDepthScale": (_F, []),
+    "SetDepthScale": (None, [_F]),
+    "GetThickness": (_F, []),
+    "SetThickness": (None, [_F]),
+    "GetTiltX": (_F, []),
+    "SetTiltX": (None, [_F]),
+    "GetTiltY": (_F, []),
+    "SetTiltY": (None, [_F]),
+    "GetMirrorEnabled": (_B, []),
+    "SetMirrorEnabled": (None, [_B]),
+    "GetMirrorPlane": (_F, []),
+    "SetMirrorPlane": (None, [_F]),
+    "GetMirrorAxis": (_I, []),
+    "SetMirrorAxis": (None, [_I]),
+    "GetReliefWidth": (_I, []),
+    "GetReliefHeight": (_I, []),
+    "GetReliefImage": (None, [_P]),
+    "SetReliefValues": (None, [_I, _P]),
+    "GetFrontRelief": (_F, []),
+    "SetFrontRelief": (None, [_F]),
+    "GetBackRelief": (_F, []),
+    "SetBackRelief": (None, [_F]),
+    "HasRelief": (_B, []),
+    "GetShapeBounds": (None, [_P] * 6),
+    "GetMeshBounds": (None, [_P] * 6),
+    "ExportMesh1": (None, [_S, _B, _B, _S]),
+    "ExportMesh2": (None, [_S, _B, _B, _S]),
+    "ExportMesh3": (None, [_S, _B]),
+    "ExportMesh4": (None, [_S]),
+    "ExportMesh5": (None, [_S]),
+    "ExportMesh6": (None, [_S]),
+    "ExportMesh7": (None, [_S, _B, _S]),
+    "ExportMesh8": (None, [_S]),
+    "ExportMesh9": (None, [_S]),
+    "ExportMesh10": (None, [_S, _B, _B, _S]),
+    "DumpMeshDebug": (None, []),
+    "GetProductName": (_S, []),
+    "GetCompanyName": (_S, []),
+    "GetContactAddress": (_S, []),
+    "GetWebAddress": (_S, []),
+    "FetchMesh": (None, [_B]),
+    "GetFetchedVertexCount": (_I, []),
+    "GetFetchedTriangleCount": (_I, []),
+    "GetFetchedQuadCount": (_I, []),
+    "CopyFetchedPositions": (None, [_P]),
+    "CopyFetchedNormals": (None, [_P]),
+    "CopyFetchedColours": (None, [_P]),
+    "CopyFetchedTriangles": (None, [_P]),
+    "CopyFetchedQuads": (None, [_P]),
+    "ClearFetchedMesh": (None, []),
+}
+
+
+def library_candidates(explicit: Union[str, os.PathLike, None] = None) -> list:
+    """The library files to try, in order: ``explicit`` when given, else the file named
+    by ``$ORVENNA_LIBRARY``, else a library beside this package, else the bare file
+    names, which the dynamic loader looks up on its own search path."""
+    if explicit is not None and str(explicit) != "":
+        return [str(explicit)]
+    named = os.environ.get(LIBRARY_VARIABLE, "")
+    if named:
+        return [named]
+    here = Path(__file__).resolve().parent
+    beside = [str(here / name) for name in FILE_NAMES if (here / name).exists()]
+    return beside[:1] if beside else list(FILE_NAMES)
+
+
+class Library:
+    """The loaded library: its entry points as attributes, with their C types set."""
+
+    def __init__(self, path: str):
+        self.path = path
+        self._dll = ctypes.CDLL(path)
+        for name, (result, arguments) in SIGNATURES.items():
+            try:
+                entry = getattr(self._dll, name)
+            except AttributeError:
+                raise OrvennaError(f"{path} lacks the entry point {name}: it is not a library of this version") from None
+            entry.restype = result
+            entry.argtypes = arguments
+            setattr(self, name, entry)
+
+    def check(self, what: str) -> None:
+        """Raises :class:`OrvennaError` when the library's error flag is set (and clears
+        it): a command failed while doing ``what``."""
+        if self.TakeErrorFlag():
+            raise OrvennaError(f"the library reported a failure while {what}")
+
+
+_loaded: Optional[Library] = None
+
+
+def load_library(explicit: Union[str, os.PathLike, None] = None) -> Library:
+    """The process's library, loaded on first use (see :func:`library_candidates`).
+    Asking for another file once one is loaded raises :class:`OrvennaError`: the
+    process holds one library and so one scene."""
+    global _loaded
+    candidates = library_candidates(explicit)
+    if _loaded is not None:
+        if explicit is not None and os.path.realpath(str(explicit)) != os.path.realpath(_loaded.path):
+            raise OrvennaError(f"the library {_loaded.path} is already loaded in this process; "
+                               f"cannot load {explicit} beside it")
+        return _loaded
+    failures = []
+    for path in candidates:
+        try:
+            _loaded = Library(path)
+            return _loaded
+        except OSError as error:
+            failures.append(str(error))
+    raise OrvennaError("cannot load the Orvenna Designer library (" + "; ".join(failures) +
+                       f"): name it with Scene(library=...) or ${LIBRARY_VARIABLE}")

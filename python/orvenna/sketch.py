@@ -1,0 +1,539 @@
+"""Sketch files: the JSON format of the ``orvenna`` command line (with // and /* */
+comments), read with the same checks and built with the same commands in the same
+order, so that a sketch gives the same mesh here as there."""
+
+from __future__ import annotations
+
+import json
+import math
+import os
+from dataclasses import dataclass, field
+from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
+
+import numpy as np
+
+from .shapes import (AXES, COMBINE_MODES, Dab, Mirror, Relief, circle, ellipse, default_point_count,
+                     ellipse_perimeter, orientation_quaternion)
+
+FLT_MAX = float(np.finfo(np.float32).max)
+_MAX_SHORTHAND_POINTS = 10000
+
+
+class SketchError(ValueError):
+    """A sketch file that cannot be read or does not describe a sketch. The message
+    names the file, the place in it and what is wrong, e.g.
+    ``teddy.json: strokes[2].mode: unknown combine mode "unoin" ...``."""
+
+
+@dataclass
+class SketchStroke:
+    """One stroke of a sketch, its outline expanded. Settings left out are None."""
+
+    where: str
+    outline: np.ndarray
+    orientation: Union[str, Tuple[float, ...]] = "front"  # as written; normalised when added
+    mode: str = "union"
+    colour: Optional[Tuple[int, int, int]] = None
+    depth_offset: Optional[float] = None
+    depth_scale: Optional[float] = None
+    tilt: Optional[Tuple[float, float]] = None
+    thickness: Optional[float] = None
+    mirror: Optional[Mirror] = None
+    relief: Optional[Relief] = None
+
+
+@dataclass
+class SketchGroup:
+    offset: Tuple[float, float, float] = (0.0, 0.0, 0.0)
+    scale: float = 1.0
+    strokes: List[SketchStroke] = field(default_factory=list)
+
+
+@dataclass
+class Sketch:
+    """A sketch as read from a file: the resolution (None: the library's 40), the
+    groups, and the view ``orvenna render`` draws from (kept as written)."""
+
+    resolution: Optional[int] = None
+    groups: List[SketchGroup] = field(default_factory=list)
+    view: Optional[Dict[str, Any]] = None
+
+
+# ---- reading --------------------------------------------------------------------
+
+
+def _strip_comments(text: str) -> str:
+    """The JSON text with // and /* */ comments replaced by spaces (outside strings),
+    so that line and column numbers stay."""
+    out: List[str] = []
+    i, n = 0, len(text)
+    while i < n:
+        ch = text[i]
+        if ch == '"':
+            j = i + 1
+            while j < n and text[j] != '"':
+                j += 2 if text[j] == "\\" else 1
+            out.append(text[i:j + 1])
+            i = j + 1
+        elif text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            out.append(" " * (j - i))
+            i = j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            if j < 0:
+                raise SketchError("not valid JSON: a /* comment is not closed")
+            out.append("".join(c if c == "\n" else " " for c in text[i:j + 2]))
+            i = j + 2
+        else:
+            out.append(ch)
+            i += 1
+    return "".join(out)
+
+
+class _Object(dict):
+    """A JSON object that remembers a field given twice."""
+
+    repeated: Optional[str] = None
+
+
+def _pairs(pairs: List[Tuple[str, Any]]) -> _Object:
+    obj = _Object()
+    for key, value in pairs:
+        if key in obj and obj.repeated is None:
+            obj.repeated = key
+        obj[key] = value
+    return obj
+
+
+def _no_constant(name: str) -> Any:
+    raise SketchError(f"not valid JSON: {name} is not a number of JSON")
+
+
+def _fail(where: str, what: str) -> "SketchError":
+    return SketchError(f"{where}: {what}" if where else what)
+
+
+def _field(where: str, key: str) -> str:
+    return f"{where}.{key}" if where else key
+
+
+def _kind(value: Any) -> str:
+    if value is None:
+        return "null"
+    if isinstance(value, bool):
+        return "true or false"
+    if isinstance(value, dict):
+        return "an object"
+    if isinstance(value, list):
+        return "a list"
+    if isinstance(value, str):
+        return "a text"
+    if isinstance(value, (int, float)):
+        return "a number"
+    return "something else"
+
+
+def _wrong(value: Any, where: str, expected: str) -> "SketchError":
+    return _fail(where, f"expected {expected}, found {_kind(value)}")
+
+
+def _is_number(value: Any) -> bool:
+    return isinstance(value, (int, float)) and not isinstance(value, bool)
+
+
+def _number(value: Any, where: str) -> float:
+    if not _is_number(value):
+        raise _wrong(value, where, "a number")
+    return float(value)
+
+
+def _float(value: Any, where: str) -> float:
+    """A number the library receives as a 32-bit float (returned as that float)."""
+    v = _number(value, where)
+    if not abs(v) <= FLT_MAX:
+        raise _fail(where, "the number is too large")
+    return float(np.float32(v))
+
+
+def _integer(value: Any, where: str, low: int, high: int) -> int:
+    if not _is_number(value):
+        raise _wrong(value, where, "a whole number")
+    if not isinstance(value, int):
+        raise _fail(where, f"expected a whole number, found {json.dumps(value)}")
+    if not low <= value <= high:
+        raise _fail(where, f"must be between {low} and {high}, found {value}")
+    return value
+
+
+def _text(value: Any, where: str) -> str:
+    if not isinstance(value, str):
+        raise _wrong(value, where, "a text")
+    return value
+
+
+def _numbers(value: Any, where: str, count: int) -> List[float]:
+    expected = f"a list of {count} numbers"
+    if not isinstance(value, list):
+        raise _wrong(value, where, expected)
+    if len(value) != count:
+        raise _fail(where, f"expected {expected}, found {len(value)}")
+    out = []
+    for i, v in enumerate(value):
+        number = _number(v, f"{where}[{i}]")
+        if not abs(number) <= FLT_MAX:
+            raise _fail(f"{where}[{i}]", "the number is too large")
+        out.append(number)
+    return out
+
+
+def _positive(value: Any, where: str) -> float:
+    v = _number(value, where)
+    if not v > 0.0:
+        raise _fail(where, "must be greater than 0")
+    if not v <= FLT_MAX:
+        raise _fail(where, "the number is too large")
+    return v
+
+
+class _Fields:
+    """The fields of one JSON object, checked against the names it may have."""
+
+    def __init__(self, value: Any, where: str, known: Sequence[str]):
+        if not isinstance(value, dict):
+            raise _wrong(value, where or "the sketch", "an object")
+        if isinstance(value, _Object) and value.repeated is not None:
+            raise _fail(_field(where, value.repeated), "the field is given twice")
+        for key in value:
+            if key not in known:
+                raise _fail(_field(where, key), f"unknown field (known here: {', '.join(known)})")
+        self.value = value
+        self.where = where
+
+    def find(self, key: str) -> Any:
+        return self.value.get(key)
+
+    def has(self, key: str) -> bool:
+        return key in self.value
+
+    def require(self, key: str) -> Any:
+        if key not in self.value:
+            raise _fail(self.where or "the sketch", f'the field "{key}" is missing')
+        return self.value[key]
+
+    def at(self, key: str) -> str:
+        return _field(self.where, key)
+
+
+def _orientation(value: Any, where: str) -> Union[str, Tuple[float, ...]]:
+    """A view name or four numbers, checked and kept as written: adding the stroke
+    makes a unit quaternion of it, once, as orvenna does."""
+    if isinstance(value, str):
+        try:
+            orientation_quaternion(value)
+        except ValueError as error:
+            raise _fail(where, str(error)) from None
+        return value
+    if not isinstance(value, list):
+        raise _wrong(value, where, "a list [w, x, y, z] or a view name")
+    q = _numbers(value, where, 4)
+    if not math.sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]) > 0.0:
+        raise _fail(where, "a rotation cannot be all zeros")
+    return tuple(q)
+
+
+def _point_count(fields: _Fields, perimeter: float) -> int:
+    if not fields.has("points"):
+        return default_point_count(perimeter)
+    return _integer(fields.find("points"), fields.at("points"), 3, _MAX_SHORTHAND_POINTS)
+
+
+def _outline(fields: _Fields) -> Tuple[np.ndarray, str]:
+    given = [k for k in ("points", "circle", "ellipse") if fields.has(k)]
+    if len(given) != 1:
+        raise _fail(fields.where, 'the outline is missing: give "points", "circle" or "ellipse"' if not given
+                    else 'give only one of "points", "circle" and "ellipse"')
+    kind = given[0]
+    if kind == "points":
+        where = fields.at("points")
+        points = fields.find("points")
+        if not isinstance(points, list):
+            raise _wrong(points, where, "a list")
+        xy = [_numbers(p, f"{where}[{i}]", 2) for i, p in enumerate(points)]
+        if len(points) < 3:
+            raise _fail(where, f"an outline needs at least 3 points, this one has {len(points)}")
+        return np.array(xy, dtype=np.float64).astype(np.float32), kind
+    if kind == "circle":
+        c = _Fields(fields.find("circle"), fields.at("circle"), ("centre", "radius", "points"))
+        centre = _numbers(c.require("centre"), c.at("centre"), 2)
+        r = _positive(c.require("radius"), c.at("radius"))
+        return circle(centre, r, _point_count(c, ellipse_perimeter(r, r))), kind
+    e = _Fields(fields.find("ellipse"), fields.at("ellipse"), ("centre", "radii", "angle", "points"))
+    centre = _numbers(e.require("centre"), e.at("centre"), 2)
+    radii = _numbers(e.require("radii"), e.at("radii"), 2)
+    for i in range(2):
+        if not radii[i] > 0.0:
+            raise _fail(f"{e.at('radii')}[{i}]", "must be greater than 0")
+    angle = _number(e.find("angle"), e.at("angle")) if e.has("angle") else 0.0
+    return ellipse(centre, radii, angle, _point_count(e, ellipse_perimeter(radii[0], radii[1]))), kind
+
+
+def _mirror(value: Any, where: str) -> Mirror:
+    fields = _Fields(value, where, ("enabled", "axis", "plane"))
+    enabled, axis, plane = True, "z", 0.0
+    if fields.has("enabled"):
+        enabled = fields.find("enabled")
+        if not isinstance(enabled, bool):
+            raise _wrong(enabled, fields.at("enabled"), "true or false")
+    if fields.has("axis"):
+        axis = _text(fields.find("axis"), fields.at("axis"))
+        if axis not in AXES:
+            raise _fail(fields.at("axis"), f'unknown axis "{axis}" (known axes: x, y, z)')
+    if fields.has("plane"):
+        plane = _float(fields.find("plane"), fields.at("plane"))
+        if not math.isfinite(float(np.float32(2.0) * np.float32(plane))):
+            raise _fail(fields.at("plane"), "the number is too large")
+    return Mirror(axis, plane, enabled)
+
+
+def _dab(value: Any, where: str) -> Dab:
+    fields = _Fields(value, where, ("centre", "radius", "value", "profile"))
+    centre = _numbers(fields.require("centre"), fields.at("centre"), 2)
+    radius = _positive(fields.require("radius"), fields.at("radius"))
+    amount = _float(fields.require("value"), fields.at("value"))
+    profile = "dome"
+    if fields.has("profile"):
+        profile = _text(fields.find("profile"), fields.at("profile"))
+        if profile not in ("dome", "flat"):
+            raise _fail(fields.at("profile"), f'unknown profile "{profile}" (known: dome, flat)')
+    return Dab((centre[0], centre[1]), radius, amount, profile)
+
+
+def _relief(value: Any, where: str) -> Optional[Relief]:
+    if value is None:
+        return None
+    if isinstance(value, str):
+        if value != "none":
+            raise _fail(where, f'expected an object or "none", found "{value}"')
+        return None
+    fields = _Fields(value, where, ("front", "back", "paint"))
+    front = _float(fields.find("front"), fields.at("front")) if fields.has("front") else None
+    back = _float(fields.find("back"), fields.at("back")) if fields.has("back") else None
+    dabs: List[Dab] = []
+    if fields.has("paint"):
+        paint = fields.find("paint")
+        if not isinstance(paint, list):
+            raise _wrong(paint, fields.at("paint"), "a list")
+        dabs = [_dab(d, f"{fields.at('paint')}[{i}]") for i, d in enumerate(paint)]
+    return Relief(front, back, tuple(dabs))
+
+
+def _stroke(value: Any, where: str) -> SketchStroke:
+    fields = _Fields(value, where, ("points", "circle", "ellipse", "orientation", "mode", "colour",
+                                    "depthOffset", "depthScale", "tilt", "thickness", "mirror", "relief"))
+    outline, _ = _outline(fields)
+    stroke = SketchStroke(where, outline)
+    if fields.has("orientation"):
+        stroke.orientation = _orientation(fields.find("orientation"), fields.at("orientation"))
+    if fields.has("mode"):
+        mode = _text(fields.find("mode"), fields.at("mode"))
+        if mode not in COMBINE_MODES:
+            raise _fail(fields.at("mode"), f'unknown combine mode "{mode}" (known modes: '
+                        f'{", ".join(COMBINE_MODES)})')
+        stroke.mode = mode
+    if fields.has("colour"):
+        c = fields.find("colour")
+        if not isinstance(c, list):
+            raise _wrong(c, fields.at("colour"), "a list [red, green, blue] of whole numbers 0..255")
+        if len(c) != 3:
+            raise _fail(fields.at("colour"), f"expected 3 whole numbers 0..255, found {len(c)}")
+        stroke.colour = tuple(_integer(v, f"{fields.at('colour')}[{i}]", 0, 255)  # type: ignore[assignment]
+                              for i, v in enumerate(c))
+    if fields.has("depthOffset"):
+        stroke.depth_offset = _float(fields.find("depthOffset"), fields.at("depthOffset"))
+    if fields.has("depthScale"):
+        stroke.depth_scale = _float(fields.find("depthScale"), fields.at("depthScale"))
+        if stroke.depth_scale == 0.0:
+            raise _fail(fields.at("depthScale"), "must not be 0")
+    if fields.has("tilt"):
+        tilt = _numbers(fields.find("tilt"), fields.at("tilt"), 2)
+        stroke.tilt = (float(np.float32(tilt[0])), float(np.float32(tilt[1])))
+    if fields.has("thickness"):
+        stroke.thickness = _float(fields.find("thickness"), fields.at("thickness"))
+        if stroke.thickness < 0.0:
+            raise _fail(fields.at("thickness"), "must not be negative")
+    if fields.has("mirror"):
+        stroke.mirror = _mirror(fields.find("mirror"), fields.at("mirror"))
+    if fields.has("relief"):
+        stroke.relief = _relief(fields.find("relief"), fields.at("relief"))
+    return stroke
+
+
+def _strokes(value: Any, where: str) -> List[SketchStroke]:
+    if not isinstance(value, list):
+        raise _wrong(value, where, "a list")
+    return [_stroke(s, f"{where}[{i}]") for i, s in enumerate(value)]
+
+
+def _group(value: Any, where: str) -> SketchGroup:
+    fields = _Fields(value, where, ("offset", "scale", "strokes"))
+    group = SketchGroup()
+    if fields.has("offset"):
+        group.offset = tuple(float(np.float32(v))  # type: ignore[assignment]
+                             for v in _numbers(fields.find("offset"), fields.at("offset"), 3))
+    if fields.has("scale"):
+        group.scale = float(np.float32(_positive(fields.find("scale"), fields.at("scale"))))
+    group.strokes = _strokes(fields.require("strokes"), fields.at("strokes"))
+    return group
+
+
+def parse_sketch(text: str) -> Sketch:
+    """Reads a sketch from JSON text (comments allowed), checking every field first."""
+    try:
+        root = json.loads(_strip_comments(text), object_pairs_hook=_pairs, parse_constant=_no_constant)
+    except json.JSONDecodeError as error:
+        raise SketchError(f"not valid JSON: {error.msg} at line {error.lineno}, column {error.colno}") from None
+    fields = _Fields(root, "", ("resolution", "view", "groups", "strokes"))
+    sketch = Sketch()
+    if fields.has("resolution"):
+        sketch.resolution = _integer(fields.find("resolution"), "resolution", 1, 1000)
+    if fields.has("view"):
+        view = _Fields(fields.find("view"), "view", ("orientation", "centre", "size"))
+        if view.has("orientation"):
+            _orientation(view.find("orientation"), view.at("orientation"))
+        if view.has("centre"):
+            _numbers(view.find("centre"), view.at("centre"), 3)
+        if view.has("size"):
+            _positive(view.find("size"), view.at("size"))
+        sketch.view = dict(view.value)
+    has_groups, has_strokes = fields.has("groups"), fields.has("strokes")
+    if has_groups == has_strokes:
+        raise _fail("the sketch", 'give either "groups" or "strokes", not both' if has_groups
+                    else 'there are no strokes: give "strokes" (one group) or "groups"')
+    if has_strokes:
+        sketch.groups = [SketchGroup(strokes=_strokes(fields.find("strokes"), "strokes"))]
+    else:
+        groups = fields.find("groups")
+        if not isinstance(groups, list):
+            raise _wrong(groups, "groups", "a list")
+        if not groups:
+            raise _fail("groups", "needs at least one group")
+        sketch.groups = [_group(g, f"groups[{i}]") for i, g in enumerate(groups)]
+    return sketch
+
+
+def read_sketch(path: Union[str, os.PathLike]) -> Sketch:
+    """Reads and checks the sketch file at ``path``; SketchError names the file."""
+    name = os.fspath(path)
+    if os.path.isdir(name):
+        raise SketchError(f"{name}: cannot read the file: it is a folder")
+    try:
+        with open(name, "rb") as file:
+            text = file.read().decode("utf-8")
+    except (OSError, UnicodeDecodeError) as error:
+        reason = error.strerror if isinstance(error, OSError) and error.strerror else str(error)
+        raise SketchError(f"{name}: cannot read the file: {reason}") from None
+    try:
+        return parse_sketch(text)
+    except SketchError as error:
+        raise SketchError(f"{name}: {error}") from None
+
+
+# ---- building -------------------------------------------------------------------
+
+
+def build_sketch(scene: Any, sketch: Sketch) -> None:
+    """Replaces the scene by the sketch: one group per sketch group (offset and scale
+    set), each stroke added and then given its settings in the order ``orvenna`` uses
+    (mode, colour, depth offset and scale, tilt, thickness, mirror, relief); the
+    resolution set on each group after its first stroke."""
+    from ._library import OrvennaError
+
+    scene.reset()
+    for g, sketch_group in enumerate(sketch.groups):
+        group = scene.current_group if g == 0 else scene.add_group()
+        group.offset = sketch_group.offset
+        group.scale = sketch_group.scale
+        if sketch.resolution is not None:
+            group.resolution = sketch.resolution
+        for s in sketch_group.strokes:
+            try:
+                group.add_stroke(s.outline, orientation=s.orientation, mode=s.mode, colour=s.colour,
+                                 depth_offset=s.depth_offset, depth_scale=s.depth_scale, tilt=s.tilt,
+                                 thickness=s.thickness, mirror=s.mirror, relief=s.relief)
+            except (OrvennaError, ValueError) as error:
+                raise type(error)(f"{s.where}: {error}") from None
+    scene.current_group = scene.groups[0]
+
+
+# ---- writing --------------------------------------------------------------------
+
+
+def _short(value: float) -> float:
+    """A 32-bit float as the shortest decimal that reads back to it."""
+    return float(str(np.float32(value)))
+
+
+def sketch_document(scene: Any) -> Dict[str, Any]:
+    """The scene as the JSON object of a sketch file."""
+    groups = scene.groups
+    resolutions = {g.resolution for g in groups}
+    if len(resolutions) > 1:
+        raise ValueError("the groups have different resolutions "
+                         f"({', '.join(str(r) for r in sorted(resolutions))}), which a sketch file cannot hold")
+    document: Dict[str, Any] = {"resolution": resolutions.pop(), "groups": []}
+    for group in groups:
+        entry: Dict[str, Any] = {"offset": [_short(v) for v in group.offset], "scale": _short(group.scale),
+                                 "strokes": []}
+        for stroke in group.strokes:
+            entry["strokes"].append(_stroke_document(stroke))
+        document["groups"].append(entry)
+    return document
+
+
+def _stroke_document(stroke: Any) -> Dict[str, Any]:
+    where = f"groups[{stroke.group.index}].strokes[{stroke.index}]"
+    out: Dict[str, Any] = {"points": [[_short(x), _short(y)] for x, y in stroke.outline]}
+    given = stroke._orientation_given
+    out["orientation"] = given if isinstance(given, str) else list(given)
+    out["mode"] = stroke.mode
+    out["colour"] = list(stroke.colour)
+    out["depthOffset"] = _short(stroke.depth_offset)
+    if stroke.depth_scale != 1.0:
+        out["depthScale"] = _short(stroke.depth_scale)
+    tilt = stroke.tilt
+    if tilt != (0.0, 0.0):
+        out["tilt"] = [_short(tilt[0]), _short(tilt[1])]
+    if stroke.thickness != 0.0:
+        out["thickness"] = _short(stroke.thickness)
+    mirror = stroke.mirror
+    if mirror.enabled or mirror.axis != "z" or mirror.plane != 0.0:
+        out["mirror"] = {"enabled": mirror.enabled, "axis": mirror.axis, "plane": _short(mirror.plane)}
+    if stroke.relief_dabs is None:
+        raise ValueError(f"{where}: its relief was painted from cells (or resampled onto a redrawn outline), "
+                         "which a sketch file cannot hold: paint it with dabs")
+    front, back = stroke.front_relief, stroke.back_relief
+    default = float(np.float32(0.025))
+    if stroke.relief_dabs or front != default or back != default:
+        relief: Dict[str, Any] = {"front": _short(front), "back": _short(back)}
+        if stroke.relief_dabs:
+            relief["paint"] = [{"centre": [d.centre[0], d.centre[1]], "radius": d.radius,
+                                "value": _short(d.value), "profile": d.profile} for d in stroke.relief_dabs]
+        out["relief"] = relief
+    return out
+
+
+def write_sketch(scene: Any, path: Union[str, os.PathLike]) -> None:
+    """Writes the scene as a sketch file (see :meth:`orvenna.Scene.save_sketch`). The
+    file is written whole under a temporary name and then renamed into place."""
+    text = json.dumps(sketch_document(scene), indent=1) + "\n"
+    name = os.fspath(path)
+    temporary = f"{name}.tmp-{os.getpid()}"
+    try:
+        with open(temporary, "w", encoding="utf-8") as file:
+            file.write(text)
+        os.replace(temporary, name)
+    finally:
+        if os.path.exists(temporary):
+            os.remove(temporary)

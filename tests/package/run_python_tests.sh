@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The Python package as a person installs and uses it, on Debian's Python:
+#  1. the README's install lines, as written, in a copy of python/ (so that the
+#     build leaves nothing in the source tree): a virtual environment that sees
+#     Debian's numpy and pytest, and `pip install ./python` into it. pip has no
+#     package index here: it builds the package with the setuptools and wheel
+#     wheels that Debian ships (python3-setuptools-whl, python3-wheel-whl);
+#  2. pytest on python/tests with that environment's interpreter, against the
+#     library and the orvenna program of this build;
+#  3. the README's Python lines, run as written.
+#
+#   run_python_tests.sh <build folder> <source folder> <library> <orvenna> <work folder>
+set -euo pipefail
+if [ $# -ne 5 ]; then
+  echo "usage: $0 <build folder> <source folder> <library> <orvenna> <work folder>" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+library=$3
+program=$4
+work=$5
+rm -rf "${work:?}"
+mkdir -p "$work/readme"
+work=$(cd "$work" && pwd)
+snippet() { bash "$source/tests/package/readme_snippet.sh" "$source/README.md" "$1"; }
+
+# Debian's python3 (a python3 of another installation earlier on PATH lacks Debian's
+# packages), pip without an index, and no byte code or caches in the source tree.
+export PATH=/usr/bin:/bin:$PATH
+export PIP_NO_INDEX=1 PIP_FIND_LINKS=/usr/share/python-wheels PIP_DISABLE_PIP_VERSION_CHECK=1
+export PYTHONDONTWRITEBYTECODE=1
+unset PYTHONPATH ORVENNA_LIBRARY
+
+echo "== the README's install lines"
+cp -r "$source/python" "$work/readme/python"
+snippet install-python.sh >"$work/readme/install.sh"
+(cd "$work/readme" && bash -e install.sh) >"$work/install.log" 2>&1 || {
+  cat "$work/install.log"
+  echo "FAILED: the README's install lines"
+  exit 1
+}
+python=$work/readme/.venv/bin/python
+installed=$("$python" -P -c 'import orvenna, os; print(os.path.dirname(orvenna.__file__))')
+case "$installed" in
+  "$work/readme/.venv/"*) echo "installed into $installed" ;;
+  *) echo "FAILED: orvenna is imported from $installed, not from the environment"; exit 1 ;;
+esac
+
+echo "== pytest"
+status=0
+(cd "$work" && ORVENNA_LIBRARY=$library ORVENNA_PROGRAM=$program ORVENNA_EXAMPLES=$source/examples \
+  "$python" -P -m pytest -p no:cacheprovider -v --rootdir "$source/python" "$source/python/tests") || status=1
+
+echo "== the README's Python lines"
+snippet hello.py >"$work/readme/hello.py"
+if out=$(cd "$work/readme" && ORVENNA_LIBRARY=$library "$python" -P hello.py 2>&1) && [ -s "$work/readme/hello.glb" ]; then
+  echo "hello.py: $out"
+else
+  echo "FAILED: the README's Python lines: $out"
+  status=1
+fi
+exit $status
