@@ -36,6 +36,8 @@ struct ReliefDab {
     double value = 0.0;
     bool flat = false;
     bool erase = false;
+
+    bool operator==(const ReliefDab&) const = default;
 };
 
 // Relief of a stroke: the two factors (left to the library when absent) and the dabs.
