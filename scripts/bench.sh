@@ -27,14 +27,17 @@ for program in build/release/bench/*_bench; do
   name=$(basename "$program")
   mkdir -p "$out/$name"
   echo "== $name" >&2
-  mapfile -t benchmarks < <("$program" "$@" --benchmark_list_tests 2>/dev/null || true)
+  # The studio's benchmark needs an X server: one of its own, without a screen.
+  runner=()
+  if [ "$name" = studio_bench ]; then runner=(xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp"); fi
+  mapfile -t benchmarks < <("${runner[@]}" "$program" "$@" --benchmark_list_tests 2>/dev/null || true)
   index=0
   for benchmark in "${benchmarks[@]}"; do
     [ -n "$benchmark" ] || continue
     index=$((index + 1))
     # The exact name as an anchored regular expression.
     pattern=$(printf '%s' "$benchmark" | sed 's/[][\.^$*+?(){}|]/\\&/g')
-    "$program" "$@" --benchmark_filter="^${pattern}\$" --benchmark_repetitions="$repetitions" \
+    "${runner[@]}" "$program" "$@" --benchmark_filter="^${pattern}\$" --benchmark_repetitions="$repetitions" \
       --benchmark_report_aggregates_only=true --benchmark_out_format=json \
       --benchmark_out="$out/$name/$(printf '%03d' "$index").json" 2>/dev/null |
       grep -Ev '^(-+|Benchmark +Time.*)$' || true

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "designer_library.h"
@@ -65,6 +66,60 @@ TEST(HostReliefPaint, DabsAreSummedAtTheCellPoints) {
         EXPECT_NEAR(cells[i], expected[i], 1e-6);
     }
     EXPECT_EQ(paintReliefCells(xs, ys, 4, 2, {}), std::vector<float>(8, 0.0f));
+}
+
+TEST(HostReliefPaint, ErasingTakesPaintOffTowardsZeroAndNeverPastIt) {
+    const std::vector<float> xs{-1, 1, 1, -1};
+    const std::vector<float> ys{-1, -1, 1, 1};
+    // Flat dabs over the whole raster (radius 10), so every cell gets the same value.
+    struct Row {
+        const char* name;
+        std::vector<ReliefDab> dabs;
+        float expected;
+    };
+    const Row rows[] = {
+        {"raised, partly erased", {{0, 0, 10, 3.0, true, false}, {0, 0, 10, 1.0, true, true}}, 2.0f},
+        {"raised, erased past zero", {{0, 0, 10, 1.0, true, false}, {0, 0, 10, 5.0, true, true}}, 0.0f},
+        {"sunken, partly erased", {{0, 0, 10, -3.0, true, false}, {0, 0, 10, 1.0, true, true}}, -2.0f},
+        {"the eraser's sign does not matter", {{0, 0, 10, -3.0, true, false}, {0, 0, 10, -1.0, true, true}}, -2.0f},
+        {"erased first, then painted", {{0, 0, 10, 4.0, true, true}, {0, 0, 10, 1.5, true, false}}, 1.5f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (float cell : paintReliefCells(xs, ys, 4, 4, row.dabs))
+            EXPECT_EQ(cell, row.expected);
+    }
+}
+
+TEST(HostOptionalEntries, FoundWhenTheLibraryHasThemAndNullOtherwise) {
+    static int marks[7];
+    const std::map<std::string, void*> exported = {
+        {"CancelRunningCall", &marks[0]}, {"GetCallProgress", &marks[1]},     {"FetchMesh", &marks[2]},
+        {"GetFetchedVertexCount", &marks[3]}, {"GetFetchedTriangleCount", &marks[4]},
+        {"GetFetchedQuadCount", &marks[5]},   {"ClearFetchedMesh", &marks[6]}};
+    const auto lookIn = [](const std::map<std::string, void*>& names) {
+        return [&names](const char* name) -> void* {
+            const auto it = names.find(name);
+            return it == names.end() ? nullptr : it->second;
+        };
+    };
+    const OptionalDesignerApi all = findOptionalEntries(lookIn(exported));
+    EXPECT_EQ(reinterpret_cast<void*>(all.CancelRunningCall), &marks[0]);
+    EXPECT_EQ(reinterpret_cast<void*>(all.GetCallProgress), &marks[1]);
+    EXPECT_EQ(reinterpret_cast<void*>(all.ClearFetchedMesh), &marks[6]);
+    EXPECT_TRUE(all.canCancel());
+    EXPECT_TRUE(all.hasMeshCounts());
+
+    std::map<std::string, void*> some = exported;
+    some.erase("GetCallProgress");
+    some.erase("GetFetchedQuadCount");
+    const OptionalDesignerApi part = findOptionalEntries(lookIn(some));
+    EXPECT_EQ(part.GetCallProgress, nullptr);
+    EXPECT_NE(part.CancelRunningCall, nullptr);
+    EXPECT_FALSE(part.canCancel());
+    EXPECT_FALSE(part.hasMeshCounts());
+    const OptionalDesignerApi none = findOptionalEntries(lookIn({}));
+    EXPECT_FALSE(none.canCancel() || none.hasMeshCounts() || none.FetchMesh != nullptr);
 }
 
 TEST(HostViewFit, TheTurnedBoxFillsNinetyPercentOfTheShorterSide) {

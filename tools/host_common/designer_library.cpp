@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 
 namespace orvenna {
 
@@ -27,6 +28,21 @@ std::string programFolder() {
     return self.parent_path().string();
 }
 
+OptionalDesignerApi findOptionalEntries(const std::function<void*(const char*)>& lookup) {
+    OptionalDesignerApi found;
+    const auto resolve = [&](auto& entry, const char* name) {
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(lookup(name));
+    };
+    resolve(found.CancelRunningCall, "CancelRunningCall");
+    resolve(found.GetCallProgress, "GetCallProgress");
+    resolve(found.FetchMesh, "FetchMesh");
+    resolve(found.GetFetchedVertexCount, "GetFetchedVertexCount");
+    resolve(found.GetFetchedTriangleCount, "GetFetchedTriangleCount");
+    resolve(found.GetFetchedQuadCount, "GetFetchedQuadCount");
+    resolve(found.ClearFetchedMesh, "ClearFetchedMesh");
+    return found;
+}
+
 DesignerLibrary::DesignerLibrary(const std::string& path) : path_(path) {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
@@ -47,6 +63,7 @@ DesignerLibrary::DesignerLibrary(const std::string& path) : path_(path) {
     }
     api_.DrawScene = reinterpret_cast<decltype(api_.DrawScene)>(dlsym(handle_, "DrawScene"));
     api_.PickVertex = reinterpret_cast<decltype(api_.PickVertex)>(dlsym(handle_, "PickVertex"));
+    optional_ = findOptionalEntries([this](const char* name) { return dlsym(handle_, name); });
 }
 
 DesignerLibrary::~DesignerLibrary() { dlclose(handle_); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +19,39 @@ struct DesignerApi {
     decltype(&::DrawScene) DrawScene = nullptr;
     decltype(&::PickVertex) PickVertex = nullptr;
 };
+
+// Entry points that a newer library exports and an older one may lack, looked up when
+// the library is loaded; each is null when the loaded library does not export it.
+// They are not declared in the public header this program is built with, so their
+// types are written out here.
+struct OptionalDesignerApi {
+    // Makes a running AddStroke, SetStroke or BuildAll stop soon, leaving the scene as
+    // it was before that call and setting the error flag. The only entry point that
+    // may be called while another call runs, from another thread.
+    void (*CancelRunningCall)(void) = nullptr;
+    // The fraction (0..1) of the running call done so far; callable from another
+    // thread while the call runs.
+    float (*GetCallProgress)(void) = nullptr;
+    // Gathers the display mesh (all groups, or the current one) into the library's
+    // mesh buffer; the counts read that buffer; ClearFetchedMesh empties it.
+    void (*FetchMesh)(bool allGroups) = nullptr;
+    std::int32_t (*GetFetchedVertexCount)(void) = nullptr;
+    std::int32_t (*GetFetchedTriangleCount)(void) = nullptr;
+    std::int32_t (*GetFetchedQuadCount)(void) = nullptr;
+    void (*ClearFetchedMesh)(void) = nullptr;
+
+    // Both CancelRunningCall and GetCallProgress are there.
+    bool canCancel() const { return CancelRunningCall != nullptr && GetCallProgress != nullptr; }
+    // The mesh buffer can be filled, counted (vertices, triangles, quads) and cleared.
+    bool hasMeshCounts() const {
+        return FetchMesh != nullptr && GetFetchedVertexCount != nullptr && GetFetchedTriangleCount != nullptr &&
+               GetFetchedQuadCount != nullptr && ClearFetchedMesh != nullptr;
+    }
+};
+
+// The optional entry points that lookup (a symbol name to its address, or null)
+// finds.
+OptionalDesignerApi findOptionalEntries(const std::function<void*(const char*)>& lookup);
 
 // The library could not be found, loaded or lacks an entry point.
 class LibraryError : public std::runtime_error {
@@ -53,12 +87,14 @@ class DesignerLibrary {
     DesignerLibrary& operator=(const DesignerLibrary&) = delete;
 
     const DesignerApi& api() const { return api_; }
+    const OptionalDesignerApi& optional() const { return optional_; }
     const std::string& path() const { return path_; }
 
   private:
     void* handle_ = nullptr;
     std::string path_;
     DesignerApi api_;
+    OptionalDesignerApi optional_;
 };
 
 } // namespace orvenna

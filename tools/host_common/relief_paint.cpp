@@ -1,6 +1,7 @@
 #include "relief_paint.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace orvenna {
@@ -40,8 +41,14 @@ std::vector<float> paintReliefCells(const std::vector<float>& xs, const std::vec
         for (int j = 0; j < width; ++j) {
             const double x = minX + (maxX - minX) * (static_cast<double>(j) / width);
             double sum = 0.0;
-            for (const ReliefDab& dab : dabs)
-                sum += dabAt(dab, x, y);
+            for (const ReliefDab& dab : dabs) {
+                if (!dab.erase) {
+                    sum += dabAt(dab, x, y);
+                    continue;
+                }
+                const double amount = std::fabs(dabAt(dab, x, y));
+                sum = sum > 0.0 ? std::max(0.0, sum - amount) : std::min(0.0, sum + amount);
+            }
             cells[static_cast<std::size_t>(j) +
                   static_cast<std::size_t>(i) * static_cast<std::size_t>(width)] = static_cast<float>(sum);
         }

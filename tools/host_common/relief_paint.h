@@ -11,7 +11,8 @@ namespace orvenna {
 // box of the outline (xs, ys) grown by 10 % about its centre, row 0 at the smallest y;
 // cell (j, i) stands for the point (min.x + (max.x - min.x) * j / width,
 // min.y + (max.y - min.y) * i / height), as the library lays its raster out. Each
-// cell holds the sum of the dabs at its point; cells no dab reaches hold 0.
+// cell holds the sum of the dabs at its point, taken in order, an erasing dab taking
+// its amount off the sum towards 0; cells no dab reaches hold 0.
 // width and height are the library's raster size for the stroke (both > 0).
 std::vector<float> paintReliefCells(const std::vector<float>& xs, const std::vector<float>& ys, int width,
                                     int height, const std::vector<ReliefDab>& dabs);

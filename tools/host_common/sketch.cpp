@@ -24,6 +24,10 @@ using nlohmann::json;
 // outline, low enough that a typing slip cannot ask for gigabytes.
 constexpr std::int64_t kMaxShorthandPoints = 10000;
 
+// How far from 1 the length of a stroke's rotation may be for it to count as a unit
+// quaternion already (floats rounded from a unit quaternion are within about 1.2e-7).
+constexpr double kUnitLengthTolerance = 1e-6;
+
 [[noreturn]] void fail(const std::string& where, const std::string& what) {
     throw SketchError(where.empty() ? what : where + ": " + what);
 }
@@ -169,8 +173,13 @@ std::array<double, 4> readOrientation(const json& j, const std::string& where) {
     const auto q = readNumbers<4>(j, where);
     const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
     if (!(norm > 0.0)) fail(where, "a rotation cannot be all zeros");
-    // The library turns exactly only by a unit quaternion (it never normalises one);
-    // written with a few decimals a rotation is not quite one.
+    return q;
+}
+
+// The library turns exactly only by a unit quaternion (it never normalises one);
+// written with a few decimals a rotation is not quite one.
+std::array<double, 4> unitQuaternion(const std::array<double, 4>& q) {
+    const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
     return {q[0] / norm, q[1] / norm, q[2] / norm, q[3] / norm};
 }
 
@@ -256,7 +265,7 @@ SketchMirror readMirror(const json& j, const std::string& where) {
 }
 
 ReliefDab readDab(const json& j, const std::string& where) {
-    ObjectFields fields(j, where, {"centre", "radius", "value", "profile"});
+    ObjectFields fields(j, where, {"centre", "radius", "value", "profile", "erase"});
     ReliefDab dab;
     const auto centre = readNumbers<2>(fields.require("centre"), fields.at("centre"));
     dab.x = centre[0];
@@ -270,6 +279,7 @@ ReliefDab readDab(const json& j, const std::string& where) {
         else if (name != "dome")
             fail(fields.at("profile"), "unknown profile \"" + name + "\" (known: dome, flat)");
     }
+    if (const json* erase = fields.find("erase")) dab.erase = readBoolean(*erase, fields.at("erase"));
     return dab;
 }
 
@@ -300,9 +310,7 @@ SketchStroke readStroke(const json& j, const std::string& where) {
     stroke.where = where;
     readOutline(fields, stroke);
     if (const json* q = fields.find("orientation")) {
-        const auto o = readOrientation(*q, fields.at("orientation"));
-        for (std::size_t i = 0; i < 4; ++i)
-            stroke.orientation[i] = static_cast<float>(o[i]);
+        stroke.orientation = storedOrientation(readOrientation(*q, fields.at("orientation")));
     }
     if (const json* m = fields.find("mode")) stroke.mode = readMode(*m, fields.at("mode"));
     if (const json* c = fields.find("colour")) {
@@ -361,7 +369,7 @@ SketchView readView(const json& j, const std::string& where) {
     ObjectFields fields(j, where, {"orientation", "centre", "size"});
     SketchView view;
     if (const json* q = fields.find("orientation"))
-        view.orientation = readOrientation(*q, fields.at("orientation"));
+        view.orientation = unitQuaternion(readOrientation(*q, fields.at("orientation")));
     if (const json* c = fields.find("centre")) view.centre = readNumbers<3>(*c, fields.at("centre"));
     if (const json* s = fields.find("size")) view.size = readPositive(*s, fields.at("size"));
     return view;
@@ -482,6 +490,16 @@ Sketch readSketchFile(const std::string& path) {
     } catch (const SketchError& e) {
         throw SketchError(path + ": " + e.what());
     }
+}
+
+std::array<float, 4> storedOrientation(const std::array<double, 4>& q) {
+    const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    // Four floats rounded from a unit quaternion have a length this close to 1; they
+    // are kept as they are, so that a file written from a stroke's floats reads back
+    // to the same floats.
+    const std::array<double, 4> unit = std::fabs(norm - 1.0) <= kUnitLengthTolerance ? q : unitQuaternion(q);
+    return {static_cast<float>(unit[0]), static_cast<float>(unit[1]), static_cast<float>(unit[2]),
+            static_cast<float>(unit[3])};
 }
 
 std::size_t strokeCount(const Sketch& sketch) {

@@ -27,13 +27,17 @@ const char* combineModeName(CombineMode mode);
 
 // One dab of painted relief, in the stroke's own coordinates: value at the centre;
 // a dome falls to 0 at the radius (value * (1 - (d / radius)^2)), a flat dab keeps the
-// value out to the radius.
+// value out to the radius. A dab that erases takes its amount off what the dabs before
+// it painted, towards 0 and never past it (its value's sign does not matter).
 struct ReliefDab {
     double x = 0.0;
     double y = 0.0;
     double radius = 0.0;
     double value = 0.0;
     bool flat = false;
+    bool erase = false;
+
+    bool operator==(const ReliefDab&) const = default;
 };
 
 // Relief of a stroke: the two factors (left to the library when absent) and the dabs.
@@ -60,7 +64,7 @@ struct SketchStroke {
     std::string outlineKind; // "points", "circle" or "ellipse"
     std::vector<float> xs;
     std::vector<float> ys;
-    std::array<float, 4> orientation{1.0f, 0.0f, 0.0f, 0.0f}; // w, x, y, z, normalised
+    std::array<float, 4> orientation{1.0f, 0.0f, 0.0f, 0.0f}; // w, x, y, z (storedOrientation)
     CombineMode mode = CombineMode::Union;
     std::optional<std::array<std::int32_t, 3>> colour; // 0..255
     std::optional<float> depthOffset;
@@ -103,6 +107,13 @@ Sketch parseSketch(const std::string& text);
 // Reads and parses the file at path. Throws SketchError naming path: the file cannot
 // be read, or its content is not a sketch (the message of parseSketch).
 Sketch readSketchFile(const std::string& path);
+
+// The orientation a stroke keeps of a rotation (w, x, y, z) read from a file: made a
+// unit quaternion in double precision unless its length is within 1e-6 of 1 already
+// (as that of four floats rounded from a unit quaternion is), then each component
+// rounded to a float. So four such floats, written exactly, read back as themselves.
+// q must not be all zeros.
+std::array<float, 4> storedOrientation(const std::array<double, 4>& q);
 
 // Total number of strokes over all groups.
 std::size_t strokeCount(const Sketch& sketch);

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "export_formats.h"
 #include "scene_loading.h"
 #include "session.h"
 
@@ -37,28 +38,6 @@ const char* const kExportUsage =
     "Exit codes: 0 done, 1 library failure, 2 wrong command line, 3 bad sketch,\n"
     "4 output not writable.\n";
 
-struct ExportFormat {
-    const char* extension;
-    int exporter;
-    std::vector<const char*> options; // the format options it accepts
-};
-
-const std::vector<ExportFormat>& exportFormats() {
-    static const std::vector<ExportFormat> formats = {
-        {"obj", 1, {"--normals", "--colours", "--name"}},
-        {"ply", 2, {"--binary", "--normals", "--comment"}},
-        {"stl", 3, {"--binary"}},
-        {"off", 4, {}},
-        {"wrl", 5, {}},
-        {"glb", 6, {}},
-        {"dae", 7, {"--z-up", "--author"}},
-        {"x3d", 8, {}},
-        {"dxf", 9, {}},
-        {"3mf", 10, {"--colours", "--on-plate", "--unit"}},
-    };
-    return formats;
-}
-
 const std::vector<OptionSpec>& exportOptions() {
     static const std::vector<OptionSpec> specs = {
         {"--output", "-o", true},
@@ -79,9 +58,7 @@ const std::vector<OptionSpec>& exportOptions() {
 }
 
 const ExportFormat& formatOf(const std::string& path) {
-    const std::string ext = lowerCaseExtension(path);
-    for (const ExportFormat& format : exportFormats())
-        if (ext == format.extension) return format;
+    if (const ExportFormat* format = exportFormatFor(lowerCaseExtension(path))) return *format;
     throw CliError(kExitUsage,
                    "cannot tell the format of " + path +
                        ": the extension must be one of .obj .ply .stl .off .wrl .glb .dae .x3d .dxf .3mf");
@@ -108,7 +85,7 @@ void checkFormatOptions(const ParsedArguments& args, const ExportFormat& format)
     if (args.has("--unit")) {
         const std::string unit = args.value("--unit");
         bool known = unit.empty();
-        for (const char* name : {"micron", "millimeter", "centimeter", "inch", "foot", "meter"})
+        for (const char* name : exportUnits())
             known = known || unit == name;
         if (!known)
             throw CliError(kExitUsage, "unknown unit \"" + unit +
@@ -116,42 +93,18 @@ void checkFormatOptions(const ParsedArguments& args, const ExportFormat& format)
     }
 }
 
-void runExporter(const DesignerApi& api, const ExportFormat& format, const ParsedArguments& args,
-                 const char* path) {
-    const bool normals = args.has("--normals"), colours = args.has("--colours"),
-               binary = args.has("--binary");
-    switch (format.exporter) {
-    case 1:
-        api.ExportMesh1(path, normals, colours, args.value("--name").c_str());
-        break;
-    case 2:
-        api.ExportMesh2(path, binary, normals, args.value("--comment").c_str());
-        break;
-    case 3:
-        api.ExportMesh3(path, binary);
-        break;
-    case 4:
-        api.ExportMesh4(path);
-        break;
-    case 5:
-        api.ExportMesh5(path);
-        break;
-    case 6:
-        api.ExportMesh6(path);
-        break;
-    case 7:
-        api.ExportMesh7(path, args.has("--z-up"), args.value("--author").c_str());
-        break;
-    case 8:
-        api.ExportMesh8(path);
-        break;
-    case 9:
-        api.ExportMesh9(path);
-        break;
-    case 10:
-        api.ExportMesh10(path, colours, args.has("--on-plate"), args.value("--unit").c_str());
-        break;
-    }
+ExportOptions exportOptionsOf(const ParsedArguments& args) {
+    ExportOptions options;
+    options.normals = args.has("--normals");
+    options.colours = args.has("--colours");
+    options.binary = args.has("--binary");
+    options.zUp = args.has("--z-up");
+    options.onPlate = args.has("--on-plate");
+    options.name = args.value("--name");
+    options.comment = args.value("--comment");
+    options.author = args.value("--author");
+    options.unit = args.value("--unit");
+    return options;
 }
 
 } // namespace
@@ -173,7 +126,7 @@ int runExportCommand(const std::vector<std::string>& argv) {
     const DesignerApi& api = library->api();
     loadSketch(api, sketch, &std::cerr);
     if (args.has("--final")) buildFinalSurfaces(api, strokeCount(sketch), &std::cerr);
-    runExporter(api, format, args, output.c_str());
+    runExporter(api, format, exportOptionsOf(args), output.c_str());
     if (api.TakeErrorFlag())
         throw CliError(kExitOutputFailure,
                        "cannot write " + output + ": the library's exporter reported a failure");

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "commands.h"
+#include "render_styles.h"
 #include "scene_loading.h"
 #include "session.h"
 #include "support/offscreen_gl.h"
@@ -41,49 +42,10 @@ const char* const kRenderUsage =
     "3 bad sketch, 4 output not writable.\n";
 
 constexpr int kMaxPictureSide = 4096;
-// The background of every picture: a light grey-blue that white shapes stand out on.
-constexpr float kBackground[3] = {0.84f, 0.87f, 0.91f};
-
-struct Style {
-    const char* name;
-    std::int32_t renderType;
-};
-
-// The library draws types 0 and 1 alike; "flat" is type 1 with this host's shading
-// model set to flat.
-constexpr Style kStyles[] = {{"lit", 0}, {"flat", 1}, {"cartoon", 2}, {"textured", 3}, {"wireframe", 4}};
-
-const Style& styleNamed(const std::string& name) {
-    for (const Style& style : kStyles)
-        if (name == style.name) return style;
+const RenderStyle& styleNamed(const std::string& name) {
+    if (const RenderStyle* style = renderStyleNamed(name.c_str())) return *style;
     throw CliError(kExitUsage,
                    "unknown style \"" + name + "\" (known: lit, cartoon, textured, wireframe, flat)");
-}
-
-// A checker texture of 8 x 8 squares over the texture square, which the library's
-// texture coordinates map onto -1..1 of each group's x and y.
-GLuint makeCheckerTexture() {
-    constexpr int kSide = 64;
-    std::vector<GLubyte> texels(kSide * kSide * 3);
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const bool dark = ((x / 8) + (y / 8)) % 2 == 1;
-            GLubyte* t = &texels[static_cast<std::size_t>((y * kSide + x) * 3)];
-            t[0] = dark ? 60 : 235;
-            t[1] = dark ? 90 : 225;
-            t[2] = dark ? 150 : 200;
-        }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kSide, kSide, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    return texture;
 }
 
 } // namespace
@@ -108,7 +70,7 @@ int runRenderCommand(const std::vector<std::string>& argv) {
     if (lowerCaseExtension(output) != "png")
         throw CliError(kExitUsage,
                        "the picture is written as PNG: the output file must end in .png, not " + output);
-    const Style& style = styleNamed(args.value("--style", "lit"));
+    const RenderStyle& style = styleNamed(args.value("--style", "lit"));
     int width = 512, height = 512;
     if (args.has("--size")) parsePictureSize(args.value("--size"), kMaxPictureSide, width, height);
     const Sketch sketch = readSketchOrFail(sketchPath);
@@ -142,7 +104,7 @@ int runRenderCommand(const std::vector<std::string>& argv) {
         glOrtho(-view.halfWidth, view.halfWidth, -view.halfHeight, view.halfHeight, -view.depth, view.depth);
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixd(view.rotation.data());
-        gl.clear(kBackground[0], kBackground[1], kBackground[2]);
+        gl.clear(kViewBackground[0], kViewBackground[1], kViewBackground[2]);
         glShadeModel(style.renderType == 1 ? GL_FLAT : GL_SMOOTH);
         GLuint texture = 0;
         if (style.renderType == 3) {

@@ -7,14 +7,11 @@
 
 namespace orvenna {
 
-// Builds the sketch in the library, through its commands only: a fresh scene, one
-// group per sketch group (transform set), and for each stroke AddStroke followed by
-// its settings (combine mode, colour, depth offset and scale, tilt, thickness, mirror,
-// relief factors and painted cells). The sketch's resolution is set on each group
-// after its first stroke, so that the later strokes start on that lattice. Only the
-// previews are built here. progress (may be null) receives reports when it is slow.
-// Throws CliError(kExitLibraryFailure) naming the stroke when the library makes no
-// solid of an outline or sets its error flag.
+// Builds the sketch in the library as every host does (buildSketch of
+// sketch_loading.h: a fresh scene, the groups, each stroke with its settings; only
+// the previews). progress (may be null) receives reports when it is slow. Throws
+// CliError(kExitLibraryFailure) naming the stroke when the library makes no solid of
+// an outline or sets its error flag.
 void loadSketch(const DesignerApi& api, const Sketch& sketch, std::ostream* progress);
 
 // Runs BuildAll (every group's final surface) with progress reports. Throws

@@ -1,0 +1,433 @@
+// The studio's window driven by replayed events and by real X events (xdotool).
+// This program runs under an X server (ctest starts it with xvfb-run); each test runs
+// orvenna-studio as a person would, and reads back its screenshots and files.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "sketch.h"
+#include "studio_panels.h"
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+extern char** environ;
+
+namespace orvenna {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 800;
+constexpr double kTimeoutSeconds = 240.0;
+
+fs::path testFolder(const std::string& name) {
+    const fs::path folder = fs::path(ORVENNA_TEST_OUTPUT_DIR) / "studio" / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// Starts a program; its standard error goes to errPath. The studio links the X and
+// Mesa libraries, whose allocations at exit LeakSanitizer reports in the sanitizer
+// build (strdup'd names of the GL driver and the like, not the studio's): its leak
+// check is left out there. The studio's own code is leak-checked by test_studio.
+pid_t start(const std::vector<std::string>& args, const fs::path& errPath) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0) environment.push_back(*e);
+    if (args[0] == ORVENNA_STUDIO) environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Waits for the program; its exit code, or -1 when it had to be stopped.
+int finish(pid_t pid, double timeoutSeconds = kTimeoutSeconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the studio on the events; returns its exit code (its messages in studio.err).
+int runReplay(const fs::path& folder, const json& events) {
+    std::ofstream(folder / "events.json") << json{{"events", events}}.dump(1);
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    const pid_t pid =
+        start({ORVENNA_STUDIO, "--replay", (folder / "events.json").string(), "--screenshot-dir",
+               folder.string(), "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight)},
+              folder / "studio.err");
+    return pid < 0 ? -1 : finish(pid);
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* at(int x, int y) const {
+        return rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+    }
+    // The pixel is not the view's background (0.84, 0.87, 0.91).
+    bool solidAt(int x, int y) const {
+        const unsigned char* p = at(x, y);
+        return std::abs(p[0] - 214) + std::abs(p[1] - 222) + std::abs(p[2] - 232) > 12;
+    }
+    int solidCount(int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += solidAt(x, y);
+        return n;
+    }
+    int solidCount() const { return solidCount(0, 0, width, height); }
+};
+
+Picture readPicture(const fs::path& path) {
+    Picture p;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 3);
+    if (data == nullptr) {
+        ADD_FAILURE() << "cannot read the picture " << path;
+        return p;
+    }
+    p.rgb.assign(data, data + static_cast<std::size_t>(p.width) * p.height * 3);
+    stbi_image_free(data);
+    return p;
+}
+
+int differingPixels(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height) return a.width * a.height;
+    int n = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); i += 3)
+        n += std::abs(a.rgb[i] - b.rgb[i]) + std::abs(a.rgb[i + 1] - b.rgb[i + 1]) +
+                 std::abs(a.rgb[i + 2] - b.rgb[i + 2]) >
+             24;
+    return n;
+}
+
+// A drag of the left button round an ellipse about (cx, cy), in fractions of the view.
+json circleDrag(double cx, double cy, double rx, double ry) {
+    json path = json::array();
+    for (int k = 0; k <= 48; ++k) {
+        const double t = 2.0 * std::numbers::pi * k / 48;
+        path.push_back({cx + rx * std::cos(t), cy + ry * std::sin(t)});
+    }
+    return {{"drag", "left"}, {"path", path}};
+}
+
+// The view's proportions: 670 x 756 pixels in a 1280 x 800 window. A radius given as a
+// fraction of the height is this fraction of the width.
+double widthFraction(double heightFraction) {
+    const ViewRect r = StudioPanels::viewRectFor(kWidth, kHeight);
+    return heightFraction * r.height / r.width;
+}
+
+json shot(const std::string& name) { return {{"screenshot", name}, {"area", "view"}}; }
+json panel(const std::string& action, const json& value = nullptr) {
+    return {{"panel", action}, {"value", value}};
+}
+json key(const std::string& name, const std::vector<std::string>& mods = {}) {
+    return {{"key", name}, {"mods", mods}};
+}
+
+std::size_t savedStrokes(const fs::path& sketch) { return strokeCount(readSketchFile(sketch.string())); }
+
+TEST(StudioWindow, ACircleDrawnInANewSessionSavesASketchThatOrvennaExportsToTheSameBytes) {
+    const fs::path folder = testFolder("circle");
+    const struct {
+        const char* file;
+        json options;
+        std::vector<std::string> orvennaOptions;
+    } exports[] = {
+        {"mesh.obj",
+         {{"normals", true}, {"colours", true}, {"name", "the circle"}},
+         {"--normals", "--colours", "--name", "the circle"}},
+        {"mesh.glb", json::object(), {}},
+        {"mesh.ply",
+         {{"binary", true}, {"normals", true}, {"comment", "drawn"}},
+         {"--binary", "--normals", "--comment", "drawn"}},
+        {"mesh.stl", {{"binary", true}}, {"--binary"}},
+    };
+    json events = {panel("file.new"), shot("empty"), circleDrag(0.5, 0.5, widthFraction(0.25), 0.3),
+                   shot("circle"), panel("file.saveAs", (folder / "circle.json").string())};
+    for (const auto& e : exports) {
+        json value = e.options;
+        value["path"] = (folder / (std::string("studio-") + e.file)).string();
+        events.push_back(panel("file.export", value));
+    }
+    ASSERT_EQ(runReplay(folder, events), 0) << readText(folder / "studio.err");
+    EXPECT_EQ(savedStrokes(folder / "circle.json"), 1u);
+    const Picture empty = readPicture(folder / "empty.png");
+    const Picture circle = readPicture(folder / "circle.png");
+    EXPECT_EQ(empty.solidCount(), 0);
+    EXPECT_TRUE(circle.solidAt(circle.width / 2, circle.height / 2));
+    EXPECT_GT(circle.solidCount(), circle.width * circle.height / 10);
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.file);
+        std::vector<std::string> args = {ORVENNA_PROGRAM, "export", (folder / "circle.json").string(), "-o",
+                                         (folder / (std::string("orvenna-") + e.file)).string()};
+        args.insert(args.end(), e.orvennaOptions.begin(), e.orvennaOptions.end());
+        ASSERT_EQ(finish(start(args, folder / "orvenna.err")), 0) << readText(folder / "orvenna.err");
+        const std::string ours = readText(folder / (std::string("studio-") + e.file));
+        EXPECT_FALSE(ours.empty());
+        EXPECT_TRUE(ours == readText(folder / (std::string("orvenna-") + e.file)));
+    }
+}
+
+TEST(StudioWindow, AnOrbitChangesThePicture) {
+    const fs::path folder = testFolder("orbit");
+    const json events = {circleDrag(0.5, 0.5, widthFraction(0.2), 0.3),
+                         shot("before"),
+                         {{"drag", "right"}, {"path", {{0.5, 0.5}, {0.55, 0.5}, {0.65, 0.45}, {0.75, 0.4}}}},
+                         shot("after")};
+    ASSERT_EQ(runReplay(folder, events), 0) << readText(folder / "studio.err");
+    const Picture before = readPicture(folder / "before.png"), after = readPicture(folder / "after.png");
+    EXPECT_GT(before.solidCount(), 1000);
+    EXPECT_GT(after.solidCount(), 1000);
+    EXPECT_GT(differingPixels(before, after), before.solidCount() / 5);
+}
+
+TEST(StudioWindow, UndoRemovesTheStrokeAndRedoBringsItBack) {
+    const fs::path folder = testFolder("undo");
+    const json events = {circleDrag(0.5, 0.5, widthFraction(0.2), 0.25),
+                         shot("drawn"),
+                         key("z", {"ctrl"}),
+                         shot("undone"),
+                         panel("file.saveAs", (folder / "undone.json").string()),
+                         key("z", {"ctrl", "shift"}),
+                         shot("redone"),
+                         panel("file.saveAs", (folder / "redone.json").string())};
+    ASSERT_EQ(runReplay(folder, events), 0) << readText(folder / "studio.err");
+    const Picture drawn = readPicture(folder / "drawn.png");
+    EXPECT_GT(drawn.solidCount(), 1000);
+    EXPECT_EQ(readPicture(folder / "undone.png").solidCount(), 0);
+    const Picture redone = readPicture(folder / "redone.png");
+    // The same outline again: the library draws its jitter afresh, so the solid may
+    // differ in a few pixels, not in its extent.
+    EXPECT_NEAR(redone.solidCount(), drawn.solidCount(), drawn.solidCount() / 50);
+    EXPECT_EQ(savedStrokes(folder / "undone.json"), 0u);
+    EXPECT_EQ(savedStrokes(folder / "redone.json"), 1u);
+}
+
+TEST(StudioWindow, ASubtractStrokeOverABlobShowsAHoleAfterTheFinalBuild) {
+    const fs::path folder = testFolder("subtract");
+    const json events = {circleDrag(0.5, 0.5, widthFraction(0.32), 0.32),
+                         circleDrag(0.5, 0.5, widthFraction(0.1), 0.1),
+                         panel("stroke.mode", "subtract"),
+                         panel("stroke.depthScale", 6.0),
+                         shot("preview"),
+                         panel("build.start"),
+                         shot("final"),
+                         panel("file.saveAs", (folder / "carved.json").string())};
+    ASSERT_EQ(runReplay(folder, events), 0) << readText(folder / "studio.err");
+    const Picture preview = readPicture(folder / "preview.png"), final = readPicture(folder / "final.png");
+    const int cx = final.width / 2, cy = final.height / 2;
+    // The previews show both strokes; the final surface is carved through.
+    EXPECT_GT(preview.solidCount(cx - 10, cy - 10, cx + 10, cy + 10), 390);
+    EXPECT_EQ(final.solidCount(cx - 10, cy - 10, cx + 10, cy + 10), 0);
+    EXPECT_TRUE(final.solidAt(cx + final.height / 5, cy)); // the ring round the hole
+    const Sketch carved = readSketchFile((folder / "carved.json").string());
+    ASSERT_EQ(carved.groups[0].strokes.size(), 2u);
+    EXPECT_EQ(carved.groups[0].strokes[1].mode, CombineMode::Subtract);
+}
+
+TEST(StudioWindow, ReliefPaintingRaisesTheSurfaceUnderTheBrush) {
+    const fs::path folder = testFolder("relief");
+    json paint = {{"drag", "left"}, {"path", json::array()}};
+    for (int k = 0; k <= 12; ++k)
+        paint["path"].push_back({0.5 + (k - 6) * 0.004, 0.45});
+    const json events = {circleDrag(0.5, 0.5, widthFraction(0.3), 0.3),
+                         panel("view.named", "right"),
+                         shot("before"),
+                         panel("view.named", "front"),
+                         panel("tool", "relief"),
+                         panel("brush.radius", 0.2),
+                         panel("brush.value", 4.0),
+                         paint,
+                         panel("relief.front", 0.08),
+                         panel("view.named", "right"),
+                         shot("after"),
+                         panel("file.saveAs", (folder / "relief.json").string())};
+    ASSERT_EQ(runReplay(folder, events), 0) << readText(folder / "studio.err");
+    const Picture before = readPicture(folder / "before.png"), after = readPicture(folder / "after.png");
+    // Seen from the right, the painted front bulges out near the brush's height and
+    // nowhere else.
+    const int brushRow = static_cast<int>(before.height * 0.45);
+    const int band = before.height / 20;
+    const int grown = after.solidCount(0, brushRow - band, after.width, brushRow + band) -
+                      before.solidCount(0, brushRow - band, before.width, brushRow + band);
+    EXPECT_GT(grown, 2 * band * 8) << "the silhouette should grow by several pixels per row";
+    const int far = static_cast<int>(before.height * 0.8);
+    EXPECT_NEAR(after.solidCount(0, far - 5, after.width, far + 5),
+                before.solidCount(0, far - 5, before.width, far + 5), 20);
+    const Sketch painted = readSketchFile((folder / "relief.json").string());
+    ASSERT_TRUE(painted.groups[0].strokes[0].relief);
+    EXPECT_GE(painted.groups[0].strokes[0].relief->dabs.size(), 2u);
+}
+
+TEST(StudioWindow, EachStyleDiffersFromTheOthers) {
+    const fs::path folder = testFolder("styles");
+    json events = {circleDrag(0.5, 0.5, widthFraction(0.3), 0.3),
+                   circleDrag(0.62, 0.45, widthFraction(0.1), 0.1)};
+    for (int style = 1; style <= 5; ++style) {
+        events.push_back(key(std::to_string(style)));
+        events.push_back(shot("style-" + std::to_string(style)));
+    }
+    ASSERT_EQ(runReplay(folder, events), 0) << readText(folder / "studio.err");
+    std::vector<Picture> pictures;
+    for (int style = 1; style <= 5; ++style)
+        pictures.push_back(readPicture(folder / ("style-" + std::to_string(style) + ".png")));
+    for (std::size_t a = 0; a < pictures.size(); ++a) {
+        EXPECT_GT(pictures[a].solidCount(), 1000) << a + 1;
+        for (std::size_t b = a + 1; b < pictures.size(); ++b)
+            EXPECT_GT(differingPixels(pictures[a], pictures[b]), 200)
+                << "styles " << a + 1 << " and " << b + 1;
+    }
+}
+
+TEST(StudioWindow, TooSmallAnOutlineShowsAMessageAndChangesNothing) {
+    const fs::path folder = testFolder("small");
+    const json events = {{{"drag", "left"}, {"path", {{0.5, 0.5}, {0.505, 0.5}, {0.505, 0.505}}}},
+                         shot("after"),
+                         panel("file.saveAs", (folder / "nothing.json").string())};
+    ASSERT_EQ(runReplay(folder, events), 0) << readText(folder / "studio.err");
+    EXPECT_NE(readText(folder / "studio.err").find("The outline is too short"), std::string::npos)
+        << readText(folder / "studio.err");
+    EXPECT_EQ(savedStrokes(folder / "nothing.json"), 0u);
+    EXPECT_EQ(readPicture(folder / "after.png").solidCount(), 0);
+}
+
+// Polls for a condition every 50 ms until it holds or the time is up.
+template <typename Condition> bool waitFor(const Condition& condition, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+int xdotool(const fs::path& folder, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"xdotool"};
+    all.insert(all.end(), args.begin(), args.end());
+    return finish(start(all, folder / "xdotool.err"), 60.0);
+}
+
+TEST(StudioWindow, RealMouseAndKeyEventsDrawAndSaveASolid) {
+    const fs::path folder = testFolder("live");
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    const fs::path sketch = folder / "live.json";
+    const pid_t studio = start({ORVENNA_STUDIO, sketch.string(), "--screenshot-dir", folder.string(),
+                                "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight)},
+                               folder / "studio.err");
+    ASSERT_GT(studio, 0);
+    // The window is shown once the library is loaded and the first frame drawn.
+    const fs::path idFile = folder / "window.id";
+    const pid_t search =
+        start({"sh", "-c",
+               "xdotool search --sync --onlyvisible --name '^Orvenna Studio$' | head -n 1 > '" +
+                   idFile.string() + "'"},
+              folder / "search.err");
+    ASSERT_EQ(finish(search, 60.0), 0) << readText(folder / "search.err");
+    std::string window = readText(idFile);
+    while (!window.empty() && (window.back() == '\n' || window.back() == ' '))
+        window.pop_back();
+    ASSERT_FALSE(window.empty()) << readText(folder / "studio.err");
+    ASSERT_EQ(xdotool(folder, {"windowfocus", "--sync", window}), 0) << readText(folder / "xdotool.err");
+
+    // An ellipse drawn with the real pointer, inside the view.
+    const ViewRect view = StudioPanels::viewRectFor(kWidth, kHeight);
+    const int cx = view.x + view.width / 2, cy = view.y + view.height / 2;
+    std::vector<std::string> moves = {"mousemove",        "--window",  window, std::to_string(cx + 150),
+                                      std::to_string(cy), "mousedown", "1"};
+    for (int k = 1; k <= 36; ++k) {
+        const double t = 2.0 * std::numbers::pi * k / 36;
+        moves.insert(moves.end(), {"mousemove", "--window", window,
+                                   std::to_string(cx + static_cast<int>(150 * std::cos(t))),
+                                   std::to_string(cy + static_cast<int>(200 * std::sin(t)))});
+    }
+    moves.insert(moves.end(), {"mouseup", "1"});
+    ASSERT_EQ(xdotool(folder, moves), 0) << readText(folder / "xdotool.err");
+    // Saved under the name it was started with, and a screenshot of the window.
+    ASSERT_EQ(xdotool(folder, {"key", "--clearmodifiers", "ctrl+s", "F12"}), 0)
+        << readText(folder / "xdotool.err");
+    const fs::path picture = folder / "screenshot-001.png";
+    EXPECT_TRUE(waitFor([&] { return fs::exists(sketch) && fs::exists(picture); }, 60.0))
+        << readText(folder / "studio.err");
+    ASSERT_EQ(xdotool(folder, {"key", "--clearmodifiers", "ctrl+q"}), 0);
+    EXPECT_EQ(finish(studio, 60.0), 0) << readText(folder / "studio.err");
+
+    ASSERT_TRUE(fs::exists(sketch));
+    const Sketch saved = readSketchFile(sketch.string());
+    ASSERT_EQ(strokeCount(saved), 1u);
+    const SketchStroke& stroke = saved.groups[0].strokes[0];
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (std::size_t i = 0; i < stroke.xs.size(); ++i) {
+        minX = std::min(minX, stroke.xs[i]), maxX = std::max(maxX, stroke.xs[i]);
+        minY = std::min(minY, stroke.ys[i]), maxY = std::max(maxY, stroke.ys[i]);
+    }
+    // 300 by 400 pixels of a view whose shorter side spans 2 * 1.25.
+    const double side = std::min(view.width, view.height);
+    EXPECT_NEAR(maxX - minX, 300.0 / side * 2.5, 0.03);
+    EXPECT_NEAR(maxY - minY, 400.0 / side * 2.5, 0.03);
+    const Picture shotPicture = readPicture(picture);
+    ASSERT_EQ(shotPicture.width, kWidth);
+    EXPECT_TRUE(shotPicture.solidAt(cx, cy));
+    EXPECT_GT(shotPicture.solidCount(cx - 100, cy - 150, cx + 100, cy + 150), 200 * 300 * 9 / 10);
+}
+
+} // namespace
+} // namespace orvenna

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "designer_library.h"
+#include "final_build.h"
+#include "studio_events.h"
+#include "studio_panels.h"
+#include "studio_state.h"
+
+struct GLFWwindow;
+
+namespace orvenna {
+
+// How the studio was started.
+struct StudioOptions {
+    std::string libraryPath; // the library to load (chooseLibraryPath)
+    std::string
+        sketchPath; // a sketch to open at the start; a file that does not exist yet is where Save writes
+    std::string screenshotDir; // where screenshots go (F12, and the replay's marked points)
+    std::string recordPath;    // where the events of the session are written at the end, as a replay file
+    bool replaying = false;    // events come from a replay file: no dialog waits for a person
+};
+
+// The studio: the document, the library holding the same scene, the view, and the
+// handlers that turn every event (live or replayed, handle) into edits of the
+// document, which applyEdit applies to the library. frame draws one frame into the
+// window's OpenGL context (current on the calling thread).
+class StudioApp {
+  public:
+    // Loads the library and opens options.sketchPath when given. Throws LibraryError.
+    StudioApp(GLFWwindow* window, StudioOptions options);
+    ~StudioApp();
+    StudioApp(const StudioApp&) = delete;
+    StudioApp& operator=(const StudioApp&) = delete;
+
+    // Handles one event of the window, the panels or a replay file (mouse positions
+    // in pixels: replayed fractions of the view are turned into pixels first).
+    void handle(const InputEvent& event);
+    // One frame: finishes or starts the final build, updates the hover and the status,
+    // draws the view and the panels, writes the screenshots asked for, swaps buffers,
+    // and then handles what the panels were asked to do.
+    void frame();
+    // The window's close button: asks first when there are unsaved changes.
+    void requestQuit();
+    bool quitting() const { return quitting_; }
+    // A final build runs (the replay waits for it before its next event).
+    bool building() const { return build_.running(); }
+    // Something needs frames soon (a build, a pending paint, the auto build timer).
+    bool busy() const;
+    // Writes the recorded events (when recording).
+    void writeRecording() const;
+
+    const StudioState& state() const { return state_; }
+    // The window's layout now (the view rectangle).
+    ViewRect viewRect() const;
+    // Seconds from the last stroke's mouse release to the end of the first frame that
+    // showed it (after glFinish); empty before the first stroke.
+    std::optional<double> lastStrokeToFrame() const { return state_.lastStrokeSeconds; }
+
+  private:
+    const DesignerApi& api() const { return library_->api(); }
+    void message(const std::string& text);
+    void loadLibraryAfresh();
+    void newDocument();
+    void openDocument(const std::string& path);
+    void saveDocument(const std::string& path);
+    void exportMesh(const nlohmann::json& value);
+    void perform(const Edit& edit, bool mergeWithLast);
+    void undo();
+    void redo();
+    void sceneChanged();
+    void refreshDerivedState();
+    void changeCurrentStroke(const PanelEvent& event);
+    void handlePanel(const PanelEvent& event);
+    void handleKey(int key, int mods);
+    void handleMouseButton(const InputEvent& event);
+    void handleMouseMove(double x, double y);
+    void finishDrawnStroke();
+    void paintAt(double x, double y);
+    void flushPaint();
+    void updateHover();
+    void finishBuild();
+    void startBuild();
+    bool confirmedOrAsk(const PanelEvent& event);
+    void saveConfig();
+    void writeScreenshots();
+    std::optional<Vec2d> strokePointUnder(double x, double y, const SketchStroke& stroke);
+
+    GLFWwindow* window_;
+    StudioOptions options_;
+    std::unique_ptr<DesignerLibrary> library_;
+    StudioState state_;
+    StudioPanels panels_;
+    FinalBuild build_;
+    bool buildPending_ = false;
+    unsigned int frozenPicture_ = 0;
+    unsigned int checkerTexture_ = 0;
+    bool quitting_ = false;
+    bool derivedDirty_ = true;
+
+    enum class Drag { None, Drawing, Orbiting, Panning, Painting };
+    Drag drag_ = Drag::None;
+    std::vector<double> drawn_; // pixels x0, y0, x1, y1, ... of the outline being drawn
+    double mouseX_ = 0.0, mouseY_ = 0.0;
+    bool hoverDirty_ = false;
+    std::optional<BrushStroke> brushStroke_;
+    std::optional<SketchStroke> paintBefore_; // the stroke as it was when the painting began
+    std::vector<ReliefDab> pendingDabs_;      // laid since the last frame
+    bool paintContinues_ = false;
+
+    std::chrono::steady_clock::time_point lastEdit_;
+    std::optional<std::chrono::steady_clock::time_point> strokeReleased_;
+    struct Screenshot {
+        std::string path;
+        bool viewOnly;
+    };
+    std::vector<Screenshot> screenshots_;
+    int screenshotCount_ = 0;
+    std::vector<PanelEvent> panelEvents_;
+    std::vector<nlohmann::json> recorded_;
+};
+
+} // namespace orvenna
