@@ -62,6 +62,7 @@ void removeEdge(MeshEdge* edge) {
 
 void invalidateVertex(std::int32_t index) {
     MeshVertex& v = vertexAt(index);
+    ++v.faceRevision;
     v.normalValid = false;
     for (MeshEdge* edge : v.edges) edge->agreementValid = false;
 }
@@ -94,6 +95,9 @@ void initialiseRecord(MeshEdge& edge) {
     edge.costKnown = false;
     edge.quadCost = 0.0;
     edge.notSliver = false;
+    edge.collapseRefused = false;
+    edge.refusedFromRevision = 0;
+    edge.refusedToRevision = 0;
 }
 
 AdjacencyMesh& workingMesh() { return gWorkingMesh; }
@@ -168,6 +172,9 @@ void removeFace(MeshFace* face) {
     eraseFirst(vertexAt(face->a).faces, face, "adjacency mesh: face missing at its corner a");
     eraseFirst(vertexAt(face->b).faces, face, "adjacency mesh: face missing at its corner b");
     eraseFirst(vertexAt(face->c).faces, face, "adjacency mesh: face missing at its corner c");
+    ++vertexAt(face->a).faceRevision;
+    ++vertexAt(face->b).faceRevision;
+    ++vertexAt(face->c).faceRevision;
     for (MeshEdge* edge : face->edges) {
         eraseFirst(edge->faces, face, "adjacency mesh: face missing at its edge");
         edge->notSliver = false;

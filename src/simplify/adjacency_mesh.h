@@ -23,6 +23,9 @@ struct MeshVertex {
     bool normalValid = false;     // the cached normal is current
     Vec3 normal;                  // cached vertex normal (vertexNormal)
     std::int32_t outputIndex = -1; // number in output order; -1 when not output
+    // Counts every face added at or removed from the vertex, so that an answer that
+    // depends on the faces around it can tell whether it is still current.
+    std::uint32_t faceRevision = 0;
 };
 
 // A triangle of the adjacency mesh (a pooled record).
@@ -48,6 +51,12 @@ struct MeshEdge {
     // Set by the sliver search when the edge was found not to be a sliver edge; cleared
     // whenever a face is added to or removed from the edge (its answer may change).
     bool notSliver = false;
+    // Set when the decimation refused to collapse the edge because the collapse would
+    // fold the surface onto itself; it holds while the faceRevision of both ends is the
+    // one recorded with it.
+    bool collapseRefused = false;
+    std::uint32_t refusedFromRevision = 0;
+    std::uint32_t refusedToRevision = 0;
 };
 
 // Pool initialisation: indices -1, empty arrays (capacity kept), numbers and flags zero.

@@ -185,6 +185,10 @@ TEST_F(DecimateTest, ClosedMeshesStayClosedAndKeepTheirGenus) {
         {"uv sphere 40 x 20", uvSphere(40, 20), 2},
         {"torus 48 x 16", torus(48, 16), 0},
         {"bicone", bicone(32, {0.2, 0.4, 0.6, 0.8, 0.95}, 1.0), 2},
+        // Thin tubes: collapses along them would soon join both ends of an edge to a
+        // third vertex of the tube, and are refused.
+        {"torus 12 x 4", torus(12, 4), 0},
+        {"torus 24 x 8", torus(24, 8), 0},
     };
     for (const Case& c : cases) {
         for (const double ratio : {0.4, 0.1}) {
@@ -193,6 +197,7 @@ TEST_F(DecimateTest, ClosedMeshesStayClosedAndKeepTheirGenus) {
             DisplayMesh mesh = c.mesh;
             decimate(mesh, ratio);
             testing_support::expectClosedManifold(mesh);
+            testing_support::expectClosedTwoManifold(mesh);
             EXPECT_EQ(manifoldReport(mesh.triangles).eulerCharacteristic, c.euler);
             EXPECT_LT(mesh.triangles.size(), c.mesh.triangles.size() / 2);
             expectWellFormed(mesh);
@@ -440,7 +445,7 @@ TEST_F(DecimateTest, ValenceThreeVertexIsDissolvedBeforeTheCollapse) {
     EXPECT_TRUE(workingMesh().vertices[6].faces.empty());
     testing_support::expectClosedManifold(dissolved);
 
-    collapseEdge(findEdge(0, 2));
+    EXPECT_TRUE(collapseEdge(findEdge(0, 2)));
     DisplayMesh collapsed = readBack();
     EXPECT_EQ(collapsed.triangles.size(), 6u);
     testing_support::expectClosedManifold(collapsed);
@@ -488,14 +493,16 @@ namespace orvenna {
 namespace {
 
 // The sliver search as the algorithm states it: before every flip, ask every edge from
-// the first one. The oracle for the search that skips edges known not to be slivers.
+// the first one (passing over the flips that would fold). The oracle for the search
+// that skips edges known not to be slivers.
 int flipSliversAskingEveryEdge() {
     int flips = 0;
     for (; flips < 128; ++flips) {
         MeshEdge* found = nullptr;
         for (MeshEdge* edge : workingMesh().edgeList) {
             found = findSliverEdge(edge);
-            if (found != nullptr) break;
+            if (found != nullptr && !flipWouldFold(found)) break;
+            found = nullptr;
         }
         if (found == nullptr) break;
         flipEdge(found);
@@ -574,6 +581,150 @@ TEST_F(DecimateTest, SliverSearchSkippingKnownEdgesFlipsExactlyLikeAskingEveryEd
         totalFlips += flips;
     }
     EXPECT_GT(totalFlips, 24 * 20) << "the meshes must make the search work";
+}
+
+} // namespace
+} // namespace orvenna
+
+namespace orvenna {
+namespace {
+
+using testing_support::geodesicSphere;
+using testing_support::meshTopology;
+using testing_support::torus;
+
+std::set<std::int32_t> neighbours(std::int32_t v) {
+    std::set<std::int32_t> out;
+    for (const MeshEdge* e : workingMesh().vertices[static_cast<std::size_t>(v)].edges)
+        out.insert(e->from == v ? e->to : e->from);
+    return out;
+}
+
+// The link condition of a closed two-manifold, from the vertex neighbourhoods: the
+// ends of the edge share no neighbour but the two vertices opposite it, and those two
+// are not joined (else the four make a tetrahedron, which would collapse to one face
+// twice).
+bool linkConditionHolds(const MeshEdge* e) {
+    const OppositeVertex x = oppositeVertex(e, -1);
+    const OppositeVertex y = oppositeVertex(e, x.vertex);
+    std::set<std::int32_t> common;
+    const std::set<std::int32_t> at = neighbours(e->to);
+    for (std::int32_t v : neighbours(e->from))
+        if (at.count(v) != 0) common.insert(v);
+    return common == std::set<std::int32_t>{x.vertex, y.vertex} && findEdge(x.vertex, y.vertex) == nullptr;
+}
+
+TEST_F(DecimateTest, CollapseFoldsExactlyWhereTheLinkConditionFails) {
+    struct Case {
+        std::string name;
+        DisplayMesh mesh;
+    };
+    const std::vector<Case> cases = {
+        {"torus 8 x 3", torus(8, 3)},
+        {"torus 12 x 4", torus(12, 4)},
+        {"geodesic sphere 320", geodesicSphere(4)},
+    };
+    int folding = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadForDecimation(c.mesh);
+        for (const MeshEdge* e : workingMesh().edgeList) {
+            EXPECT_EQ(collapseWouldFold(e), !linkConditionHolds(e)) << "edge " << e->from << "-" << e->to;
+            if (collapseWouldFold(e)) ++folding;
+        }
+    }
+    EXPECT_GT(folding, 0);
+}
+
+TEST_F(DecimateTest, RefusedCollapseChangesNothingAndWaitsForItsEndsToChange) {
+    // Selection and collapse as the loop runs them on a thin torus, up to the first
+    // refusal that no valence-3 dissolve preceded.
+    loadForDecimation(torus(12, 4));
+    sortCollapseCandidates();
+    MeshEdge* refused = nullptr;
+    while (refused == nullptr && workingMesh().faceList.count() > 38) {
+        MeshEdge* e = selectCollapseEdge();
+        if (e == nullptr) {
+            decimationState().collapseLengthLimit = largestEdgeLengthSquared();
+            e = selectCollapseEdge();
+        }
+        ASSERT_NE(e, nullptr);
+        const DisplayMesh before = readBack();
+        if (collapseEdge(e)) continue;
+        const DisplayMesh after = readBack();
+        if (after.triangles.size() != before.triangles.size()) continue; // a dissolve went first
+        EXPECT_EQ(after.positions, before.positions);
+        EXPECT_EQ(after.triangles, before.triangles);
+        EXPECT_FALSE(linkConditionHolds(e));
+        refused = e;
+    }
+    ASSERT_NE(refused, nullptr);
+    EXPECT_FALSE(suitableForCollapse(refused)) << "a refused edge is passed over";
+
+    // Once a face is added at one of its ends (and taken away again) the edge is
+    // judged afresh.
+    const OppositeVertex x = oppositeVertex(refused, -1);
+    const OppositeVertex y = oppositeVertex(refused, x.vertex);
+    removeFace(addFace(refused->from, x.vertex, y.vertex));
+    EXPECT_TRUE(suitableForCollapse(refused));
+}
+
+TEST_F(DecimateTest, ThinTorusDecimatedFarStaysATorus) {
+    for (const double ratio : {0.4, 0.1, 0.02}) {
+        SCOPED_TRACE("ratio " + std::to_string(ratio));
+        DisplayMesh mesh = torus(12, 4);
+        decimate(mesh, ratio);
+        testing_support::expectClosedTwoManifold(mesh);
+        EXPECT_EQ(meshTopology(mesh).eulerCharacteristic, 0);
+        EXPECT_GT(decimationState().refusedCollapses, 0);
+        EXPECT_LT(mesh.triangles.size(), 96u);
+    }
+}
+
+// A tetrahedron whose corner x lies just off the middle of the edge u-w, which makes
+// u-w a sliver edge; its other diagonal x-y is an edge already.
+//        x
+//   u ------- w      y below, away from the others
+DisplayMesh sliverTetrahedron(const Vec3& offset) {
+    DisplayMesh mesh;
+    mesh.positions = {offset + Vec3(0, 0, 0), offset + Vec3(2, 0, 0), offset + Vec3(1, 0.1, 0.05),
+                      offset + Vec3(1, -1, -1)};
+    mesh.triangles = {{0, 1, 2}, {1, 0, 3}, {0, 2, 3}, {2, 1, 3}};
+    return mesh;
+}
+
+TEST_F(DecimateTest, SliverFlipOntoAnExistingDiagonalIsPassedOver) {
+    DisplayMesh mesh = sliverTetrahedron(Vec3());
+    testing_support::expectClosedTwoManifold(mesh);
+    appendSliverPair(mesh, Vec3(5, 0, 0));
+    loadForDecimation(mesh);
+    MeshEdge* tetrahedronSliver = findEdge(0, 1);
+    MeshEdge* pairSliver = findEdge(4, 5);
+    ASSERT_EQ(findSliverEdge(tetrahedronSliver), tetrahedronSliver);
+    ASSERT_EQ(findSliverEdge(pairSliver), pairSliver);
+    EXPECT_TRUE(flipWouldFold(tetrahedronSliver));
+    EXPECT_FALSE(flipWouldFold(pairSliver));
+    resetAdjacencyMesh();
+
+    decimate(mesh, 1.0);
+    EXPECT_EQ(decimationState().refusedFlips, 1);
+    // The tetrahedron keeps its faces; the pair beside it is flipped as before.
+    EXPECT_EQ(std::vector<Triangle>(mesh.triangles.begin(), mesh.triangles.begin() + 4),
+              (std::vector<Triangle>{{0, 1, 2}, {1, 0, 3}, {0, 2, 3}, {2, 1, 3}}));
+    EXPECT_EQ(std::vector<Triangle>(mesh.triangles.begin() + 4, mesh.triangles.end()),
+              (std::vector<Triangle>{{4, 7, 6}, {5, 6, 7}}));
+}
+
+TEST_F(DecimateTest, DissolveDoublesAFaceOnlyOnALoneTetrahedronWhichItsCollapseRemoves) {
+    // The valence-3 dissolve replaces the three faces around a vertex by one. Beside a
+    // suitable edge every edge has two faces, so the new face's sides keep their face
+    // counts; it repeats a face only when the edge's other face has the same third
+    // corner, that is on a lone tetrahedron, and the collapse then removes both.
+    DisplayMesh mesh = sliverTetrahedron(Vec3());
+    mesh.positions[2] = Vec3(1, 1, 0.5); // no sliver: only the collapse acts
+    decimate(mesh, 0.4);
+    EXPECT_TRUE(mesh.triangles.empty());
+    EXPECT_EQ(decimationState().refusedCollapses, 0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "support/mesh_checks.h"
 
+#include <cstdint>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,21 @@ void expectClosedManifold(const DisplayMesh& mesh) {
     EXPECT_GT(r.edges, 0u) << "no faces";
     EXPECT_EQ(r.openEdges, 0u) << "edges used by one face only";
     EXPECT_EQ(r.crowdedEdges, 0u) << "edges used by three or more faces";
+}
+
+SurfaceTopology meshTopology(const DisplayMesh& mesh) {
+    std::vector<std::vector<std::int64_t>> faces;
+    faces.reserve(mesh.triangles.size() + mesh.quads.size());
+    for (const Triangle& t : mesh.triangles)
+        faces.push_back({t.a, t.b, t.c});
+    for (const Quad& q : mesh.quads)
+        faces.push_back({q[0], q[1], q[2], q[3]});
+    return surfaceTopology(static_cast<std::int64_t>(mesh.positions.size()), faces);
+}
+
+void expectClosedTwoManifold(const DisplayMesh& mesh) {
+    const SurfaceTopology t = meshTopology(mesh);
+    EXPECT_TRUE(t.closedTwoManifold() && t.misorientedEdges == 0) << describeSurface(t);
 }
 
 } // namespace orvenna::testing_support

@@ -7,6 +7,7 @@
 
 #include "mesh/display_mesh.h"
 #include "mesh/tri_mesh.h"
+#include "surface_topology.h"
 
 namespace orvenna::testing_support {
 
@@ -25,5 +26,13 @@ ManifoldReport manifoldReport(const std::vector<Triangle>& triangles, const std:
 
 // Adds a gtest failure when some edge is not used by exactly two faces.
 void expectClosedManifold(const DisplayMesh& mesh);
+
+// The surface the mesh's triangles and quads form over its positions.
+SurfaceTopology meshTopology(const DisplayMesh& mesh);
+
+// Adds a gtest failure, with describeSurface's account, unless the mesh is a closed
+// two-manifold (every edge of two faces, no repeated face, one fan at every vertex)
+// whose faces are consistently oriented. An empty mesh passes.
+void expectClosedTwoManifold(const DisplayMesh& mesh);
 
 } // namespace orvenna::testing_support

@@ -1,11 +1,15 @@
 // orvenna info: what the library made of a sketch, and how long each stage took.
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "commands.h"
 #include "mesh_counts.h"
+#include "mesh_topology.h"
 #include "scene_loading.h"
 #include "session.h"
 
@@ -17,8 +21,8 @@ const char* const kInfoUsage =
     "usage: orvenna info SKETCH [--final] [--library FILE]\n"
     "\n"
     "Builds the sketch and prints its groups and strokes, the skeleton sphere\n"
-    "counts, the vertex and face counts and bounds of the mesh, and the time each\n"
-    "stage took.\n"
+    "counts, the vertex and face counts and bounds of the mesh, whether it is a\n"
+    "closed two-manifold, and the time each stage took.\n"
     "\n"
     "  --final         also build the final surfaces and describe that mesh\n"
     "  --library FILE  the library to load (default: $ORVENNA_LIBRARY, else\n"
@@ -46,23 +50,42 @@ std::string boxText(const BoundsBox& box) {
                  static_cast<float>(box.max[2]));
 }
 
-// Gathers the mesh of every group into the library's mesh buffers and counts it.
-MeshCounts gatherAndCount(const DesignerApi& api) {
-    api.FetchMesh(true);
+struct GatheredMesh {
     MeshCounts counts;
-    counts.vertices = api.GetFetchedVertexCount();
-    counts.triangles = api.GetFetchedTriangleCount();
-    counts.quads = api.GetFetchedQuadCount();
+    std::vector<std::vector<std::int64_t>> faces; // corner indices of every face
+};
+
+// Gathers the mesh of every group into the library's mesh buffers, counts it and
+// copies its faces (for the surface check), then releases the buffers.
+GatheredMesh gatherAndCount(const DesignerApi& api) {
+    api.FetchMesh(true);
+    GatheredMesh mesh;
+    mesh.counts.vertices = api.GetFetchedVertexCount();
+    mesh.counts.triangles = api.GetFetchedTriangleCount();
+    mesh.counts.quads = api.GetFetchedQuadCount();
+    std::vector<std::int32_t> triangles(
+        3 * static_cast<std::size_t>(std::max<std::int64_t>(0, mesh.counts.triangles)));
+    std::vector<std::int32_t> quads(4 *
+                                    static_cast<std::size_t>(std::max<std::int64_t>(0, mesh.counts.quads)));
+    if (!triangles.empty()) api.CopyFetchedTriangles(triangles.data());
+    if (!quads.empty()) api.CopyFetchedQuads(quads.data());
     api.ClearFetchedMesh();
     if (api.TakeErrorFlag()) throw CliError(kExitLibraryFailure, "the library failed to gather the mesh");
-    return counts;
+    mesh.faces.reserve(triangles.size() / 3 + quads.size() / 4);
+    for (std::size_t i = 0; i < triangles.size(); i += 3)
+        mesh.faces.push_back({triangles[i], triangles[i + 1], triangles[i + 2]});
+    for (std::size_t i = 0; i < quads.size(); i += 4)
+        mesh.faces.push_back({quads[i], quads[i + 1], quads[i + 2], quads[i + 3]});
+    return mesh;
 }
 
-void printMesh(const char* label, const MeshCounts& counts, const BoundsBox& box) {
+void printMesh(const char* label, const GatheredMesh& mesh, const BoundsBox& box) {
+    const MeshCounts& counts = mesh.counts;
     std::cout << label << ": " << counts.vertices << " vertices, " << counts.triangles << " triangles, "
               << counts.quads << " quads";
     if (counts.otherFaces > 0) std::cout << ", " << counts.otherFaces << " larger faces";
     std::cout << "\n  bounds " << boxText(box) << "\n";
+    std::cout << "  surface: " << meshTopologyLine(counts.vertices, mesh.faces) << "\n";
 }
 
 void printGroups(const DesignerApi& api, const Sketch& sketch) {
@@ -127,7 +150,7 @@ int runInfoCommand(const std::vector<std::string>& argv) {
     times.add("add the strokes (previews)", secondsSince(start));
 
     start = Clock::now();
-    const MeshCounts preview = gatherAndCount(api);
+    const GatheredMesh preview = gatherAndCount(api);
     const BoundsBox previewBox = meshBounds(api);
     times.add("gather the preview mesh", secondsSince(start));
 
@@ -148,7 +171,7 @@ int runInfoCommand(const std::vector<std::string>& argv) {
         buildFinalSurfaces(api, strokeCount(sketch), &std::cerr);
         times.add("build the final surfaces", secondsSince(start));
         start = Clock::now();
-        const MeshCounts finalCounts = gatherAndCount(api);
+        const GatheredMesh finalCounts = gatherAndCount(api);
         const BoundsBox finalBox = meshBounds(api);
         times.add("gather the final mesh", secondsSince(start));
         printMesh("final mesh", finalCounts, finalBox);
