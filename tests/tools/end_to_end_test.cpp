@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "program_run.h"
 #include "support/reader_output.h"
 
 #define STB_IMAGE_STATIC
@@ -29,31 +30,13 @@ namespace orvenna {
 namespace {
 
 using testing_support::CommandResult;
+using testing_support::describe;
 using testing_support::KeyValues;
+using testing_support::orvenna;
+using testing_support::outputFolder;
 using testing_support::shellQuoted;
 
 namespace fs = std::filesystem;
-
-// A fresh folder for one test's files under the build folder's test output.
-fs::path outputFolder(const std::string& name) {
-    const fs::path folder = fs::path(ORVENNA_TEST_OUTPUT_DIR) / "tools" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
-// Runs the built program with args (each quoted), environment settings first.
-CommandResult orvenna(const std::vector<std::string>& args, const std::string& environment = "") {
-    std::string command = environment.empty() ? "" : environment + " ";
-    command += shellQuoted(ORVENNA_PROGRAM);
-    for (const std::string& a : args)
-        command += " " + shellQuoted(a);
-    return testing_support::runCommand(command);
-}
-
-std::string describe(const CommandResult& r) {
-    return "status " + std::to_string(r.status) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err;
-}
 
 // Every example sketch, by file name without the extension.
 std::vector<std::string> exampleNames() {
