@@ -437,6 +437,7 @@ TEST(OrvennaProgram, EveryCommandExplainsItself) {
         {{"render", "--help"}, "usage: orvenna render SKETCH -o OUT.png"},
         {{"export", "-h"}, "usage: orvenna export SKETCH -o OUT.EXT"},
         {{"info", "--help"}, "usage: orvenna info SKETCH"},
+        {{"trace", "--help"}, "usage: orvenna trace PICTURE -o SKETCH.json"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.usage);
@@ -445,6 +446,9 @@ TEST(OrvennaProgram, EveryCommandExplainsItself) {
         EXPECT_EQ(r.out.rfind(row.usage, 0), 0u) << r.out;
         EXPECT_EQ(r.err, "");
     }
+    const CommandResult overview = orvenna({"--help"});
+    for (const char* command : {"  render SKETCH", "  export SKETCH", "  info SKETCH", "  trace PICTURE -o SKETCH"})
+        EXPECT_NE(overview.out.find(command), std::string::npos) << command;
 }
 
 } // namespace

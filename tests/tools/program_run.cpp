@@ -1,15 +1,12 @@
 #include "program_run.h"
 
+#include "support/test_output.h"
+
 namespace orvenna::testing_support {
 
 namespace fs = std::filesystem;
 
-fs::path outputFolder(const std::string& name) {
-    const fs::path folder = fs::path(ORVENNA_TEST_OUTPUT_DIR) / "tools" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
+fs::path outputFolder(const std::string& name) { return freshOutputFolder("tools/" + name); }
 
 CommandResult orvenna(const std::vector<std::string>& args, const std::string& environment) {
     std::string command = environment.empty() ? "" : environment + " ";

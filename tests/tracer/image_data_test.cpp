@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/picture_file.h"
-#include "test_output.h"
+#include "support/test_output.h"
 #include "trace_error.h"
 
 namespace orvenna {
@@ -27,7 +27,7 @@ std::string readFailure(const std::string& path, TraceError::Kind expected) {
 }
 
 TEST(ImageData, PngAndJpegFilesReadWithTheirChannels) {
-    const fs::path folder = outputFolder("image_files");
+    const fs::path folder = testing_support::freshOutputFolder("tracer/image_files");
     const std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0,
                                             9,   9, 9, 9,   1, 2,   3, 4,   5, 6, 7,   8};
     ASSERT_TRUE(writePictureFile((folder / "rgba.png").string(), 3, 2, 4, rgba.data()));
@@ -51,7 +51,7 @@ TEST(ImageData, PngAndJpegFilesReadWithTheirChannels) {
 }
 
 TEST(ImageData, UnreadableFilesNameThePathAndSayWhy) {
-    const fs::path folder = outputFolder("unreadable_files");
+    const fs::path folder = testing_support::freshOutputFolder("tracer/unreadable_files");
     std::ofstream(folder / "notes.png") << "not a picture at all";
     std::ofstream(folder / "empty.png");
     // The start of a real PNG file, cut short.

@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "support/picture_file.h"
+#include "support/test_output.h"
 #include "support/test_pictures.h"
-#include "test_output.h"
 
 namespace orvenna {
 namespace {
@@ -350,7 +350,7 @@ TEST(TraceImage, PicturesWithoutARegionAndBadOptionsAreRefused) {
 
 TEST(TraceImage, AFileTracesAsThePictureInMemoryDoes) {
     using namespace testing_support;
-    const fs::path folder = outputFolder("trace_file");
+    const fs::path folder = testing_support::freshOutputFolder("tracer/trace_file");
     const TestPicture p = drawPicture(120, 80, ringShape(60, 40, 35, 15), PictureLook::ColourOnCream);
     const std::string path = (folder / "ring.png").string();
     ASSERT_TRUE(writePictureFile(path, p.width, p.height, p.channels, p.pixels.data()));
