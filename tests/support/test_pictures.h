@@ -14,6 +14,10 @@ using PictureShape = std::function<double(double x, double y)>;
 
 PictureShape discShape(double cx, double cy, double radius);
 PictureShape ringShape(double cx, double cy, double outerRadius, double innerRadius);
+// An ellipse with semi-axes rx (along x) and ry; its distance found by bisection.
+PictureShape ellipseShape(double cx, double cy, double rx, double ry);
+// a without b; exact as long as b lies within a, away from its edge.
+PictureShape differenceShape(PictureShape a, PictureShape b);
 // Both shapes; exact as long as they do not overlap.
 PictureShape unionShape(PictureShape a, PictureShape b);
 // The cells marked '#' in rows (the first row at the top), each cell pixels wide,
@@ -58,9 +62,9 @@ struct DrawnPicture {
 };
 
 // The pictures the tests of the tracer and of orvenna share, 200 pixels wide: a
-// disc, a ring, two blobs (RGB), the letter A from a bitmap (hard-edged), a noisy
+// disc, an elliptic ring, two blobs (RGB), the letter A from a bitmap (hard-edged), a noisy
 // scan of a disc with dust and pinholes, and two discs cut out (RGBA) in a picture
-// twice as tall as it is wide.
-std::vector<DrawnPicture> drawnPictures();
+// twice as tall as it is wide. Drawn once, on the first call.
+const std::vector<DrawnPicture>& drawnPictures();
 
 } // namespace orvenna::testing_support

@@ -297,7 +297,7 @@ TEST(TraceImage, PicturesWithoutARegionAndBadOptionsAreRefused) {
     dust = unionShape(dust, discShape(70, 70, 1.5));
     const TestPicture specks = drawPicture(100, 100, dust, PictureLook::InkOnPaper);
     const PictureShape line = [](double x, double y) {
-        return std::min(0.8 - std::fabs(y - 50), 40 - std::fabs(x - 50));
+        return std::min(0.6 - std::fabs(y - 50.5), 40 - std::fabs(x - 50)); // a pixel wide
     };
     const TestPicture hairline = drawPicture(100, 100, line, PictureLook::InkOnPaper);
     auto with = [](auto change) {

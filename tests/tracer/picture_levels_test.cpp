@@ -38,13 +38,14 @@ TEST(PictureLevels, OtsuSplitsTheTwoClassesOfAHistogram) {
         double expected;
     };
     const Row rows[] = {
-        // Two equal classes: every k between them gives the same variance; the first wins.
-        {"two levels", {40, 40, 200, 200}, 40.5},
-        // Ink around 30, paper around 220: the split falls between the classes, where the
-        // class means are farthest apart for their weights.
-        {"ink and paper", {20, 30, 40, 30, 210, 220, 230, 220, 220, 220}, 40.5},
-        {"a lone dark pixel", {0, 250, 250, 250, 251, 252}, 0.5},
-        {"three levels", {0, 0, 100, 250, 250}, 100.5},
+        // Every k from 40 to 199 gives the same variance: the middle of them.
+        {"two levels", {40, 40, 200, 200}, 120.0},
+        // Ink around 30, paper around 220: any k from 40 to 209 splits them alike.
+        {"ink and paper", {20, 30, 40, 30, 210, 220, 230, 220, 220, 220}, 125.0},
+        {"a lone dark pixel", {0, 250, 250, 250, 251, 252}, 125.0},
+        // {0, 0} against {100, 250, 250} (k 0 .. 99) is worse than {0, 0, 100} against
+        // {250, 250} (k 100 .. 249).
+        {"three levels", {0, 0, 100, 250, 250}, 175.0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -59,7 +59,7 @@ std::optional<double> otsuThreshold(const std::vector<std::uint8_t>& levels) {
     for (int k = 0; k < 256; ++k)
         sumAll += k * histogram[k];
     double below = 0.0, sumBelow = 0.0, best = -1.0;
-    std::optional<double> threshold;
+    int first = -1, last = -1; // the run of k with the best variance
     for (int k = 0; k < 255; ++k) {
         below += histogram[k];
         sumBelow += k * histogram[k];
@@ -70,10 +70,13 @@ std::optional<double> otsuThreshold(const std::vector<std::uint8_t>& levels) {
         const double between = below * above * (meanBelow - meanAbove) * (meanBelow - meanAbove);
         if (between > best) {
             best = between;
-            threshold = k + 0.5;
+            first = last = k;
+        } else if (between == best && last == k - 1) {
+            last = k;
         }
     }
-    return threshold;
+    if (first < 0) return std::nullopt;
+    return 0.5 * (first + last) + 0.5;
 }
 
 std::vector<float> insideField(const std::vector<std::uint8_t>& levels, double threshold, MaskChannel channel,

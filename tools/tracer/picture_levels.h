@@ -27,7 +27,10 @@ std::vector<std::uint8_t> pictureLevels(const ImageView& picture, MaskChannel ch
 
 // The threshold that Otsu's method puts between the two classes of levels: k + 0.5
 // for the k (0 .. 254) that maximises the between-class variance of levels <= k and
-// levels > k (the smallest such k on a tie). Empty when every level is the same.
+// levels > k. Levels that no pixel has give the same variance to a run of k: the
+// threshold is then the middle of the first such run that is best, so that a picture
+// of two levels is split half-way between them (and its boundary traced half-way
+// between an inside and an outside pixel). Empty when every level is the same.
 std::optional<double> otsuThreshold(const std::vector<std::uint8_t>& levels);
 
 // A field over the pixels, positive inside the mask and negative outside, whose zero
