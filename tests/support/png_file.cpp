@@ -29,7 +29,8 @@ bool writePng(const std::string& path, const RgbaImage& image) {
     return stbi_write_png(path.c_str(), image.width, image.height, 4, image.pixels.data(), image.width * 4) != 0;
 }
 
-bool writePictureFile(const std::string& path, int width, int height, int channels, const std::uint8_t* pixels) {
+bool writePictureFile(const std::string& path, int width, int height, int channels,
+                      const std::uint8_t* pixels) {
     if (width <= 0 || height <= 0 || channels < 1 || channels > 4 || pixels == nullptr) return false;
     std::string lower = path;
     std::transform(lower.begin(), lower.end(), lower.begin(),

@@ -447,7 +447,8 @@ TEST(OrvennaProgram, EveryCommandExplainsItself) {
         EXPECT_EQ(r.err, "");
     }
     const CommandResult overview = orvenna({"--help"});
-    for (const char* command : {"  render SKETCH", "  export SKETCH", "  info SKETCH", "  trace PICTURE -o SKETCH"})
+    for (const char* command :
+         {"  render SKETCH", "  export SKETCH", "  info SKETCH", "  trace PICTURE -o SKETCH"})
         EXPECT_NE(overview.out.find(command), std::string::npos) << command;
 }
 

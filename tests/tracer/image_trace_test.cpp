@@ -333,8 +333,8 @@ TEST(TraceImage, PicturesWithoutARegionAndBadOptionsAreRefused) {
          "p.png: the point spacing must be between 0.035 and 1, not 0.01"},
         {"scale", disc, with([](TraceOptions& o) { o.scale = 0; }), TraceError::Kind::BadOptions,
          "p.png: the scale must be greater than 0, not 0"},
-        {"smallest area", disc, with([](TraceOptions& o) { o.minArea = -1; }), TraceError::Kind::BadOptions,
-         "p.png: the smallest area must be 0 or more pixels, not -1"},
+        {"minimum area", disc, with([](TraceOptions& o) { o.minArea = -1; }), TraceError::Kind::BadOptions,
+         "p.png: the minimum area must be 0 or more pixels, not -1"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -198,9 +198,10 @@ void readOutline(const ObjectFields& fields, SketchStroke& stroke) {
     const json* image = fields.find("image");
     const int given = (points != nullptr) + (circle != nullptr) + (ellipse != nullptr) + (image != nullptr);
     if (given != 1)
-        fail(fields.where(), given == 0 ? "the outline is missing: give \"points\", \"circle\", \"ellipse\" "
-                                          "or \"image\""
-                                        : "give only one of \"points\", \"circle\", \"ellipse\" and \"image\"");
+        fail(fields.where(), given == 0
+                                 ? "the outline is missing: give \"points\", \"circle\", \"ellipse\" "
+                                   "or \"image\""
+                                 : "give only one of \"points\", \"circle\", \"ellipse\" and \"image\"");
     if (image != nullptr) return;
     if (points != nullptr) {
         const std::string where = fields.at("points");
@@ -314,8 +315,9 @@ struct PictureSource {
 };
 
 PictureSource readPictureSource(const json& j, const std::string& where, const std::string& folder) {
-    ObjectFields fields(j, where,
-                        {"file", "channel", "threshold", "invert", "holes", "minArea", "scale", "offset", "spacing"});
+    ObjectFields fields(
+        j, where,
+        {"file", "channel", "threshold", "invert", "holes", "minArea", "scale", "offset", "spacing"});
     PictureSource source;
     const std::string file = readText(fields.require("file"), fields.at("file"));
     if (file.empty()) fail(fields.at("file"), "the picture's file name is empty");
@@ -332,17 +334,20 @@ PictureSource readPictureSource(const json& j, const std::string& where, const s
                 known = true;
             }
         if (!known)
-            fail(fields.at("channel"), "unknown channel \"" + name + "\" (known: automatic, brightness, alpha)");
+            fail(fields.at("channel"),
+                 "unknown channel \"" + name + "\" (known: automatic, brightness, alpha)");
     }
     if (const json* t = fields.find("threshold")) {
         o.threshold = readNumber(*t, fields.at("threshold"));
-        if (!(*o.threshold >= 0.0 && *o.threshold <= 255.0)) fail(fields.at("threshold"), "must be between 0 and 255");
+        if (!(*o.threshold >= 0.0 && *o.threshold <= 255.0))
+            fail(fields.at("threshold"), "must be between 0 and 255");
     }
     if (const json* i = fields.find("invert")) o.invert = readBoolean(*i, fields.at("invert"));
     if (const json* h = fields.find("holes")) o.holes = readBoolean(*h, fields.at("holes"));
     if (const json* a = fields.find("minArea")) {
         o.minArea = readNumber(*a, fields.at("minArea"));
-        if (!(*o.minArea >= 0.0 && *o.minArea <= FLT_MAX)) fail(fields.at("minArea"), "must be 0 or more (pixels)");
+        if (!(*o.minArea >= 0.0 && *o.minArea <= FLT_MAX))
+            fail(fields.at("minArea"), "must be 0 or more (pixels)");
     }
     if (const json* sc = fields.find("scale")) o.scale = readPositive(*sc, fields.at("scale"));
     if (const json* off = fields.find("offset")) {
@@ -360,8 +365,8 @@ PictureSource readPictureSource(const json& j, const std::string& where, const s
 // One stroke of the file: the stroke itself, or the strokes of a traced picture.
 std::vector<SketchStroke> readStroke(const json& j, const std::string& where, const std::string& folder) {
     ObjectFields fields(j, where,
-                        {"points", "circle", "ellipse", "image", "orientation", "mode", "colour", "depthOffset",
-                         "depthScale", "tilt", "thickness", "mirror", "relief"});
+                        {"points", "circle", "ellipse", "image", "orientation", "mode", "colour",
+                         "depthOffset", "depthScale", "tilt", "thickness", "mirror", "relief"});
     SketchStroke stroke;
     stroke.where = where;
     readOutline(fields, stroke);

@@ -42,7 +42,7 @@ void checkOptions(const TraceOptions& o, const std::string& name) {
     if (o.threshold && !(*o.threshold >= 0.0 && *o.threshold <= 255.0))
         bad("the threshold must be between 0 and 255, not " + number(*o.threshold));
     if (o.minArea && !(*o.minArea >= 0.0 && std::isfinite(*o.minArea)))
-        bad("the smallest area must be 0 or more pixels, not " + number(*o.minArea));
+        bad("the minimum area must be 0 or more pixels, not " + number(*o.minArea));
     if (!(o.scale > 0.0 && o.scale <= 1.0e6)) bad("the scale must be greater than 0, not " + number(o.scale));
     if (!(std::fabs(o.offset.x) <= 1.0e6 && std::fabs(o.offset.y) <= 1.0e6))
         bad("the offset is out of range");
@@ -63,7 +63,6 @@ struct Parts {
     std::vector<const BoundaryLoop*> outer;           // per region
     std::vector<std::vector<std::int32_t>> holesOf;   // per region: gap labels
     std::vector<const BoundaryLoop*> holeLoop;        // per gap (null for the picture's surroundings)
-    std::vector<std::int32_t> holeRegion;             // per gap: the region around it
     std::vector<std::vector<std::int32_t>> islandsOf; // per gap: regions within it
     std::vector<std::int32_t> topLevel;               // regions not within any hole
 };
@@ -82,7 +81,6 @@ Parts sortLoops(const std::vector<BoundaryLoop>& loops, const PixelMask& mask) {
     parts.outer.assign(regionCount, nullptr);
     parts.holesOf.resize(regionCount);
     parts.holeLoop.assign(gapCount, nullptr);
-    parts.holeRegion.assign(gapCount, -1);
     parts.islandsOf.resize(gapCount);
     for (const BoundaryLoop& loop : loops) {
         const std::int32_t region = parts.regions.label[static_cast<std::size_t>(loop.insidePixel)];
@@ -97,7 +95,6 @@ Parts sortLoops(const std::vector<BoundaryLoop>& loops, const PixelMask& mask) {
                 parts.topLevel.push_back(region);
         } else if (holeBoundary) {
             parts.holeLoop[gap] = &loop;
-            parts.holeRegion[gap] = region;
             parts.holesOf[region].push_back(gap);
         }
     }
@@ -143,7 +140,7 @@ class OutlineMaker {
                  what + " is too small or too thin to give a solid at this scale (its outline is " +
                      number(length) + " long and needs " + std::to_string(kTraceMinPoints) +
                      " points at least " + number(kTraceMinPointDistance) +
-                     " apart): drop it with a larger smallest area (now " + number(result_.minArea) +
+                     " apart): drop it with a larger minimum area (now " + number(result_.minArea) +
                      " pixels), or trace the picture larger");
         return parts;
     }
@@ -211,7 +208,9 @@ TraceResult traceImage(const ImageView& picture, const TraceOptions& options, co
              "no region found: no pixel's " + channel + " is " + (darkInside ? "below" : "above") +
                  " the threshold " + number(result.threshold) + (options.invert ? " (inverted)" : ""));
     }
-    const auto minArea = static_cast<std::int64_t>(std::ceil(result.minArea));
+    // (no more than the largest picture has pixels, where the number still fits)
+    const auto minArea = static_cast<std::int64_t>(
+        std::min(std::ceil(result.minArea), static_cast<double>(kMaxImagePixels) + 1.0));
     const MaskCleaning cleaning = cleanMask(mask, minArea, options.holes);
     result.droppedSpecks = cleaning.droppedSpecks;
     result.filledHoles = cleaning.filledHoles;
