@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "program_run.h"
 #include "support/reader_output.h"
 
 #define STB_IMAGE_STATIC
@@ -29,31 +30,13 @@ namespace orvenna {
 namespace {
 
 using testing_support::CommandResult;
+using testing_support::describe;
 using testing_support::KeyValues;
+using testing_support::orvenna;
+using testing_support::outputFolder;
 using testing_support::shellQuoted;
 
 namespace fs = std::filesystem;
-
-// A fresh folder for one test's files under the build folder's test output.
-fs::path outputFolder(const std::string& name) {
-    const fs::path folder = fs::path(ORVENNA_TEST_OUTPUT_DIR) / "tools" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
-// Runs the built program with args (each quoted), environment settings first.
-CommandResult orvenna(const std::vector<std::string>& args, const std::string& environment = "") {
-    std::string command = environment.empty() ? "" : environment + " ";
-    command += shellQuoted(ORVENNA_PROGRAM);
-    for (const std::string& a : args)
-        command += " " + shellQuoted(a);
-    return testing_support::runCommand(command);
-}
-
-std::string describe(const CommandResult& r) {
-    return "status " + std::to_string(r.status) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err;
-}
 
 // Every example sketch, by file name without the extension.
 std::vector<std::string> exampleNames() {
@@ -461,6 +444,7 @@ TEST(OrvennaProgram, EveryCommandExplainsItself) {
         {{"render", "--help"}, "usage: orvenna render SKETCH -o OUT.png"},
         {{"export", "-h"}, "usage: orvenna export SKETCH -o OUT.EXT"},
         {{"info", "--help"}, "usage: orvenna info SKETCH"},
+        {{"trace", "--help"}, "usage: orvenna trace PICTURE -o SKETCH.json"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.usage);
@@ -469,6 +453,10 @@ TEST(OrvennaProgram, EveryCommandExplainsItself) {
         EXPECT_EQ(r.out.rfind(row.usage, 0), 0u) << r.out;
         EXPECT_EQ(r.err, "");
     }
+    const CommandResult overview = orvenna({"--help"});
+    for (const char* command :
+         {"  render SKETCH", "  export SKETCH", "  info SKETCH", "  trace PICTURE -o SKETCH"})
+        EXPECT_NE(overview.out.find(command), std::string::npos) << command;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "image_trace.h"
 #include "outline_shapes.h"
+#include "traced_strokes.h"
 
 namespace orvenna {
 
@@ -119,6 +122,13 @@ template <std::size_t N> std::array<double, N> readNumbers(const json& j, const 
     return out;
 }
 
+// A number as a person writes it ("0.035").
+std::string shortText(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
 double readPositive(const json& j, const std::string& where) {
     const double v = readNumber(j, where);
     if (!(v > 0.0)) fail(where, "must be greater than 0");
@@ -189,14 +199,19 @@ int readPointCount(const ObjectFields& fields, double perimeter) {
     return static_cast<int>(readInteger(*n, fields.at("points"), 3, kMaxShorthandPoints));
 }
 
+// Reads the stroke's outline, unless it is a picture (the caller traces it).
 void readOutline(const ObjectFields& fields, SketchStroke& stroke) {
     const json* points = fields.find("points");
     const json* circle = fields.find("circle");
     const json* ellipse = fields.find("ellipse");
-    const int given = (points != nullptr) + (circle != nullptr) + (ellipse != nullptr);
+    const json* image = fields.find("image");
+    const int given = (points != nullptr) + (circle != nullptr) + (ellipse != nullptr) + (image != nullptr);
     if (given != 1)
-        fail(fields.where(), given == 0 ? "the outline is missing: give \"points\", \"circle\" or \"ellipse\""
-                                        : "give only one of \"points\", \"circle\" and \"ellipse\"");
+        fail(fields.where(), given == 0
+                                 ? "the outline is missing: give \"points\", \"circle\", \"ellipse\" "
+                                   "or \"image\""
+                                 : "give only one of \"points\", \"circle\", \"ellipse\" and \"image\"");
+    if (image != nullptr) return;
     if (points != nullptr) {
         const std::string where = fields.at("points");
         readList(*points, where);
@@ -302,10 +317,66 @@ std::optional<SketchRelief> readRelief(const json& j, const std::string& where) 
     return relief;
 }
 
-SketchStroke readStroke(const json& j, const std::string& where) {
+// The picture of an "image" stroke and how to trace it; a relative path is taken
+// from folder.
+struct PictureSource {
+    std::string path;
+    TraceOptions options;
+};
+
+PictureSource readPictureSource(const json& j, const std::string& where, const std::string& folder) {
+    ObjectFields fields(
+        j, where,
+        {"file", "channel", "threshold", "invert", "holes", "minArea", "scale", "offset", "spacing"});
+    PictureSource source;
+    const std::string file = readText(fields.require("file"), fields.at("file"));
+    if (file.empty()) fail(fields.at("file"), "the picture's file name is empty");
+    std::filesystem::path path(file);
+    if (path.is_relative() && !folder.empty()) path = std::filesystem::path(folder) / path;
+    source.path = path.string();
+    TraceOptions& o = source.options;
+    if (const json* c = fields.find("channel")) {
+        const std::string name = readText(*c, fields.at("channel"));
+        bool known = false;
+        for (MaskChannel channel : {MaskChannel::Automatic, MaskChannel::Brightness, MaskChannel::Alpha})
+            if (name == maskChannelName(channel)) {
+                o.channel = channel;
+                known = true;
+            }
+        if (!known)
+            fail(fields.at("channel"),
+                 "unknown channel \"" + name + "\" (known: automatic, brightness, alpha)");
+    }
+    if (const json* t = fields.find("threshold")) {
+        o.threshold = readNumber(*t, fields.at("threshold"));
+        if (!(*o.threshold >= 0.0 && *o.threshold <= 255.0))
+            fail(fields.at("threshold"), "must be between 0 and 255");
+    }
+    if (const json* i = fields.find("invert")) o.invert = readBoolean(*i, fields.at("invert"));
+    if (const json* h = fields.find("holes")) o.holes = readBoolean(*h, fields.at("holes"));
+    if (const json* a = fields.find("minArea")) {
+        o.minArea = readNumber(*a, fields.at("minArea"));
+        if (!(*o.minArea >= 0.0 && *o.minArea <= FLT_MAX))
+            fail(fields.at("minArea"), "must be 0 or more (pixels)");
+    }
+    if (const json* sc = fields.find("scale")) o.scale = readPositive(*sc, fields.at("scale"));
+    if (const json* off = fields.find("offset")) {
+        const auto offset = readNumbers<2>(*off, fields.at("offset"));
+        o.offset = {offset[0], offset[1]};
+    }
+    if (const json* sp = fields.find("spacing")) {
+        o.spacing = readNumber(*sp, fields.at("spacing"));
+        if (!(o.spacing >= kTraceMinPointDistance && o.spacing <= 1.0))
+            fail(fields.at("spacing"), "must be between " + shortText(kTraceMinPointDistance) + " and 1");
+    }
+    return source;
+}
+
+// One stroke of the file: the stroke itself, or the strokes of a traced picture.
+std::vector<SketchStroke> readStroke(const json& j, const std::string& where, const std::string& folder) {
     ObjectFields fields(j, where,
-                        {"points", "circle", "ellipse", "orientation", "mode", "colour", "depthOffset",
-                         "depthScale", "tilt", "thickness", "mirror", "relief"});
+                        {"points", "circle", "ellipse", "image", "orientation", "mode", "colour",
+                         "depthOffset", "depthScale", "tilt", "thickness", "mirror", "relief"});
     SketchStroke stroke;
     stroke.where = where;
     readOutline(fields, stroke);
@@ -340,18 +411,28 @@ SketchStroke readStroke(const json& j, const std::string& where) {
     }
     if (const json* m = fields.find("mirror")) stroke.mirror = readMirror(*m, fields.at("mirror"));
     if (const json* r = fields.find("relief")) stroke.relief = readRelief(*r, fields.at("relief"));
-    return stroke;
+    const json* image = fields.find("image");
+    if (image == nullptr) return {stroke};
+    const PictureSource source = readPictureSource(*image, fields.at("image"), folder);
+    TraceResult traced;
+    try {
+        traced = traceImageFile(source.path, source.options);
+    } catch (const TraceError& e) {
+        fail(fields.at("image"), e.what());
+    }
+    return tracedStrokes(traced, stroke, fields.at("image"));
 }
 
-std::vector<SketchStroke> readStrokes(const json& j, const std::string& where) {
+std::vector<SketchStroke> readStrokes(const json& j, const std::string& where, const std::string& folder) {
     readList(j, where);
     std::vector<SketchStroke> strokes;
     for (std::size_t i = 0; i < j.size(); ++i)
-        strokes.push_back(readStroke(j[i], element(where, i)));
+        for (SketchStroke& s : readStroke(j[i], element(where, i), folder))
+            strokes.push_back(std::move(s));
     return strokes;
 }
 
-SketchGroup readGroup(const json& j, const std::string& where) {
+SketchGroup readGroup(const json& j, const std::string& where, const std::string& folder) {
     ObjectFields fields(j, where, {"offset", "scale", "strokes"});
     SketchGroup group;
     if (const json* o = fields.find("offset")) {
@@ -361,7 +442,7 @@ SketchGroup readGroup(const json& j, const std::string& where) {
     }
     if (const json* s = fields.find("scale"))
         group.scale = static_cast<float>(readPositive(*s, fields.at("scale")));
-    group.strokes = readStrokes(fields.require("strokes"), fields.at("strokes"));
+    group.strokes = readStrokes(fields.require("strokes"), fields.at("strokes"), folder);
     return group;
 }
 
@@ -443,7 +524,7 @@ const char* combineModeName(CombineMode mode) {
     return "unknown";
 }
 
-Sketch parseSketch(const std::string& text) {
+Sketch parseSketch(const std::string& text, const std::string& folder) {
     json root;
     try {
         FieldPlaces places;
@@ -466,12 +547,12 @@ Sketch parseSketch(const std::string& text) {
                                   : "there are no strokes: give \"strokes\" (one group) or \"groups\"");
     if (strokes != nullptr) {
         sketch.groups.emplace_back();
-        sketch.groups.back().strokes = readStrokes(*strokes, "strokes");
+        sketch.groups.back().strokes = readStrokes(*strokes, "strokes", folder);
     } else {
         readList(*groups, "groups");
         if (groups->empty()) fail("groups", "needs at least one group");
         for (std::size_t i = 0; i < groups->size(); ++i)
-            sketch.groups.push_back(readGroup((*groups)[i], element("groups", i)));
+            sketch.groups.push_back(readGroup((*groups)[i], element("groups", i), folder));
     }
     return sketch;
 }
@@ -486,7 +567,7 @@ Sketch readSketchFile(const std::string& path) {
     text << in.rdbuf();
     if (in.bad()) throw SketchError(path + ": cannot read the file: " + std::strerror(errno));
     try {
-        return parseSketch(text.str());
+        return parseSketch(text.str(), std::filesystem::path(path).parent_path().string());
     } catch (const SketchError& e) {
         throw SketchError(path + ": " + e.what());
     }

@@ -60,8 +60,9 @@ struct SketchMirror {
 // empty and are not sent, so the library's own rules apply (a new stroke takes colour
 // and depth offset from the stroke before it; everything else starts at its default).
 struct SketchStroke {
-    std::string where;       // its place in the file, e.g. "groups[0].strokes[1]"
-    std::string outlineKind; // "points", "circle" or "ellipse"
+    std::string where;       // its place in the file, e.g. "groups[0].strokes[1]" (for a traced
+                             // picture's outline: "groups[0].strokes[1].image region 0")
+    std::string outlineKind; // "points", "circle", "ellipse", "image region" or "image hole"
     std::vector<float> xs;
     std::vector<float> ys;
     std::array<float, 4> orientation{1.0f, 0.0f, 0.0f, 0.0f}; // w, x, y, z (storedOrientation)
@@ -101,11 +102,15 @@ struct Sketch {
 // anything is returned: an unknown or repeated field, a wrong type, a value out of
 // range, an outline of fewer than 3 points is a SketchError whose message starts
 // with the field's place ("groups[1].strokes[0].colour: ..."); bad JSON gives the
-// parser's line and column.
-Sketch parseSketch(const std::string& text);
+// parser's line and column. A stroke given as "image" is traced (traceImageFile) and
+// becomes the strokes of its outlines (tracedStrokes); a relative picture path is
+// taken from folder (from the current folder when folder is empty), and a picture
+// that cannot be traced is a SketchError naming the stroke and the picture's path.
+Sketch parseSketch(const std::string& text, const std::string& folder = "");
 
-// Reads and parses the file at path. Throws SketchError naming path: the file cannot
-// be read, or its content is not a sketch (the message of parseSketch).
+// Reads and parses the file at path, pictures taken from the file's own folder.
+// Throws SketchError naming path: the file cannot be read, or its content is not a
+// sketch (the message of parseSketch).
 Sketch readSketchFile(const std::string& path);
 
 // The orientation a stroke keeps of a rotation (w, x, y, z) read from a file: made a

@@ -1,6 +1,6 @@
 // orvenna: a command-line host of the Orvenna Designer library. It reads sketch
 // files, builds them with the library (loaded with dlopen, through its C interface
-// only) and renders pictures or exports meshes.
+// only) and renders pictures or exports meshes; it also traces pictures into sketches.
 #include <exception>
 #include <iostream>
 #include <string>
@@ -19,6 +19,8 @@ const char* programUsage() {
            "  export SKETCH -o OUT.EXT   write its mesh (.obj .ply .stl .off .wrl .glb\n"
            "                             .dae .x3d .dxf .3mf)\n"
            "  info SKETCH                describe what the library made of it\n"
+           "  trace PICTURE -o SKETCH    trace a PNG or JPEG picture's silhouette into\n"
+           "                             a sketch of outlines\n"
            "\n"
            "orvenna COMMAND --help shows each command's options. The sketch format is\n"
            "described in the README. The library is libOrvennaDesigner.so: the one\n"
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
         if (command == "render") return runRenderCommand(args);
         if (command == "export") return runExportCommand(args);
         if (command == "info") return runInfoCommand(args);
+        if (command == "trace") return runTraceCommand(args);
         if (command == "--help" || command == "-h" || command == "help") {
             std::cout << programUsage();
             return kExitSuccess;
