@@ -6,7 +6,6 @@
 // build must work. Leaks are the sanitizer's to find (the asan preset runs this).
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -19,6 +18,7 @@
 #include "support/failing_allocator.h"
 #include "support/recording_gl.h"
 #include "support/scene_fingerprint.h"
+#include "support/stroke_chain.h"
 #include "support/temp_folder.h"
 
 namespace orvenna {
@@ -37,10 +37,9 @@ struct Outline {
 
 Outline circle(double cx, double cy, double r, int n) {
     Outline o;
-    for (int i = 0; i < n; ++i) {
-        const double a = 2 * 3.14159265358979323846 * i / n;
-        o.xs.push_back(static_cast<float>(cx + r * std::cos(a)));
-        o.ys.push_back(static_cast<float>(cy + r * std::sin(a)));
+    for (const Vec3& p : testing_support::circleAt(Vec3(cx, cy, 0), r, n)) {
+        o.xs.push_back(static_cast<float>(p.x));
+        o.ys.push_back(static_cast<float>(p.y));
     }
     return o;
 }
