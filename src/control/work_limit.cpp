@@ -17,19 +17,29 @@ bool setWorkLimit(std::int32_t millions) {
     return true;
 }
 
-std::int64_t checkedLatticeSize(std::int64_t a, std::int64_t b, std::int64_t c, const char* what) {
+bool fitsWorkLimit(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t& size) {
+    if (a < 0 || b < 0 || c < 0) return false;
+    if (a == 0 || b == 0 || c == 0) {
+        size = 0;
+        return true;
+    }
     const std::int64_t limit = static_cast<std::int64_t>(gWorkLimit) * kMillion;
     // Each factor is checked before it multiplies, so that no product can overflow:
     // the running product stays at most the limit, below 2^41.
-    if (a < 0 || b < 0 || c < 0) throw WorkLimitExceeded(std::string(what) + ": negative size");
-    if (a == 0 || b == 0 || c == 0) return 0;
-    std::int64_t size = 1;
+    std::int64_t product = 1;
     for (const std::int64_t factor : {a, b, c}) {
-        if (factor > limit || size > limit / factor)
-            throw WorkLimitExceeded(std::string(what) + " would pass the work limit of " +
-                                    std::to_string(gWorkLimit) + " million nodes");
-        size *= factor;
+        if (factor > limit || product > limit / factor) return false;
+        product *= factor;
     }
+    size = product;
+    return true;
+}
+
+std::int64_t checkedLatticeSize(std::int64_t a, std::int64_t b, std::int64_t c, const char* what) {
+    std::int64_t size = 0;
+    if (!fitsWorkLimit(a, b, c, size))
+        throw WorkLimitExceeded(std::string(what) + " would pass the work limit of " + std::to_string(gWorkLimit) +
+                                " million nodes");
     return size;
 }
 

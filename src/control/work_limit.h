@@ -31,6 +31,10 @@ std::int32_t workLimit();
 // otherwise changes nothing and returns false.
 bool setWorkLimit(std::int32_t millions);
 
+// Whether an a x b x c lattice (each count at least 0) stays within the work limit;
+// when it does, size receives its number of nodes. No product can overflow.
+bool fitsWorkLimit(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t& size);
+
 // The number of nodes of an a x b x c lattice (each count at least 0). Throws
 // WorkLimitExceeded naming what when the product passes the work limit.
 std::int64_t checkedLatticeSize(std::int64_t a, std::int64_t b, std::int64_t c, const char* what);

@@ -29,12 +29,10 @@ struct PlacedMemo : ShapeMemo {
     double colour[3] = {0.8, 0.8, 0.8};
 };
 
-// A lattice index of the cache's box, refused when it does not fit (INT32_MIN) or lies
-// beyond the index bound.
-std::int32_t boundedIndex(std::int32_t index) {
-    if (index == INT32_MIN || index < -kLatticeIndexBound || index > kLatticeIndexBound)
-        throw WorkLimitExceeded("the placed solid's lattice cache lies too far out on the lattice");
-    return index;
+// Whether a lattice index of the cache's box fits (gridIndexFloor and gridIndexCeil
+// give INT32_MIN when it does not) within the index bound.
+bool boundedIndex(std::int32_t index) {
+    return index != INT32_MIN && index >= -kLatticeIndexBound && index <= kLatticeIndexBound;
 }
 
 } // namespace
@@ -196,22 +194,26 @@ void PlacedShape::fillCache() {
         dropCache();
         return;
     }
-    // Indices and counts are checked before anything is stored or allocated: a box
-    // too large or too far out is refused (the cache stays empty).
-    const std::int32_t imin = boundedIndex(gridIndexFloor(box_.min.x, resolution_));
-    const std::int32_t jmin = boundedIndex(gridIndexFloor(box_.min.y, resolution_));
-    const std::int32_t kmin = boundedIndex(gridIndexFloor(box_.min.z, resolution_));
-    const std::int32_t imax = boundedIndex(gridIndexCeil(box_.max.x, resolution_));
-    const std::int32_t jmax = boundedIndex(gridIndexCeil(box_.max.y, resolution_));
-    const std::int32_t kmax = boundedIndex(gridIndexCeil(box_.max.z, resolution_));
+    // Indices and counts are checked before anything is stored or allocated. A cache
+    // that would pass the work limit, or a box too far out, is not made: as outside
+    // the cache, nodes are then evaluated one by one (a lattice walk over such a box
+    // is refused by the polygoniser's own check).
+    const std::int32_t imin = gridIndexFloor(box_.min.x, resolution_);
+    const std::int32_t jmin = gridIndexFloor(box_.min.y, resolution_);
+    const std::int32_t kmin = gridIndexFloor(box_.min.z, resolution_);
+    const std::int32_t imax = gridIndexCeil(box_.max.x, resolution_);
+    const std::int32_t jmax = gridIndexCeil(box_.max.y, resolution_);
+    const std::int32_t kmax = gridIndexCeil(box_.max.z, resolution_);
     const std::int64_t ni = static_cast<std::int64_t>(imax) - imin + 1;
     const std::int64_t nj = static_cast<std::int64_t>(jmax) - jmin + 1;
     const std::int64_t nk = static_cast<std::int64_t>(kmax) - kmin + 1;
-    if (ni <= 0 || nj <= 0 || nk <= 0) {
+    std::int64_t nodes = 0;
+    if (!boundedIndex(imin) || !boundedIndex(jmin) || !boundedIndex(kmin) || !boundedIndex(imax) ||
+        !boundedIndex(jmax) || !boundedIndex(kmax) || ni <= 0 || nj <= 0 || nk <= 0 ||
+        !fitsWorkLimit(ni, nj, nk, nodes)) {
         dropCache();
         return;
     }
-    const std::int64_t nodes = checkedLatticeSize(ni, nj, nk, "the placed solid's lattice cache");
     cache_.assign(static_cast<std::size_t>(nodes), 0.0f);
     imin_ = imin;
     jmin_ = jmin;

@@ -226,7 +226,7 @@ TEST(PlacedShape, ASolidSqueezedBetweenLatticePlanesFailsItsFinalBuild) {
     EXPECT_FALSE(p.placed.mesh().positions.empty());
 }
 
-TEST(PlacedShape, LatticeCachePastTheWorkLimitOrTheLatticeIsRefused) {
+TEST(PlacedShape, LatticeCachePastTheWorkLimitIsNotMadeAndItsFinalBuildIsRefused) {
     const struct {
         const char* name;
         double depthScale;
@@ -239,15 +239,17 @@ TEST(PlacedShape, LatticeCachePastTheWorkLimitOrTheLatticeIsRefused) {
         Placed p(testing_support::circleOutline(0.5));
         p.placed.setDepthScale(row.depthScale);
         p.placed.mesh();
-        EXPECT_THROW(p.placed.sampleCell(0, 0, 0), WorkLimitExceeded);
+        // Nodes are then evaluated one by one, as outside a cache.
+        EXPECT_EQ(p.placed.sampleCell(3, 2, 0), p.placed.valueAt(Vec3(3 * kCell, 2 * kCell, 0)));
         EXPECT_TRUE(p.placed.latticeCache().empty());
         EXPECT_THROW(p.placed.ensureLevel(kLevelFinal), WorkLimitExceeded);
+        EXPECT_EQ(p.placed.level(), kLevelNothing);
     }
     // Below the limit the cache is filled as before.
     Placed p(testing_support::circleOutline(0.5));
     p.placed.setDepthScale(10.0);
     p.placed.mesh();
-    EXPECT_NO_THROW(p.placed.sampleCell(0, 0, 0));
+    p.placed.sampleCell(0, 0, 0);
     EXPECT_FALSE(p.placed.latticeCache().empty());
 }
 
