@@ -296,6 +296,11 @@ static Command gCommands[] = {
     {"ExportMesh9", KIND_EXPORT, false, NULL},
     {"ExportMesh10", KIND_EXPORT_FLAGS_TEXT, false, NULL},
     {"DumpMeshDebug", KIND_NOTHING, false, NULL},
+    /* Extension: limits, cancelling and progress */
+    {"CancelRunningCall", KIND_NOTHING, false, NULL},
+    {"GetCallProgress", KIND_FLOAT, false, NULL},
+    {"SetWorkLimit", KIND_OF_INT, false, NULL},
+    {"GetWorkLimit", KIND_INT, false, NULL},
 };
 enum { kCommandCount = sizeof gCommands / sizeof gCommands[0] };
 
