@@ -3,6 +3,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "interrupt_watch.h"
 #include "progress.h"
 #include "relief_paint.h"
 
@@ -14,6 +15,18 @@ namespace {
 void checkErrorFlag(const DesignerApi& api, const std::string& where, const char* what) {
     if (api.TakeErrorFlag())
         throw CliError(kExitLibraryFailure, where + ": the library reported a failure while " + what);
+}
+
+// Stops the program when Ctrl+C cancelled the library's call.
+void checkInterrupted(const InterruptWatch& watch) {
+    if (watch.interrupted()) throw CliError(kExitInterrupted, "interrupted");
+}
+
+// What most likely made the library refuse a stroke or a build: a surface too large for
+// its work limit (causes names what can make it so), else memory running out.
+std::string refusalReason(const DesignerApi& api, const std::string& causes) {
+    return "it would need more than the library's work limit of " + std::to_string(api.GetWorkLimit()) +
+           " million lattice nodes (" + causes + "), or more memory than there is";
 }
 
 void applyRelief(const DesignerApi& api, const SketchStroke& stroke, const SketchRelief& relief) {
@@ -61,6 +74,8 @@ void applySettings(const DesignerApi& api, const SketchStroke& stroke) {
 
 void loadSketch(const DesignerApi& api, const Sketch& sketch, std::ostream* progressOut) {
     const std::size_t total = strokeCount(sketch);
+    // Before the progress thread starts, so that it does not take the signals.
+    const InterruptWatch watch(api.CancelRunningCall);
     Progress progress(progressOut, "adding strokes");
     api.TakeErrorFlag(); // start from a clear flag
     api.ResetScene();
@@ -78,7 +93,11 @@ void loadSketch(const DesignerApi& api, const Sketch& sketch, std::ostream* prog
             const auto& q = stroke.orientation;
             api.AddStroke(static_cast<std::int32_t>(stroke.xs.size()), stroke.xs.data(), stroke.ys.data(),
                           q[0], q[1], q[2], q[3]);
-            checkErrorFlag(api, stroke.where, "adding the stroke");
+            checkInterrupted(watch);
+            if (api.TakeErrorFlag())
+                throw CliError(kExitLibraryFailure,
+                               stroke.where + ": the library refused the stroke: " +
+                                   refusalReason(api, "the outline is too large for the resolution"));
             if (api.GetShapeCount() != before + 1)
                 throw CliError(kExitLibraryFailure,
                                stroke.where +
@@ -89,6 +108,7 @@ void loadSketch(const DesignerApi& api, const Sketch& sketch, std::ostream* prog
                 checkErrorFlag(api, "resolution", "setting the resolution");
             }
             applySettings(api, stroke);
+            checkInterrupted(watch);
             ++done;
         }
     }
@@ -96,13 +116,18 @@ void loadSketch(const DesignerApi& api, const Sketch& sketch, std::ostream* prog
 }
 
 void buildFinalSurfaces(const DesignerApi& api, std::size_t strokes, std::ostream* progressOut) {
+    const InterruptWatch watch(api.CancelRunningCall);
     Progress progress(progressOut, "building the final surfaces");
     progress.setDetail(std::to_string(strokes) + (strokes == 1 ? " stroke" : " strokes"));
     api.BuildAll();
     progress.finish();
+    checkInterrupted(watch);
     if (api.TakeErrorFlag())
         throw CliError(kExitLibraryFailure,
-                       "the library reported a failure while building the final surfaces");
+                       "the library could not build the final surfaces: " +
+                           refusalReason(api, "an outline, the resolution, a depth scale, a thickness or a depth "
+                                              "offset is too large") +
+                           ", or a placement left a solid without a surface");
 }
 
 } // namespace orvenna
