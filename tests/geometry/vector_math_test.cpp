@@ -189,7 +189,9 @@ TEST(Quaternion, ReceivedOrientationsBecomeUnitQuaternions) {
             EXPECT_TRUE(equal(out, Quaternion(9, 9, 9, 9))) << "untouched";
             continue;
         }
-        if (equal(row.in, row.out)) EXPECT_TRUE(equal(out, row.in)) << "a unit quaternion stays exactly as it was";
+        if (equal(row.in, row.out)) {
+            EXPECT_TRUE(equal(out, row.in)) << "a unit quaternion stays exactly as it was";
+        }
         EXPECT_DOUBLE_EQ(out.w, row.out.w);
         EXPECT_DOUBLE_EQ(out.x, row.out.x);
         EXPECT_DOUBLE_EQ(out.y, row.out.y);
