@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: installs what is missing, then builds and tests the
-# normal configuration, the AddressSanitizer + UndefinedBehaviorSanitizer one and
-# the 32-bit Windows cross-build, whose tests run under Wine. The Windows build
-# comes last: it compares its numerics with those of the normal build.
+# normal configuration, the AddressSanitizer + UndefinedBehaviorSanitizer one (with
+# the allocation-failure session), the fuzz targets (clang, each run for a short fixed
+# time from its seed corpus; any finding fails) and the 32-bit Windows cross-build,
+# whose tests run under Wine. The Windows build comes last: it compares its numerics
+# with those of the normal build.
 # ORVENNA_JOBS sets the number of parallel jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=${ORVENNA_JOBS:-$(nproc)}
 status=0
-for preset in default asan windows; do
+for preset in default asan fuzz windows; do
   echo "== $preset build" >&2
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"

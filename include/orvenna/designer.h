@@ -2,9 +2,13 @@
  * Orvenna Designer modelling core: the C interface a host program calls.
  *
  * The library keeps all of its state inside itself; loading it is enough, there is
- * no initialisation call. Call it from one thread at a time. No call ever lets a
- * failure escape: a command that fails sets a sticky error flag, which the host
- * reads (and clears) with TakeErrorFlag.
+ * no initialisation call. Call it from one thread at a time (CancelRunningCall and
+ * GetCallProgress, at the end, are the exceptions). No call ever lets a failure
+ * escape: a command that fails sets a sticky error flag, which the host reads (and
+ * clears) with TakeErrorFlag, and leaves the scene as it was before the call (no
+ * stroke half-added, no surface half-built). When the library could not build its
+ * state while it was loaded (no memory), every command fails that way and answers 0,
+ * false or nothing.
  *
  * Valid C99 and C++.
  */
@@ -69,7 +73,11 @@ ORVENNA_API int32_t GetTotalShapeCount(void);
 
 /* Adds a stroke: count points (xs[i], ys[i]) of a closed outline (xs and ys hold count
  * floats each, read during the call only) drawn under the view orientation quaternion
- * (w, x, y, z). Fewer than 3 points, or an outline that gives no solid, change nothing. */
+ * (w, x, y, z), which is made a unit quaternion (divided by its length unless it is
+ * one to within 1e-5 squared); a zero or non-finite quaternion is refused with the
+ * error flag. Fewer than 3 points, or an outline that gives no solid, change nothing.
+ * A stroke whose surface would pass the work limit (SetWorkLimit) is not added and
+ * sets the error flag. Can be stopped with CancelRunningCall. */
 ORVENNA_API void AddStroke(int32_t count, const float* xs, const float* ys, float w, float x, float y,
                            float z);
 /* Deletes the current stroke; the entry before it becomes current. */
@@ -88,7 +96,11 @@ ORVENNA_API void SetCombineMode(int32_t mode);
  * accepts 1 .. 1000; other values are ignored and set the error flag. */
 ORVENNA_API int32_t GetResolution(void);
 ORVENNA_API void SetResolution(int32_t cellsPerUnit);
-/* Builds the final surfaces of every group (differences and intersections carved). */
+/* Builds the final surfaces of every group (differences and intersections carved).
+ * When any of them fails (no memory, a surface that would pass the work limit, a
+ * stroke whose final surface vanishes although its preview did not, a cancel), the
+ * error flag is set and every group stays as it was: IsBuilt stays false and the
+ * previews are kept. Can be stopped with CancelRunningCall. */
 ORVENNA_API void BuildAll(void);
 ORVENNA_API bool IsBuilt(void);
 /* Which stroke's boxes contain the point (x, y, z): writes a group index and a 0-based
@@ -106,7 +118,11 @@ ORVENNA_API void FetchStroke(void);
 ORVENNA_API int32_t GetFetchedStrokeSize(void);
 ORVENNA_API void CopyFetchedStroke(float* xs, float* ys);
 ORVENNA_API void ClearFetchedStroke(void);
-/* Replaces the current stroke's outline by count points (xs[i], ys[i]). */
+/* Replaces the current stroke's outline by count points (xs[i], ys[i]). Its surface is
+ * rebuilt when it is next needed (drawing, export, BuildAll), where the work limit
+ * applies; an outline whose relief raster would pass the limit is refused here, with
+ * the error flag, and the stroke keeps its outline. Can be stopped with
+ * CancelRunningCall. */
 ORVENNA_API void SetStroke(int32_t count, const float* xs, const float* ys);
 /* Collects the skeleton spheres of the current group (or of all groups), in each
  * group's own frame. */
@@ -120,7 +136,8 @@ ORVENNA_API void ClearFetchedSpheres(void);
  * Without a current stroke the getters answer their defaults and the setters do
  * nothing. */
 
-/* The view orientation the stroke was drawn under (identity by default). */
+/* The view orientation the stroke was drawn under, as the unit quaternion AddStroke
+ * made of it (identity by default). */
 ORVENNA_API void GetStrokeOrientation(float* w, float* x, float* y, float* z);
 /* Colour as integers 0..255 (default 204, 204, 204). */
 ORVENNA_API void GetShapeColour(int32_t* r, int32_t* g, int32_t* b);
@@ -250,10 +267,11 @@ ORVENNA_API void DrawScene(int32_t reserved, bool grey, bool unlitColours, int32
                            float cy, float cz, float size);
 
 /* Picks the mesh vertex under the mouse, in software: each vertex is normalised as by
- * DrawScene, rotated by the orientation (w, x, y, z) and mapped onto a width x height
- * viewport (-1..1 onto the first to last pixel, mouse origin at the top left). Among
- * the vertices within 24 pixels of (mouseX, mouseY), the one nearest to (rx, ry, rz)
- * in the rotated, normalised frame wins. Returns true and writes that vertex's
+ * DrawScene, rotated by the orientation (w, x, y, z) (made a unit quaternion as in
+ * AddStroke; a zero or non-finite one fails with the error flag) and mapped onto a
+ * width x height viewport (-1..1 onto the first to last pixel, mouse origin at the
+ * top left). Among the vertices within 24 pixels of (mouseX, mouseY), the one nearest
+ * to (rx, ry, rz) in the rotated, normalised frame wins. Returns true and writes that vertex's
  * position in scene coordinates to *outX, *outY, *outZ; otherwise returns false and
  * writes 0 to all three. outX, outY and outZ each point to one float owned by the
  * caller (a null pointer is skipped). */
@@ -302,5 +320,34 @@ ORVENNA_API void CopyFetchedTriangles(int32_t* indices);
 ORVENNA_API void CopyFetchedQuads(int32_t* indices);
 /* Empties the buffers and releases their memory. */
 ORVENNA_API void ClearFetchedMesh(void);
+
+/* ---- Extension: limits, cancelling and progress ---- */
+
+/* Any thread, at any time: asks the running AddStroke, SetStroke or BuildAll to stop.
+ * It is the only command that may be called while another thread is inside the
+ * library (GetCallProgress aside). The running call stops within about 50 ms, leaves
+ * the scene exactly as it was before it and sets the error flag (on the calling
+ * thread's next TakeErrorFlag). Without such a call running it does nothing, and no
+ * later call is affected. Safe in a signal handler (lock-free, no memory). */
+ORVENNA_API void CancelRunningCall(void);
+
+/* Any thread, at any time: the fraction done, 0 .. 1, of the running AddStroke,
+ * SetStroke or BuildAll; it never decreases while the call runs (an estimate: a
+ * stage that cannot tell its length moves it on by halves). 1 once that call has
+ * returned (until the next such call starts), 0 before the first one. */
+ORVENNA_API float GetCallProgress(void);
+
+/* The work limit, in millions of lattice nodes: no lattice that a surface is sampled
+ * on, no lattice cache of a placed stroke and no relief raster (counted in pixels) may
+ * have more. 32 at load, which leaves every example far below it (0.3 million at
+ * most) and lets a stroke across the whole drawing area at the default resolution,
+ * stretched to depth scale 3, in (2.5 million); a lattice at the limit takes some 15
+ * seconds to sample. A stroke, SetStroke or BuildAll that would pass it is refused
+ * before anything is allocated, with the error flag, the scene as before.
+ * SetWorkLimit accepts 1 .. 2000; other values set the error flag and change
+ * nothing. The limit holds until it is set again or the library is unloaded
+ * (ResetScene keeps it). */
+ORVENNA_API void SetWorkLimit(int32_t millionNodes);
+ORVENNA_API int32_t GetWorkLimit(void);
 
 #endif /* ORVENNA_DESIGNER_H */

@@ -18,7 +18,7 @@ Shape::Shape() {
     Shape::invalidate(false);
 }
 
-Shape::~Shape() = default;
+Shape::~Shape() { ShapeJournal::forget(*this); }
 
 DisplayMesh& Shape::mesh() {
     ensureLevel(kLevelPreview);
@@ -41,11 +41,22 @@ double Shape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) {
 
 void Shape::ensureLevel(ShapeLevel n) {
     if (level_ >= n) return;
+    willChange(ShapeChange::build);
     // A build may change level_ while it works (or be invalidated by an input); the
     // level it was asked for is recorded after it returns.
-    for (ShapeLevel i = level_ + 1; i <= n; ++i) {
-        build(i);
-        level_ = i;
+    try {
+        for (ShapeLevel i = level_ + 1; i <= n; ++i) {
+            build(i);
+            level_ = i;
+        }
+    } catch (...) {
+        // Never half-built: a failed build leaves no surface, and the nodes that read
+        // this one are told.
+        box_.reset();
+        mesh_.clear();
+        level_ = kLevelNothing;
+        notifyObservers();
+        throw;
     }
     notifyObservers();
 }
@@ -71,6 +82,7 @@ std::int32_t Shape::resolution() const { return resolution_; }
 
 void Shape::setResolution(std::int32_t n) {
     if (n == resolution_) return;
+    willChange(ShapeChange::surface);
     resolution_ = n;
     invalidate(true);
 }
@@ -79,6 +91,7 @@ void Shape::releaseCaches() {}
 
 void Shape::invalidate(bool deep) {
     if (level_ == kLevelNothing && !deep) return;
+    willChange(ShapeChange::surface);
     if (deep) releaseCaches();
     box_.reset();
     mesh_.clear();
@@ -90,25 +103,33 @@ ShapeLevel Shape::level() const { return level_; }
 
 void Shape::connectInput(Shape** inputSlot, Shape* newInput) {
     if (*inputSlot == newInput) return;
-    if (*inputSlot != nullptr) (*inputSlot)->removeObserver(inputChanged, this);
-    *inputSlot = newInput;
+    // The steps that can fail (registering, passing the resolution on, invalidating,
+    // each of which may need memory) come first; unregistering from the old input and
+    // storing the pointer cannot fail. Nothing in between reads the input pointer, so
+    // the order is not seen otherwise.
     if (newInput != nullptr) {
         newInput->addObserver(inputChanged, this);
-        newInput->setResolution(resolution_);
+        try {
+            newInput->setResolution(resolution_);
+            invalidate(false);
+        } catch (...) {
+            newInput->removeObserver(inputChanged, this);
+            throw;
+        }
+    } else {
+        invalidate(false);
     }
-    invalidate(false);
+    if (*inputSlot != nullptr) (*inputSlot)->removeObserver(inputChanged, this);
+    *inputSlot = newInput;
 }
 
 void Shape::addObserver(ShapeObserver fn, void* data) {
+    // Room first, so that nothing changes when there is no memory for the entry.
+    observerFunctions_.reserve(observerFunctions_.size() + 1);
+    observerData_.reserve(observerData_.size() + 1);
     removeObserver(fn, data);
     observerFunctions_.push_back(fn);
-    try {
-        observerData_.push_back(data);
-    } catch (...) {
-        // Keep the two arrays the same length.
-        observerFunctions_.pop_back();
-        throw;
-    }
+    observerData_.push_back(data);
 }
 
 void Shape::removeObserver(ShapeObserver fn, void* data) {
@@ -134,6 +155,35 @@ void Shape::colourAtCell(std::int32_t, std::int32_t, std::int32_t, double& r, do
 void Shape::exportSpheres(std::vector<Vec3>& centres, std::vector<float>& radii) {
     centres.clear();
     radii.clear();
+}
+
+std::unique_ptr<ShapeMemo> Shape::saveState(ShapeChange change) {
+    auto memo = std::make_unique<ShapeMemo>();
+    saveShapeState(*memo, change);
+    return memo;
+}
+
+void Shape::extendState(ShapeMemo& memo, ShapeChange) { memo.holdsSettings = true; }
+
+void Shape::restoreState(ShapeMemo& memo) noexcept { restoreShapeState(memo); }
+
+void Shape::saveShapeState(ShapeMemo& memo, ShapeChange change) {
+    memo.level = level_;
+    memo.box = box_;
+    memo.resolution = resolution_;
+    memo.holdsSettings = change == ShapeChange::settings;
+    // A surface about to be dropped is taken; one about to be rebuilt is copied.
+    if (change == ShapeChange::build)
+        memo.mesh.assign(mesh_);
+    else
+        memo.mesh = std::move(mesh_);
+}
+
+void Shape::restoreShapeState(ShapeMemo& memo) noexcept {
+    level_ = memo.level;
+    mesh_ = std::move(memo.mesh);
+    box_ = memo.box;
+    resolution_ = memo.resolution;
 }
 
 void Shape::inputChanged(Shape*, void* data) {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "geometry/box3.h"
 #include "geometry/vec3.h"
+#include "field/shape_journal.h"
 #include "mesh/display_mesh.h"
 
 namespace orvenna {
@@ -21,6 +24,26 @@ inline constexpr std::int32_t kDefaultResolution = 40;
 
 class Shape;
 
+// The state of a node that a journal (ShapeJournal) keeps while an operation runs:
+// what Shape itself holds; each kind adds its own fields in a derived memo.
+struct ShapeMemo {
+    virtual ~ShapeMemo() = default;
+    ShapeLevel level = kLevelNothing;
+    DisplayMesh mesh;
+    Box3 box;
+    std::int32_t resolution = kDefaultResolution;
+    bool holdsSettings = false; // whether the kind's settings are kept as well
+};
+
+// Raised when a node's final surface comes out empty although its preview was not,
+// where nothing but a degenerate placement explains it (a placed solid squeezed below
+// the lattice, a union of solids that all vanished); a difference or an intersection
+// that leaves nothing is a result, not this failure.
+class VanishedSurface : public std::runtime_error {
+public:
+    VanishedSurface() : std::runtime_error("the final surface vanished although the preview had one") {}
+};
+
 // Change callback: called with the notifying shape and the opaque pointer that was
 // registered together with the callback.
 using ShapeObserver = void (*)(Shape* source, void* data);
@@ -33,7 +56,9 @@ using ShapeObserver = void (*)(Shape* source, void* data);
 //
 // Derived nodes override build (and the field and colour operations); a build may set
 // level_ to a temporary value while it samples its own field and fills mesh_ and box_,
-// and must put level_ back before it returns.
+// and must put level_ back before it returns. A build that throws leaves the node
+// without a surface (level 0), its observers told; an open ShapeJournal then puts it
+// back as it was before the call.
 class Shape {
   public:
     // Empty mesh, reset box, no observers, resolution 40, level 0.
@@ -57,7 +82,9 @@ class Shape {
     // The field at lattice node (i, j, k): valueAt((1/resolution) * i, ... * j, ... * k).
     virtual double valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k);
     // Builds every level above the current one up to n, in turn, then tells every
-    // observer once. Nothing happens (and nobody is told) when level >= n.
+    // observer once. Nothing happens (and nobody is told) when level >= n. When a build
+    // throws, the node is left without a surface (box reset, mesh empty, level 0), its
+    // observers are told, and the exception propagates.
     virtual void ensureLevel(ShapeLevel n);
     // ensureLevel(1), then the field at p: read at the nearest lattice node through
     // sampleCell when p lies strictly within 1e-7 of it on all three axes, otherwise
@@ -80,7 +107,8 @@ class Shape {
     // Replaces the input pointer at *inputSlot (a field of the derived node) by
     // newInput: unregisters from the old input, registers inputChanged with the new
     // one and gives it this node's resolution, then invalidate(false). The same pointer
-    // again does nothing. The input is borrowed.
+    // again does nothing. The input is borrowed. Everything that can fail comes before
+    // the pointer changes: when it throws, the node still reads its former input.
     virtual void connectInput(Shape** inputSlot, Shape* newInput);
     // Registers (fn, data) at the end of the observer list; a pair already registered
     // is moved to the end, never held twice.
@@ -103,10 +131,28 @@ class Shape {
 
     // Number of registered observers.
     std::size_t observerCount() const { return observerFunctions_.size(); }
+    // The surface and its box as built so far, without building anything.
+    const DisplayMesh& builtMesh() const { return mesh_; }
+    const Box3& builtBox() const { return box_; }
 
   protected:
     // Calls every observer, in registration order, with (this, its data).
     void notifyObservers();
+    // To be called before the node changes anything of its state for change: the open
+    // journal, if any, records the node first (see ShapeJournal::noteChange).
+    void willChange(ShapeChange change) { ShapeJournal::noteChange(*this, change); }
+
+    // The journal's record of the node: a memo of the node's state for change (the
+    // surface taken rather than copied for ShapeChange::surface); a settings change
+    // adds the settings to a memo made earlier (extendState). restoreState gives the
+    // node the recorded state again and drops its caches; it tells no observer. Kinds
+    // with state of their own override all three and call the Shape versions.
+    virtual std::unique_ptr<ShapeMemo> saveState(ShapeChange change);
+    virtual void extendState(ShapeMemo& memo, ShapeChange change);
+    virtual void restoreState(ShapeMemo& memo) noexcept;
+    // Fills and restores the fields of ShapeMemo.
+    void saveShapeState(ShapeMemo& memo, ShapeChange change);
+    void restoreShapeState(ShapeMemo& memo) noexcept;
 
     ShapeLevel level_ = kLevelNothing;
     DisplayMesh mesh_;
@@ -114,8 +160,11 @@ class Shape {
     std::int32_t resolution_ = kDefaultResolution;
 
   private:
+    friend class ShapeJournal;
+
     std::vector<ShapeObserver> observerFunctions_;
     std::vector<void*> observerData_;
+    ShapeJournal* journal_ = nullptr; // the journal holding this node's record, if any
 };
 
 } // namespace orvenna

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "control/call_control.h"
+#include "control/work_limit.h"
 #include "frame/command_args.h"
 #include "frame/guard.h"
 #include "frame/module_state.h"
@@ -37,6 +39,20 @@ std::vector<Vec3> strokePoints(std::intptr_t count, const float* xs, const float
     points.reserve(static_cast<std::size_t>(count));
     for (std::intptr_t i = 0; i < count; ++i) points.emplace_back(xs[i], ys[i], 0.0);
     return points;
+}
+
+// The orientation AddStroke receives, as a unit quaternion; a zero or non-finite one
+// is refused.
+Quaternion receivedOrientation(const Quaternion& q) {
+    Quaternion unit;
+    if (!unitOrientation(q, unit)) throw std::invalid_argument("the orientation is zero or not finite");
+    return unit;
+}
+
+// Cells of the current stroke's relief raster, counted in 64 bits: a raster's width
+// times its height need not fit 32 bits.
+std::int64_t reliefCells() {
+    return static_cast<std::int64_t>(scene().reliefWidth()) * static_cast<std::int64_t>(scene().reliefHeight());
 }
 
 void writeBounds(CommandArgs& args, const Box3& box) {
@@ -175,7 +191,7 @@ ORVENNA_API int32_t GetGroupCount(void) {
     CommandArgs& args = commandArgs();
     args.clear();
     args.rewind();
-    args.setResultInteger(scene().groupCount());
+    args.setResultInteger(moduleUsable() ? scene().groupCount() : 0);
     return args.takeResultInteger();
 }
 
@@ -192,7 +208,7 @@ ORVENNA_API int32_t GetCurrentGroup(void) {
     CommandArgs& args = commandArgs();
     args.clear();
     args.rewind();
-    args.setResultInteger(scene().currentGroupIndex());
+    args.setResultInteger(moduleUsable() ? scene().currentGroupIndex() : 0);
     return args.takeResultInteger();
 }
 
@@ -200,7 +216,7 @@ ORVENNA_API int32_t GetTotalShapeCount(void) {
     CommandArgs& args = commandArgs();
     args.clear();
     args.rewind();
-    args.setResultInteger(scene().totalShapeCount());
+    args.setResultInteger(moduleUsable() ? scene().totalShapeCount() : 0);
     return args.takeResultInteger();
 }
 
@@ -218,7 +234,11 @@ ORVENNA_API void AddStroke(int32_t count, const float* xs, const float* ys, floa
     const float* px = args.readPointer<const float>();
     const float* py = args.readPointer<const float>();
     const double qw = args.readFloat(), qx = args.readFloat(), qy = args.readFloat(), qz = args.readFloat();
-    runGuarded([&] { scene().addStroke(strokePoints(n, px, py), Quaternion(qw, qx, qy, qz)); });
+    const CancellableCall call;
+    runGuarded([&] {
+        const Quaternion orientation = receivedOrientation(Quaternion(qw, qx, qy, qz));
+        scene().addStroke(strokePoints(n, px, py), orientation);
+    });
 }
 
 ORVENNA_API void DeleteCurrentShape(void) {
@@ -232,7 +252,7 @@ ORVENNA_API int32_t GetShapeCount(void) {
     CommandArgs& args = commandArgs();
     args.clear();
     args.rewind();
-    args.setResultInteger(scene().shapeCount());
+    args.setResultInteger(moduleUsable() ? scene().shapeCount() : 0);
     return args.takeResultInteger();
 }
 
@@ -249,7 +269,7 @@ ORVENNA_API int32_t GetCurrentShape(void) {
     CommandArgs& args = commandArgs();
     args.clear();
     args.rewind();
-    args.setResultInteger(scene().currentShapeIndex());
+    args.setResultInteger(moduleUsable() ? scene().currentShapeIndex() : 0);
     return args.takeResultInteger();
 }
 
@@ -295,6 +315,7 @@ ORVENNA_API void SetResolution(int32_t cellsPerUnit) {
 ORVENNA_API void BuildAll(void) {
     run([](CommandArgs& args) {
         args.rewind();
+        const CancellableCall call;
         runGuarded([] { scene().buildAll(); });
     });
 }
@@ -345,7 +366,7 @@ ORVENNA_API int32_t GetFetchedStrokeSize(void) {
     CommandArgs& args = commandArgs();
     args.clear();
     args.rewind();
-    args.setResultInteger(static_cast<std::int32_t>(moduleState().strokeBuffer.size()));
+    args.setResultInteger(moduleUsable() ? static_cast<std::int32_t>(moduleState().strokeBuffer.size()) : 0);
     return args.takeResultInteger();
 }
 
@@ -356,6 +377,7 @@ ORVENNA_API void CopyFetchedStroke(float* xs, float* ys) {
     args.rewind();
     float* outX = args.readPointer<float>();
     float* outY = args.readPointer<float>();
+    if (!moduleUsable()) return;
     const std::vector<Vec3>& buffer = moduleState().strokeBuffer;
     for (std::size_t i = 0; i < buffer.size(); ++i) {
         if (outX != nullptr) outX[i] = static_cast<float>(buffer[i].x);
@@ -366,7 +388,7 @@ ORVENNA_API void CopyFetchedStroke(float* xs, float* ys) {
 ORVENNA_API void ClearFetchedStroke(void) {
     run([](CommandArgs& args) {
         args.rewind();
-        moduleState().strokeBuffer.clear();
+        if (moduleUsable()) moduleState().strokeBuffer.clear();
     });
 }
 
@@ -379,6 +401,7 @@ ORVENNA_API void SetStroke(int32_t count, const float* xs, const float* ys) {
     const std::intptr_t n = args.readInteger();
     const float* px = args.readPointer<const float>();
     const float* py = args.readPointer<const float>();
+    const CancellableCall call;
     runGuarded([&] { scene().replaceStroke(strokePoints(n, px, py)); });
 }
 
@@ -395,7 +418,7 @@ ORVENNA_API int32_t GetFetchedSphereCount(void) {
     CommandArgs& args = commandArgs();
     args.clear();
     args.rewind();
-    args.setResultInteger(static_cast<std::int32_t>(moduleState().sphereCentres.size()));
+    args.setResultInteger(moduleUsable() ? static_cast<std::int32_t>(moduleState().sphereCentres.size()) : 0);
     return args.takeResultInteger();
 }
 
@@ -406,6 +429,7 @@ ORVENNA_API void CopyFetchedSpheres(float* xs, float* ys, float* zs, float* radi
     args.rewind();
     float* out[4];
     for (float*& p : out) p = args.readPointer<float>();
+    if (!moduleUsable()) return;
     const std::vector<Vec3>& centres = moduleState().sphereCentres;
     const std::vector<float>& r = moduleState().sphereRadii;
     for (std::size_t i = 0; i < centres.size(); ++i) {
@@ -419,6 +443,7 @@ ORVENNA_API void CopyFetchedSpheres(float* xs, float* ys, float* zs, float* radi
 ORVENNA_API void ClearFetchedSpheres(void) {
     run([](CommandArgs& args) {
         args.rewind();
+        if (!moduleUsable()) return;
         moduleState().sphereCentres.clear();
         moduleState().sphereRadii.clear();
     });
@@ -546,8 +571,7 @@ ORVENNA_API void GetReliefImage(float* cells) {
     args.rewind();
     float* out = args.readPointer<float>();
     runGuarded([&] {
-        if (out == nullptr && scene().reliefWidth() * scene().reliefHeight() > 0)
-            throw std::invalid_argument("null relief array");
+        if (out == nullptr && reliefCells() > 0) throw std::invalid_argument("null relief array");
         scene().reliefImage(out);
     });
 }
@@ -561,8 +585,7 @@ ORVENNA_API void SetReliefValues(int32_t count, const float* cells) {
     (void)args.readInteger(); // the count is not used: the raster's size decides
     const float* values = args.readPointer<const float>();
     runGuarded([&] {
-        if (values == nullptr && scene().reliefWidth() * scene().reliefHeight() > 0)
-            throw std::invalid_argument("null relief array");
+        if (values == nullptr && reliefCells() > 0) throw std::invalid_argument("null relief array");
         scene().setReliefValues(values);
     });
 }
@@ -625,4 +648,33 @@ ORVENNA_API void DumpMeshDebug(void) {
             if (!scene().dumpMesh()) throw std::runtime_error("the triangle dump could not be written");
         });
     });
+}
+
+// ---- Extension: limits, cancelling and progress ----------------------------------------
+
+ORVENNA_API void CancelRunningCall(void) {
+    // Called from any thread while another one runs a command: it touches neither the
+    // argument list nor the error flag, only the lock-free cancel request.
+    requestCancel();
+}
+
+ORVENNA_API float GetCallProgress(void) { return callProgress(); }
+
+ORVENNA_API void SetWorkLimit(int32_t millionNodes) {
+    CommandArgs& args = commandArgs();
+    args.clear();
+    args.append(kArgInteger, millionNodes);
+    args.rewind();
+    const auto limit = static_cast<std::int32_t>(args.readInteger());
+    runGuarded([&] {
+        if (!setWorkLimit(limit)) throw std::invalid_argument("work limit outside its range");
+    });
+}
+
+ORVENNA_API int32_t GetWorkLimit(void) {
+    CommandArgs& args = commandArgs();
+    args.clear();
+    args.rewind();
+    runGuardedInteger(args, [] { return workLimit(); });
+    return args.takeResultInteger();
 }

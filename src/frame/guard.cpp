@@ -2,7 +2,33 @@
 
 #include <stdexcept>
 
+#include "frame/module_state.h"
+#include "geometry/crt_rand.h"
+
 namespace orvenna {
+
+CommandUndo::CommandUndo() noexcept : randState_(crtRandState()) {}
+
+CommandUndo::~CommandUndo() {
+    if (committed_) return;
+    journal_.rollback();
+    resetCrtRand(randState_);
+}
+
+void CommandUndo::commit() noexcept {
+    journal_.commit();
+    committed_ = true;
+}
+
+void throwUnlessModuleReady() {
+    if (!moduleReady()) throw std::runtime_error("the library's state could not be built when it was loaded");
+}
+
+bool moduleUsable() noexcept {
+    if (moduleReady()) return true;
+    errorFlag() = true;
+    return false;
+}
 
 std::string copyText(const char* text) {
     if (text == nullptr) throw std::invalid_argument("null text argument");

@@ -47,6 +47,19 @@ bool registerAtExit(void (*fn)()) noexcept {
     return true;
 }
 
+namespace {
+
+// A load that failed half-way gives back what it had made, so that nothing stays
+// allocated and no command finds a half-built state.
+void releaseAtExitList() noexcept {
+    if (gAtExit == nullptr) return;
+    std::free(static_cast<void*>(gAtExit->functions));
+    delete gAtExit;
+    gAtExit = nullptr;
+}
+
+} // namespace
+
 bool attachModule() noexcept {
     if (gAtExit != nullptr) return true; // already attached
     gAtExit = new (std::nothrow) AtExitList();
@@ -58,11 +71,13 @@ bool attachModule() noexcept {
         gState = new ModuleState();
     } catch (...) {
         gState = nullptr;
+        releaseAtExitList();
         errno = ENOMEM;
         return false;
     }
     if (!registerAtExit(destroyModuleState)) {
         destroyModuleState();
+        releaseAtExitList();
         errno = ENOMEM;
         return false;
     }

@@ -30,7 +30,9 @@ DisplayMesh*& lastMesh();
 
 // Load: creates the library's own at-exit list, then constructs the module state and
 // registers its teardown on that list. Returns false (errno = ENOMEM) when the list
-// cannot be allocated, and false when the state cannot be constructed.
+// cannot be allocated, and false when the state cannot be constructed; a failed load
+// keeps nothing (moduleReady stays false, and every command then fails with the error
+// flag set).
 bool attachModule() noexcept;
 // Unload: runs the at-exit list newest first, frees it, then flushes every C stream.
 void detachModule() noexcept;

@@ -10,6 +10,8 @@ int crtRand() {
     return static_cast<int>((gRandState >> 16) & 0x7FFFu);
 }
 
+std::uint32_t crtRandState() { return gRandState; }
+
 void resetCrtRand(std::uint32_t state) { gRandState = state; }
 
 } // namespace orvenna

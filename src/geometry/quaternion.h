@@ -4,8 +4,9 @@
 
 namespace orvenna {
 
-// A rotation as four doubles (w the scalar part). Never normalised by the library:
-// a rotation is exact only for a unit quaternion.
+// A rotation as four doubles (w the scalar part). A rotation is exact only for a unit
+// quaternion; the library makes the orientations it receives unit quaternions
+// (unitOrientation) and otherwise never normalises one.
 struct Quaternion {
     double w = 1.0;
     double x = 0.0;
@@ -15,6 +16,11 @@ struct Quaternion {
     constexpr Quaternion() = default;
     constexpr Quaternion(double aw, double ax, double ay, double az) : w(aw), x(ax), y(ay), z(az) {}
 };
+
+// The orientation q stands for, as a unit quaternion: q itself when its squared norm
+// is within 1e-5 of 1 (a unit quaternion carried in floats), else q divided by its
+// norm. False (out untouched) when a component is not finite or all four are 0.
+bool unitOrientation(const Quaternion& q, Quaternion& out);
 
 // True when w, x, y and z are each exactly equal.
 bool equal(const Quaternion& a, const Quaternion& b);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "control/call_control.h"
+
 namespace orvenna {
 
 namespace {
@@ -199,6 +201,7 @@ void RasterMap::resampleFrom(const RasterMap& other) {
     const Vec3& lo = frame_.min;
     const Vec3& hi = frame_.max;
     for (std::int32_t i = 0; i < height_; ++i) {
+        checkCancelled();
         for (std::int32_t j = 0; j < width_; ++j) {
             const Vec3 q(lo.x + (hi.x - lo.x) * (static_cast<double>(j) / width_),
                          lo.y + (hi.y - lo.y) * (static_cast<double>(i) / height_), 0.0);

@@ -84,10 +84,13 @@ public:
     // For every pixel (row i, column j) writes other's value at the point
     // (min.x + (max.x - min.x) * j / width, min.y + (max.y - min.y) * i / height) of
     // this frame, so this raster takes other's nearest values at its pixel corners.
+    // A cancelled call (checked row by row) stops it part way.
     void resampleFrom(const RasterMap& other);
 
-private:
+    // width x height, 0 when either is not positive.
     std::size_t pixelCount() const;
+
+private:
     void ensurePixels();
     void ensureFixMask();
     void ensureAccumulator();

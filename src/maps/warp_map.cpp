@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "control/call_control.h"
 #include "geometry/box3.h"
 #include "geometry/internal_error.h"
 
@@ -55,11 +56,13 @@ void WarpMap::build(const std::vector<Vec3>& newSources, const std::vector<Vec3>
 
     const std::size_t n = sources.size();
     for (std::size_t b = 0; b < n; ++b) {
+        checkCancelled();
         const std::size_t c = (b + 1) % n;
         drawLine(dx, sources[b], targets[b].x - sources[b].x, sources[c], targets[c].x - sources[c].x);
         drawLine(dy, sources[b], targets[b].y - sources[b].y, sources[c], targets[c].y - sources[c].y);
     }
     for (const Vec3& s : sources) {
+        checkCancelled();
         dx.seedAt(s);
         dy.seedAt(s);
     }

@@ -21,16 +21,10 @@ void DisplayMesh::clear() {
 
 void DisplayMesh::assign(const DisplayMesh& other) {
     if (this == &other) return;
-    positions = other.positions;
-    triangles = other.triangles;
-    quads = other.quads;
-    red = other.red;
-    green = other.green;
-    blue = other.blue;
-    texCoords = other.texCoords;
-    vertexNormals = other.vertexNormals;
-    triangleNormals = other.triangleNormals;
-    quadNormals = other.quadNormals;
+    // Copied whole before anything is replaced: a copy that runs out of memory leaves
+    // this mesh as it was.
+    DisplayMesh copy = other;
+    *this = std::move(copy);
 }
 
 bool coloursConsistent(const DisplayMesh& mesh) {
@@ -73,6 +67,24 @@ void DisplayMesh::append(const DisplayMesh& other) {
     const bool normals = normalsConsistent(*this) && normalsConsistent(other);
     const bool texture = texCoordsConsistent(*this) && texCoordsConsistent(other);
 
+    // Room for everything first: once it is there nothing below can fail, so a mesh
+    // never ends up with faces that name vertices it lacks.
+    const auto grow = [](auto& to, const auto& from) { reserveRoom(to, from.size()); };
+    if (colours) {
+        grow(red, other.red);
+        grow(green, other.green);
+        grow(blue, other.blue);
+    }
+    if (normals) {
+        grow(vertexNormals, other.vertexNormals);
+        grow(triangleNormals, other.triangleNormals);
+        grow(quadNormals, other.quadNormals);
+    }
+    if (texture) grow(texCoords, other.texCoords);
+    grow(triangles, other.triangles);
+    grow(quads, other.quads);
+    grow(positions, other.positions);
+
     if (colours) {
         appendAll(red, other.red);
         appendAll(green, other.green);
@@ -98,9 +110,7 @@ void DisplayMesh::append(const DisplayMesh& other) {
     }
 
     const auto n = static_cast<std::int32_t>(positions.size());
-    triangles.reserve(triangles.size() + other.triangles.size());
     for (const Triangle& t : other.triangles) triangles.emplace_back(t.a + n, t.b + n, t.c + n);
-    quads.reserve(quads.size() + other.quads.size());
     for (const Quad& q : other.quads) quads.emplace_back(q[0] + n, q[1] + n, q[2] + n, q[3] + n);
     appendAll(positions, other.positions);
 }

@@ -33,6 +33,14 @@ struct DisplayMesh {
     void append(const DisplayMesh& other);
 };
 
+// Makes room in v for extra more elements (at least doubling the capacity when it
+// grows), so that the appends that follow cannot fail.
+template <class T>
+void reserveRoom(std::vector<T>& v, std::size_t extra) {
+    const std::size_t needed = v.size() + extra;
+    if (needed > v.capacity()) v.reserve(needed > 2 * v.capacity() ? needed : 2 * v.capacity());
+}
+
 // True without vertices; else red, green and blue all as long as positions.
 bool coloursConsistent(const DisplayMesh& mesh);
 // True without vertices; false with vertices but no face; else the three normal

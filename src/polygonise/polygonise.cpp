@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "control/call_control.h"
+#include "control/work_limit.h"
 #include "field/shape.h"
 #include "geometry/scalar.h"
 #include "mesh/weld_vertices.h"
@@ -69,79 +71,129 @@ int polygoniseCell(const Vec3 corners[8], const float values[8], DisplayMesh& me
     }
     weldVertices(cell);
 
+    // Room for both first, so that the cell's faces and vertices arrive together or
+    // not at all.
+    reserveRoom(mesh.positions, cell.positions.size());
+    reserveRoom(mesh.triangles, cell.triangles.size());
     const auto offset = static_cast<std::int32_t>(mesh.positions.size());
-    for (const Triangle& t : cell.triangles) mesh.triangles.emplace_back(t.a + offset, t.b + offset, t.c + offset);
     mesh.positions.insert(mesh.positions.end(), cell.positions.begin(), cell.positions.end());
+    for (const Triangle& t : cell.triangles) mesh.triangles.emplace_back(t.a + offset, t.b + offset, t.c + offset);
     return count;
 }
 
+namespace {
+
+bool isFinite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// A lattice index that gridIndexFloor or gridIndexCeil gave, refused when it does not
+// fit (INT32_MIN) or lies beyond the index bound.
+std::int32_t boundedIndex(std::int32_t index) {
+    if (index == INT32_MIN || index < -kLatticeIndexBound || index > kLatticeIndexBound)
+        throw WorkLimitExceeded("the region to polygonise lies too far out on the lattice");
+    return index;
+}
+
+} // namespace
+
 void polygoniseShape(Shape& shape, const Box3& box, DisplayMesh& mesh) {
-    mesh.clear();
+    // The surface is made in a mesh of its own and handed over complete: when anything
+    // fails (memory, the work limit, a cancelled call), mesh is left as it was.
+    DisplayMesh out;
+    if (!box.isValid()) {
+        mesh = std::move(out);
+        return;
+    }
+    // A box that is not finite comes from a placement the lattice cannot hold.
+    if (!isFinite(box.min) || !isFinite(box.max))
+        throw WorkLimitExceeded("the region to polygonise is not finite");
     const std::int32_t n = shape.resolution();
     const double h = 1.0 / n;
-    const std::int32_t i0 = gridIndexFloor(box.min.x, n), j0 = gridIndexFloor(box.min.y, n);
-    std::int32_t k = gridIndexFloor(box.min.z, n);
-    const std::int32_t i1 = gridIndexCeil(box.max.x, n), j1 = gridIndexCeil(box.max.y, n),
-                       k1 = gridIndexCeil(box.max.z, n);
-    // An empty box (or one whose indices do not fit) has no cells.
-    if (i0 == INT32_MIN || j0 == INT32_MIN || k == INT32_MIN || i1 == INT32_MIN || j1 == INT32_MIN ||
-        k1 == INT32_MIN)
-        return;
+    const std::int32_t i0 = boundedIndex(gridIndexFloor(box.min.x, n)), j0 = boundedIndex(gridIndexFloor(box.min.y, n));
+    std::int32_t k = boundedIndex(gridIndexFloor(box.min.z, n));
+    const std::int32_t i1 = boundedIndex(gridIndexCeil(box.max.x, n)), j1 = boundedIndex(gridIndexCeil(box.max.y, n)),
+                       k1 = boundedIndex(gridIndexCeil(box.max.z, n));
     const std::int64_t width = static_cast<std::int64_t>(i1) - i0 + 1;
     const std::int64_t height = static_cast<std::int64_t>(j1) - j0 + 1;
-    if (width < 1 || height < 1 || k > k1) return;
+    const std::int64_t depth = static_cast<std::int64_t>(k1) - k + 1;
+    if (width < 1 || height < 1 || depth < 1) {
+        mesh = std::move(out);
+        return;
+    }
+    // Refused before anything is allocated or sampled.
+    const std::int64_t nodes = checkedLatticeSize(width, height, depth, "the lattice to polygonise");
     const auto w = static_cast<std::size_t>(width);
     const auto layerSize = w * static_cast<std::size_t>(height);
 
     std::vector<float> lower(layerSize), upper(layerSize);
-    auto fillLayer = [&](std::vector<float>& layer, std::int32_t kk) {
-        for (std::int32_t j = j0; j <= j1; ++j)
-            for (std::int32_t i = i0; i <= i1; ++i)
-                layer[static_cast<std::size_t>(j - j0) * w + static_cast<std::size_t>(i - i0)] =
-                    static_cast<float>(shape.sampleCell(i, j, kk));
-    };
-    fillLayer(lower, k);
+    {
+        // Sampling and the cells take most of the time; welding and decimating the rest.
+        const ProgressSpan sampling(0.0, 0.85);
+        WorkMeter meter(nodes);
+        auto fillLayer = [&](std::vector<float>& layer, std::int32_t kk) {
+            for (std::int32_t j = j0; j <= j1; ++j)
+                for (std::int32_t i = i0; i <= i1; ++i) {
+                    layer[static_cast<std::size_t>(j - j0) * w + static_cast<std::size_t>(i - i0)] =
+                        static_cast<float>(shape.sampleCell(i, j, kk));
+                    meter.step();
+                }
+        };
+        fillLayer(lower, k);
 
-    Vec3 corners[8];
-    float values[8];
-    while (k < k1) {
-        const double z0 = k * h, z1 = h + z0;
-        ++k;
-        fillLayer(upper, k);
-        for (std::int32_t j = j0; j < j1; ++j) {
-            const double y0 = j * h, y1 = h + y0;
-            for (std::int32_t i = i0; i < i1; ++i) {
-                const double x0 = i * h, x1 = h + x0;
-                const std::size_t o = static_cast<std::size_t>(j - j0) * w + static_cast<std::size_t>(i - i0);
-                values[0] = lower[o];
-                values[1] = lower[o + 1];
-                values[2] = lower[o + w + 1];
-                values[3] = lower[o + w];
-                values[4] = upper[o];
-                values[5] = upper[o + 1];
-                values[6] = upper[o + w + 1];
-                values[7] = upper[o + w];
-                corners[0] = {x0, y0, z0};
-                corners[1] = {x1, y0, z0};
-                corners[2] = {x1, y1, z0};
-                corners[3] = {x0, y1, z0};
-                corners[4] = {x0, y0, z1};
-                corners[5] = {x1, y0, z1};
-                corners[6] = {x1, y1, z1};
-                corners[7] = {x0, y1, z1};
-                polygoniseCell(corners, values, mesh);
+        Vec3 corners[8];
+        float values[8];
+        while (k < k1) {
+            const double z0 = k * h, z1 = h + z0;
+            ++k;
+            fillLayer(upper, k);
+            for (std::int32_t j = j0; j < j1; ++j) {
+                const double y0 = j * h, y1 = h + y0;
+                for (std::int32_t i = i0; i < i1; ++i) {
+                    const double x0 = i * h, x1 = h + x0;
+                    const std::size_t o = static_cast<std::size_t>(j - j0) * w + static_cast<std::size_t>(i - i0);
+                    values[0] = lower[o];
+                    values[1] = lower[o + 1];
+                    values[2] = lower[o + w + 1];
+                    values[3] = lower[o + w];
+                    values[4] = upper[o];
+                    values[5] = upper[o + 1];
+                    values[6] = upper[o + w + 1];
+                    values[7] = upper[o + w];
+                    corners[0] = {x0, y0, z0};
+                    corners[1] = {x1, y0, z0};
+                    corners[2] = {x1, y1, z0};
+                    corners[3] = {x0, y1, z0};
+                    corners[4] = {x0, y0, z1};
+                    corners[5] = {x1, y0, z1};
+                    corners[6] = {x1, y1, z1};
+                    corners[7] = {x0, y1, z1};
+                    polygoniseCell(corners, values, out);
+                }
+                checkCancelled();
             }
+            std::swap(lower, upper);
         }
-        std::swap(lower, upper);
     }
+    std::vector<float>().swap(lower);
+    std::vector<float>().swap(upper);
 
-    TriMesh whole;
-    whole.positions = std::move(mesh.positions);
-    whole.triangles = std::move(mesh.triangles);
-    weldVertices(whole);
-    mesh.positions = std::move(whole.positions);
-    mesh.triangles = std::move(whole.triangles);
-    decimate(mesh, kDecimationRatio);
+    {
+        const ProgressSpan welding(0.85, 0.9);
+        TriMesh whole;
+        whole.positions = std::move(out.positions);
+        whole.triangles = std::move(out.triangles);
+        weldVertices(whole);
+        out.positions = std::move(whole.positions);
+        out.triangles = std::move(whole.triangles);
+    }
+    checkCancelled();
+    {
+        const ProgressSpan decimating(0.9, 1.0);
+        decimate(out, kDecimationRatio);
+    }
+    // The decimation keeps its input when it is stopped (it restores it on any
+    // failure): a cancelled call stops here.
+    checkCancelled();
+    mesh = std::move(out);
 }
 
 } // namespace orvenna

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "control/call_control.h"
 #include "export/exporters.h"
+#include "field/shape_journal.h"
 #include "mesh/triangle_dump.h"
 #include "shapes/blob_shape.h"
 #include "shapes/combine_shape.h"
@@ -49,13 +51,15 @@ struct NewChain {
     ~NewChain() {
         if (committed) return;
         if (relinked != nullptr) {
-            // Connecting stores the pointer before it registers the observer, so even a
-            // failed registration leaves the entry reading its former input again.
+            // The entry was recorded when it was pointed at the new node, so pointing it
+            // back needs no memory; a connection that fails changes nothing.
             try {
                 relinked->setInputB(relinkedFrom);
             } catch (...) {
             }
         }
+        // The new nodes go: their states need no record.
+        const ShapeJournal::Pause pause;
         if (history != nullptr) {
             history->setInputA(nullptr);
             history->setInputB(nullptr);
@@ -119,6 +123,9 @@ BlobShape* Scene::currentBlob() const {
 // ---- groups ------------------------------------------------------------------------
 
 void Scene::reset() {
+    // The group that ends the reset is made first: when there is no memory for it,
+    // nothing has changed.
+    auto fresh = std::make_unique<ShapeGroup>();
     displayMesh_.clear();
     while (!groups_.empty()) {
         if (groups_.size() == 1 && totalShapeCount() == 0) break;
@@ -126,16 +133,20 @@ void Scene::reset() {
         deleteGroup();
     }
     groups_.clear();
-    addGroup();
+    groups_.push_back(std::move(fresh)); // the cleared list keeps its room: cannot fail
     currentGroup_ = 0;
 }
 
 void Scene::addGroup() {
-    groups_.push_back(std::make_unique<ShapeGroup>());
+    auto group = std::make_unique<ShapeGroup>();
+    groups_.push_back(std::move(group));
     currentGroup_ = groupCount() - 1;
 }
 
 void Scene::deleteGroup() {
+    // The only group is replaced by a new one, made before anything is deleted.
+    std::unique_ptr<ShapeGroup> replacement;
+    if (groups_.size() <= 1) replacement = std::make_unique<ShapeGroup>();
     ShapeGroup* g = group();
     if (g != nullptr) {
         while (!g->shapes.empty()) {
@@ -145,7 +156,11 @@ void Scene::deleteGroup() {
         groups_.erase(groups_.begin() + currentGroup_);
     }
     currentGroup_ = currentGroup_ - 1 < 0 ? 0 : currentGroup_ - 1;
-    if (groups_.empty()) addGroup();
+    if (groups_.empty()) {
+        if (replacement == nullptr) replacement = std::make_unique<ShapeGroup>();
+        groups_.push_back(std::move(replacement));
+        currentGroup_ = 0;
+    }
 }
 
 void Scene::setGroupTransform(const Vec3& offset, float scale) {
@@ -292,8 +307,10 @@ void Scene::setResolution(std::int32_t cellsPerUnit) {
 
 void Scene::buildAll() {
     CurrentGroupRestorer restore(currentGroup_);
-    for (std::int32_t i = 0; i < groupCount(); ++i) {
+    const std::int32_t count = groupCount();
+    for (std::int32_t i = 0; i < count; ++i) {
         currentGroup_ = i;
+        const ProgressSpan part(static_cast<double>(i) / count, static_cast<double>(i + 1) / count);
         CombineShape* last = groups_[static_cast<std::size_t>(i)]->lastShape();
         if (last != nullptr) last->ensureLevel(2);
     }
@@ -468,9 +485,10 @@ void Scene::copyStroke(std::vector<Vec3>& out) const {
     if (BlobShape* b = currentBlob()) b->stroke(out);
 }
 
-void Scene::collectSpheres(bool allGroups, std::vector<Vec3>& centres, std::vector<float>& radii) {
-    centres.clear();
-    radii.clear();
+void Scene::collectSpheres(bool allGroups, std::vector<Vec3>& outCentres, std::vector<float>& outRadii) {
+    // Collected aside and handed over whole: a failure leaves both arrays as they were.
+    std::vector<Vec3> centres;
+    std::vector<float> radii;
     CurrentGroupRestorer restore(currentGroup_);
     const std::int32_t only = currentGroup_;
     for (std::int32_t i = 0; i < groupCount(); ++i) {
@@ -484,6 +502,8 @@ void Scene::collectSpheres(bool allGroups, std::vector<Vec3>& centres, std::vect
         centres.insert(centres.end(), c.begin(), c.end());
         radii.insert(radii.end(), r.begin(), r.end());
     }
+    outCentres.swap(centres);
+    outRadii.swap(radii);
 }
 
 // ---- display mesh, export, dump ---------------------------------------------------------
@@ -491,7 +511,9 @@ void Scene::collectSpheres(bool allGroups, std::vector<Vec3>& centres, std::vect
 DisplayMesh& Scene::gatherMesh(bool allGroups) {
     CurrentGroupRestorer restore(currentGroup_);
     const std::int32_t only = currentGroup_;
-    displayMesh_.clear();
+    // Gathered aside and handed over whole: a gathering that fails leaves the display
+    // mesh of the one before.
+    DisplayMesh gathered;
     for (std::int32_t i = 0; i < groupCount(); ++i) {
         if (!allGroups && i != only) continue;
         currentGroup_ = i;
@@ -501,8 +523,9 @@ DisplayMesh& Scene::gatherMesh(bool allGroups) {
         DisplayMesh part;
         part.assign(last->mesh());
         g.colourGroupMesh(part, *last);
-        displayMesh_.append(part);
+        gathered.append(part);
     }
+    displayMesh_ = std::move(gathered);
     return displayMesh_;
 }
 

@@ -1,5 +1,6 @@
 #include "scene/shape_group.h"
 
+#include "field/shape_journal.h"
 #include "geometry/scalar.h"
 #include "shapes/blob_shape.h"
 #include "shapes/combine_shape.h"
@@ -15,7 +16,9 @@ void destroyChain(CombineShape* p) {
     MirrorShape* mirror = t != nullptr ? static_cast<MirrorShape*>(t->inputB()) : nullptr;
     Shape* blob = placed != nullptr ? placed->input() : nullptr;
     // Inputs are borrowed and a node does not unregister itself when destroyed, so every
-    // connection is cut first.
+    // connection is cut first. Only nodes of the chain are touched, and they go: their
+    // states need no record (and cutting the connections then needs no memory).
+    const ShapeJournal::Pause pause;
     if (placed != nullptr) placed->setInput(nullptr);
     if (mirror != nullptr) mirror->setInput(nullptr);
     if (t != nullptr) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "control/call_control.h"
+#include "control/work_limit.h"
 #include "geometry/box3.h"
 #include "geometry/scalar.h"
 #include "polygonise/polygonise.h"
@@ -17,29 +19,82 @@ constexpr double kRadiusFactor = 0.6111111111111112;
 constexpr double kOutlineMark = 2.0;
 
 // Relief raster size along one axis: 256 pixels per unit of the extent, truncated, at
-// least 4, raised to a multiple of 4.
+// least 4, raised to a multiple of 4. An extent whose size does not fit the work limit
+// (or is not finite) is refused.
 std::int32_t reliefSize(double extent) {
-    std::int32_t n = truncToInt32(extent * 512 * 0.5);
+    const double pixels = extent * 512 * 0.5;
+    const double largest = static_cast<double>(workLimit()) * 1e6;
+    if (!(pixels < largest)) throw WorkLimitExceeded("the relief raster would pass the work limit");
+    std::int32_t n = truncToInt32(pixels);
     if (n < 4) n = 4;
     while (n % 4 != 0) ++n;
     return n;
 }
 
+// What a journal keeps for a blob.
+struct BlobMemo : ShapeMemo {
+    std::vector<Vec3> stroke;
+    WarpMap warp;
+    std::vector<Vec3> centres;
+    std::vector<float> weights;
+    RasterMap relief; // only with holdsSettings
+    float frontRelief = 0.025f;
+    float backRelief = 0.025f;
+};
+
 } // namespace
 
 BlobShape::BlobShape() = default;
 
+std::unique_ptr<ShapeMemo> BlobShape::saveState(ShapeChange change) {
+    auto memo = std::make_unique<BlobMemo>();
+    memo->stroke = stroke_;
+    memo->warp = warp_;
+    memo->centres = centres_;
+    memo->weights = weights_;
+    if (change == ShapeChange::settings) memo->relief = relief_;
+    memo->frontRelief = frontRelief_;
+    memo->backRelief = backRelief_;
+    // Last: it may take the surface, after which nothing may fail.
+    saveShapeState(*memo, change);
+    return memo;
+}
+
+void BlobShape::extendState(ShapeMemo& memo, ShapeChange change) {
+    auto& m = static_cast<BlobMemo&>(memo);
+    if (change != ShapeChange::settings || m.holdsSettings) return;
+    m.relief = relief_;
+    m.holdsSettings = true;
+}
+
+void BlobShape::restoreState(ShapeMemo& memo) noexcept {
+    restoreShapeState(memo);
+    auto& m = static_cast<BlobMemo&>(memo);
+    stroke_ = std::move(m.stroke);
+    warp_ = std::move(m.warp);
+    centres_ = std::move(m.centres);
+    weights_ = std::move(m.weights);
+    if (m.holdsSettings) relief_ = std::move(m.relief);
+    frontRelief_ = m.frontRelief;
+    backRelief_ = m.backRelief;
+}
+
 void BlobShape::setStroke(const std::vector<Vec3>& points) {
-    const RasterMap kept = relief_;
-    stroke_ = points;
-    relief_.reset();
+    // The new outline and raster are made aside (the raster refused when it would pass
+    // the work limit) and take their places only when complete.
     Box3 box;
     box.addPoints(points);
     box = scaledAboutCentre(box, 1.1, 1.1, 1.1);
     const std::int32_t w = reliefSize(box.max.x - box.min.x);
     const std::int32_t h = reliefSize(box.max.y - box.min.y);
-    relief_.init(w, h, box, 0.0);
-    if (!kept.isLazy()) relief_.resampleFrom(kept);
+    checkedLatticeSize(w, h, 1, "the relief raster");
+    RasterMap relief;
+    relief.init(w, h, box, 0.0);
+    if (!relief_.isLazy()) relief.resampleFrom(relief_);
+    std::vector<Vec3> stroke = points;
+    willChange(ShapeChange::settings);
+    stroke_.swap(stroke);
+    relief_ = std::move(relief);
     invalidate(false);
 }
 
@@ -52,7 +107,10 @@ void BlobShape::build(ShapeLevel) {
     warp_.reset();
 
     std::vector<float> radii;
-    buildContourSkeleton(stroke_, centres_, radii);
+    {
+        const ProgressSpan skeleton(0.0, 0.15);
+        buildContourSkeleton(stroke_, centres_, radii);
+    }
 
     Box3 box = sphereBounds(centres_, radii, 1.0);
     box.addPoints(stroke_);
@@ -78,9 +136,19 @@ void BlobShape::build(ShapeLevel) {
     // The warp is still empty: the targets lie on the silhouette of the unwarped field.
     std::vector<Vec3> targets;
     targets.reserve(samples.size());
-    for (const Vec3& c : samples) targets.push_back(projectToSurface(*this, c, resolution_, centres_));
-    warp_.build(samples, targets);
-    polygoniseShape(*this, box_, mesh_);
+    {
+        const ProgressSpan projection(0.15, 0.25);
+        for (const Vec3& c : samples) {
+            checkCancelled();
+            targets.push_back(projectToSurface(*this, c, resolution_, centres_));
+            reportProgress(static_cast<double>(targets.size()) / static_cast<double>(samples.size()));
+        }
+        warp_.build(samples, targets);
+    }
+    {
+        const ProgressSpan surface(0.25, 1.0);
+        polygoniseShape(*this, box_, mesh_);
+    }
     level_ = kLevelNothing;
 }
 
@@ -124,7 +192,8 @@ void BlobShape::exportSpheres(std::vector<Vec3>& centres, std::vector<float>& ra
 }
 
 void BlobShape::setReliefValues(const float* values) {
-    const std::size_t cells = static_cast<std::size_t>(relief_.width()) * static_cast<std::size_t>(relief_.height());
+    willChange(ShapeChange::settings);
+    const std::size_t cells = relief_.pixelCount();
     // A value that is not a number (or infinite) carries no height: that pixel keeps
     // what it had.
     for (std::size_t i = 0; i < cells; ++i)
@@ -136,18 +205,20 @@ void BlobShape::reliefImage(float* out) const {
     RasterMap copy = relief_;
     for (const Vec3& s : stroke_)
         if (absolute(copy.lookup(s)) < 0.005) copy.writeAt(s, kOutlineMark);
-    const std::size_t cells = static_cast<std::size_t>(copy.width()) * static_cast<std::size_t>(copy.height());
+    const std::size_t cells = copy.pixelCount();
     for (std::size_t i = 0; i < cells; ++i) out[i] = static_cast<float>(copy.pixel(static_cast<std::int32_t>(i)));
 }
 
 void BlobShape::setFrontRelief(float f) {
     if (!std::isfinite(f) || absolute(static_cast<double>(f) - frontRelief_) < 1e-7) return;
+    willChange(ShapeChange::surface);
     frontRelief_ = f;
     invalidate(false);
 }
 
 void BlobShape::setBackRelief(float f) {
     if (!std::isfinite(f) || absolute(static_cast<double>(f) - backRelief_) < 1e-7) return;
+    willChange(ShapeChange::surface);
     backRelief_ = f;
     invalidate(false);
 }

@@ -32,7 +32,9 @@ public:
 
     // Replaces the outline (points in drawing order, closed implicitly), sizes the relief
     // raster to the outline at 256 pixels per unit (at least 4 x 4, multiples of 4) and
-    // carries painted relief over onto it; invalidates.
+    // carries painted relief over onto it; invalidates. A raster that would pass the
+    // work limit is refused (WorkLimitExceeded) before anything changes; any other
+    // failure also leaves the blob as it was.
     virtual void setStroke(const std::vector<Vec3>& points);
     // Replaces out by a copy of the outline.
     virtual void stroke(std::vector<Vec3>& out) const;
@@ -54,6 +56,13 @@ public:
 
     const std::vector<Vec3>& centres() const { return centres_; }
     const std::vector<float>& weights() const { return weights_; }
+
+protected:
+    // The memo keeps the outline, the skeleton, the warp and the relief factors; the
+    // relief raster (which can be large) only for a settings change.
+    std::unique_ptr<ShapeMemo> saveState(ShapeChange change) override;
+    void extendState(ShapeMemo& memo, ShapeChange change) override;
+    void restoreState(ShapeMemo& memo) noexcept override;
 
 private:
     std::vector<Vec3> stroke_;

@@ -10,15 +10,34 @@ namespace {
 constexpr double kEmpty = -0.5;
 constexpr double kGrey = 0.8;
 constexpr double kSnapTolerance = 1e-7;
+
+// The setting a journal keeps for a combine node.
+struct CombineMemo : ShapeMemo {
+    std::int32_t mode = 0;
+};
+
 } // namespace
 
 CombineShape::CombineShape() = default;
+
+std::unique_ptr<ShapeMemo> CombineShape::saveState(ShapeChange change) {
+    auto memo = std::make_unique<CombineMemo>();
+    saveShapeState(*memo, change);
+    memo->mode = mode_;
+    return memo;
+}
+
+void CombineShape::restoreState(ShapeMemo& memo) noexcept {
+    restoreShapeState(memo);
+    mode_ = static_cast<const CombineMemo&>(memo).mode;
+}
 
 void CombineShape::setInputA(Shape* shape) { connectInput(&inputA_, shape); }
 void CombineShape::setInputB(Shape* shape) { connectInput(&inputB_, shape); }
 
 void CombineShape::setMode(std::int32_t m) {
     if (m == mode_) return;
+    willChange(ShapeChange::settings);
     invalidate(false);
     mode_ = m;
 }
@@ -82,6 +101,8 @@ void CombineShape::build(ShapeLevel level) {
             // Only the inputs' fields are read: their previews suffice.
             inputA_->ensureLevel(kLevelPreview);
             inputB_->ensureLevel(kLevelPreview);
+            const bool inputsHadSurface =
+                !inputA_->mesh().positions.empty() || !inputB_->mesh().positions.empty();
             level_ = kLevelFinal;
             mesh_.clear();
             box_.reset();
@@ -91,6 +112,10 @@ void CombineShape::build(ShapeLevel level) {
             box_.reset();
             box_.addPoints(mesh_.positions);
             level_ = kLevelPreview;
+            // A union holds every solid of its inputs: when all of them vanish on the
+            // lattice the placement is degenerate. (An intersection or a difference may
+            // rightly leave nothing.)
+            if (mode_ == 0 && inputsHadSurface && mesh_.positions.empty()) throw VanishedSurface();
         }
     } else if (mode_ == 4 && inputA_ != nullptr) {
         inputA_->ensureLevel(level);
@@ -208,6 +233,7 @@ void CombineShape::exportSpheres(std::vector<Vec3>& centres, std::vector<float>&
 
 void CombineShape::setResolution(std::int32_t n) {
     if (n == resolution_) return;
+    willChange(ShapeChange::surface);
     resolution_ = n;
     invalidate(true);
     if (inputA_ != nullptr) inputA_->setResolution(n);

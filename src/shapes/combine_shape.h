@@ -12,7 +12,8 @@ namespace orvenna {
 // min(fA, fB); 2 B minus A max(-0.5, min(-fA, fB)); 3 A minus B max(-0.5, min(fA, -fB));
 // 4 A only; 5 B only; any other -0.5. A node with one input reads that input in modes
 // 0 to 3. The preview shows both input surfaces; the final level polygonises the
-// combined field.
+// combined field. A union whose final surface comes out empty although an input's
+// preview was not fails (VanishedSurface): its inputs vanished on the lattice.
 class CombineShape : public Shape {
 public:
     CombineShape();
@@ -39,6 +40,10 @@ public:
 
     // The mode table for two values.
     static double combine(std::int32_t mode, double fA, double fB);
+
+protected:
+    std::unique_ptr<ShapeMemo> saveState(ShapeChange change) override;
+    void restoreState(ShapeMemo& memo) noexcept override;
 
 private:
     std::int32_t mode_ = 0;

@@ -6,7 +6,32 @@
 
 namespace orvenna {
 
+namespace {
+
+// The settings a journal keeps for a mirror node.
+struct MirrorMemo : ShapeMemo {
+    float planeValue = 0.0f;
+    std::int32_t axis = 2;
+};
+
+} // namespace
+
 MirrorShape::MirrorShape() = default;
+
+std::unique_ptr<ShapeMemo> MirrorShape::saveState(ShapeChange change) {
+    auto memo = std::make_unique<MirrorMemo>();
+    saveShapeState(*memo, change);
+    memo->planeValue = planeValue_;
+    memo->axis = axis_;
+    return memo;
+}
+
+void MirrorShape::restoreState(ShapeMemo& memo) noexcept {
+    restoreShapeState(memo);
+    const auto& m = static_cast<const MirrorMemo&>(memo);
+    planeValue_ = m.planeValue;
+    axis_ = m.axis;
+}
 
 Vec3 MirrorShape::mirrorPoint(const Vec3& p) const {
     Vec3 m = p;
@@ -22,6 +47,7 @@ void MirrorShape::setInput(Shape* shape) { connectInput(&input_, shape); }
 void MirrorShape::setPlaneValue(float v) {
     if (!std::isfinite(v)) return;
     if (v == planeValue_ || absolute(static_cast<double>(v) - planeValue_) < 1e-7) return;
+    willChange(ShapeChange::settings);
     planeValue_ = v;
     invalidate(false);
 }
@@ -29,6 +55,7 @@ void MirrorShape::setPlaneValue(float v) {
 void MirrorShape::setAxis(std::int32_t a) {
     const auto axis = static_cast<std::uint32_t>(a);
     if (a == axis_ || axis > 2) return;
+    willChange(ShapeChange::settings);
     axis_ = a;
     invalidate(false);
 }
@@ -58,6 +85,7 @@ void MirrorShape::build(ShapeLevel level) {
 
 void MirrorShape::setResolution(std::int32_t n) {
     if (n == resolution_) return;
+    willChange(ShapeChange::surface);
     resolution_ = n;
     invalidate(true);
     if (input_ != nullptr) input_->setResolution(n);

@@ -37,6 +37,10 @@ public:
     // p with its coordinate on the mirror axis replaced by planeValue minus it.
     Vec3 mirrorPoint(const Vec3& p) const;
 
+protected:
+    std::unique_ptr<ShapeMemo> saveState(ShapeChange change) override;
+    void restoreState(ShapeMemo& memo) noexcept override;
+
 private:
     Shape* input_ = nullptr;
     float planeValue_ = 0.0f;

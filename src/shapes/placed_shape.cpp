@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "control/call_control.h"
+#include "control/work_limit.h"
 #include "geometry/box3.h"
 #include "geometry/scalar.h"
 #include "polygonise/polygonise.h"
@@ -17,11 +19,52 @@ bool isFinite(const Quaternion& q) {
     return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
 }
 
+// The settings a journal keeps for a placed node.
+struct PlacedMemo : ShapeMemo {
+    Quaternion orientation;
+    double depthOffset = 0.0;
+    double depthScale = 1.0;
+    Vec3 tilt;
+    double thickness = 0.0;
+    double colour[3] = {0.8, 0.8, 0.8};
+};
+
+// Whether a lattice index of the cache's box fits (gridIndexFloor and gridIndexCeil
+// give INT32_MIN when it does not) within the index bound.
+bool boundedIndex(std::int32_t index) {
+    return index != INT32_MIN && index >= -kLatticeIndexBound && index <= kLatticeIndexBound;
+}
+
 } // namespace
 
 PlacedShape::PlacedShape() = default;
 
-void PlacedShape::dropCache() {
+std::unique_ptr<ShapeMemo> PlacedShape::saveState(ShapeChange change) {
+    auto memo = std::make_unique<PlacedMemo>();
+    saveShapeState(*memo, change);
+    memo->orientation = orientation_;
+    memo->depthOffset = depthOffset_;
+    memo->depthScale = depthScale_;
+    memo->tilt = tilt_;
+    memo->thickness = thickness_;
+    for (int c = 0; c < 3; ++c) memo->colour[c] = colour_[c];
+    return memo;
+}
+
+void PlacedShape::restoreState(ShapeMemo& memo) noexcept {
+    restoreShapeState(memo);
+    auto& m = static_cast<PlacedMemo&>(memo);
+    orientation_ = m.orientation;
+    depthOffset_ = m.depthOffset;
+    depthScale_ = m.depthScale;
+    tilt_ = m.tilt;
+    thickness_ = m.thickness;
+    for (int c = 0; c < 3; ++c) colour_[c] = m.colour[c];
+    cacheBuilding_ = false;
+    dropCache();
+}
+
+void PlacedShape::dropCache() noexcept {
     cache_.clear();
     cache_.shrink_to_fit();
     ni_ = nj_ = nk_ = 0;
@@ -36,6 +79,7 @@ void PlacedShape::setInput(Shape* shape) {
 void PlacedShape::setWithTolerance(double& field, double value, double bound) {
     if (!std::isfinite(value)) return;
     if (value == field || absolute(value - field) < bound) return;
+    willChange(ShapeChange::settings);
     dropCache();
     invalidate(false);
     field = value;
@@ -54,6 +98,7 @@ void PlacedShape::setTiltY(double x) { setWithTolerance(tilt_.y, x, kParameterTo
 
 void PlacedShape::setOrientation(const Quaternion& q) {
     if (!isFinite(q) || equal(q, orientation_)) return;
+    willChange(ShapeChange::settings);
     dropCache();
     invalidate(false);
     orientation_ = q;
@@ -62,6 +107,7 @@ void PlacedShape::setOrientation(const Quaternion& q) {
 void PlacedShape::setThickness(double x) {
     if (!std::isfinite(x)) return;
     if (x == thickness_ || absolute(x - thickness_) < kParameterTolerance) return;
+    willChange(ShapeChange::settings);
     thickness_ = maximum(x, 0.0);
     dropCache();
     invalidate(false);
@@ -73,6 +119,7 @@ void PlacedShape::setColour(double r, double g, double b) {
     const bool close = absolute(r - colour_[0]) < kParameterTolerance && absolute(g - colour_[1]) < kParameterTolerance &&
                        absolute(b - colour_[2]) < kParameterTolerance;
     if (same || close) return;
+    willChange(ShapeChange::settings);
     colour_[0] = r;
     colour_[1] = g;
     colour_[2] = b;
@@ -131,9 +178,13 @@ void PlacedShape::build(ShapeLevel level) {
         box_.reset();
         box_.addPoints(mesh_.positions);
         box_ = scaledAboutCentre(box_, 1.1, 1.1, 1.1);
+        const bool previewHadSurface = !mesh_.positions.empty();
         level_ = kLevelFinal;
         polygoniseShape(*this, box_, mesh_);
         level_ = kLevelNothing;
+        // The field is the input's, moved: only a degenerate placement (a depth scale
+        // that squeezes the solid between two lattice planes, say) loses it.
+        if (previewHadSurface && mesh_.positions.empty()) throw VanishedSurface();
     }
 }
 
@@ -143,26 +194,45 @@ void PlacedShape::fillCache() {
         dropCache();
         return;
     }
-    imin_ = gridIndexFloor(box_.min.x, resolution_);
-    jmin_ = gridIndexFloor(box_.min.y, resolution_);
-    kmin_ = gridIndexFloor(box_.min.z, resolution_);
-    imax_ = gridIndexCeil(box_.max.x, resolution_);
-    jmax_ = gridIndexCeil(box_.max.y, resolution_);
-    kmax_ = gridIndexCeil(box_.max.z, resolution_);
-    ni_ = imax_ - imin_ + 1;
-    nj_ = jmax_ - jmin_ + 1;
-    nk_ = kmax_ - kmin_ + 1;
-    if (ni_ <= 0 || nj_ <= 0 || nk_ <= 0) {
+    // Indices and counts are checked before anything is stored or allocated. A cache
+    // that would pass the work limit, or a box too far out, is not made: as outside
+    // the cache, nodes are then evaluated one by one (a lattice walk over such a box
+    // is refused by the polygoniser's own check).
+    const std::int32_t imin = gridIndexFloor(box_.min.x, resolution_);
+    const std::int32_t jmin = gridIndexFloor(box_.min.y, resolution_);
+    const std::int32_t kmin = gridIndexFloor(box_.min.z, resolution_);
+    const std::int32_t imax = gridIndexCeil(box_.max.x, resolution_);
+    const std::int32_t jmax = gridIndexCeil(box_.max.y, resolution_);
+    const std::int32_t kmax = gridIndexCeil(box_.max.z, resolution_);
+    const std::int64_t ni = static_cast<std::int64_t>(imax) - imin + 1;
+    const std::int64_t nj = static_cast<std::int64_t>(jmax) - jmin + 1;
+    const std::int64_t nk = static_cast<std::int64_t>(kmax) - kmin + 1;
+    std::int64_t nodes = 0;
+    if (!boundedIndex(imin) || !boundedIndex(jmin) || !boundedIndex(kmin) || !boundedIndex(imax) ||
+        !boundedIndex(jmax) || !boundedIndex(kmax) || ni <= 0 || nj <= 0 || nk <= 0 ||
+        !fitsWorkLimit(ni, nj, nk, nodes)) {
         dropCache();
         return;
     }
-    cache_.assign(static_cast<std::size_t>(ni_) * static_cast<std::size_t>(nj_) * static_cast<std::size_t>(nk_), 0.0f);
+    cache_.assign(static_cast<std::size_t>(nodes), 0.0f);
+    imin_ = imin;
+    jmin_ = jmin;
+    kmin_ = kmin;
+    imax_ = imax;
+    jmax_ = jmax;
+    kmax_ = kmax;
+    ni_ = static_cast<std::int32_t>(ni);
+    nj_ = static_cast<std::int32_t>(nj);
+    nk_ = static_cast<std::int32_t>(nk);
     const double h = 1.0 / resolution_;
+    WorkMeter meter(nodes);
     std::size_t index = 0;
     for (std::int32_t k = kmin_; k <= kmax_; ++k)
         for (std::int32_t j = jmin_; j <= jmax_; ++j)
-            for (std::int32_t i = imin_; i <= imax_; ++i)
+            for (std::int32_t i = imin_; i <= imax_; ++i) {
                 cache_[index++] = static_cast<float>(sample(Vec3(h * i, h * j, h * k)));
+                meter.step();
+            }
 }
 
 double PlacedShape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) {
@@ -191,6 +261,7 @@ double PlacedShape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) 
 
 void PlacedShape::setResolution(std::int32_t n) {
     if (n == resolution_) return;
+    willChange(ShapeChange::surface);
     resolution_ = n;
     dropCache();
     if (input_ != nullptr) input_->setResolution(n);

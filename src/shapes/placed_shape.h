@@ -57,8 +57,12 @@ public:
     // The lattice cache, for tests: node counts (0 when not built) and values.
     const std::vector<float>& latticeCache() const { return cache_; }
 
+protected:
+    std::unique_ptr<ShapeMemo> saveState(ShapeChange change) override;
+    void restoreState(ShapeMemo& memo) noexcept override;
+
 private:
-    void dropCache();
+    void dropCache() noexcept;
     void fillCache();
     // The tolerance setter: nothing below bound (or for a non-finite value); otherwise
     // drop the cache, invalidate, store.

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "control/call_control.h"
 #include "geometry/internal_error.h"
 #include "geometry/scalar.h"
 
@@ -412,10 +413,15 @@ void runDecimationLoop(double ratio) {
     gState.resortCounter = 1;
     sortCollapseCandidates();
     const std::int32_t target = collapseTarget(ratio, faceCount());
+    const std::int32_t start = faceCount();
     std::int32_t collapses = 0;
     gState.refusedCollapses = 0;
     gState.refusedFlips = 0;
     while (faceCount() > target) {
+        // A cancelled call throws here; decimate restores its input as on any failure.
+        checkCancelled();
+        if (collapses % 64 == 0)
+            reportProgress(static_cast<double>(start - faceCount()) / static_cast<double>(start - target));
         MeshEdge* edge = selectCollapseEdge();
         if (edge == nullptr) {
             gState.collapseLengthLimit = largestEdgeLengthSquared();
@@ -516,6 +522,7 @@ void flipSlivers() {
     for (MeshEdge* edge : workingMesh().edgeList) edge->notSliver = false;
     gRefusedFlipEdges.clear();
     for (std::int32_t flips = 0; flips < kMaximumFlips; ++flips) {
+        checkCancelled();
         MeshEdge* found = nullptr;
         for (MeshEdge* edge : workingMesh().edgeList) {
             if (edge->notSliver) continue;

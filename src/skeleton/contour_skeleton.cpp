@@ -1,6 +1,7 @@
 #include "skeleton/contour_skeleton.h"
 
 #include "cleanup/cleanup_passes.h"
+#include "control/call_control.h"
 #include "skeleton/contour_triangulation.h"
 #include "skeleton/prune_branches.h"
 #include "skeleton/retriangulate_axis.h"
@@ -43,6 +44,7 @@ void triangleSkeleton(const std::vector<Vec3>& p, std::vector<Vec3>& centres, st
 std::vector<Vec3> deduplicateContour(const std::vector<Vec3>& contour) {
     std::vector<Vec3> kept;
     for (const Vec3& p : contour) {
+        checkCancelled();
         bool duplicate = false;
         for (const Vec3& k : kept) {
             if (squaredLength(p - k) < kDuplicateSquaredDistance) {

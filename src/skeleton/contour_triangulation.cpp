@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "control/call_control.h"
 #include "geometry/crt_rand.h"
 
 namespace orvenna {
@@ -48,8 +49,14 @@ private:
     void compute() {
         const auto n = static_cast<std::int32_t>(lifted_.size());
         for (std::int32_t i = 0; i < n; ++i) {
+            // The work left after row i falls with the cube of the points left.
+            const double left = static_cast<double>(n - i) / n;
+            reportProgress(1.0 - left * left * left);
             const Vec3& pi = lifted_[static_cast<std::size_t>(i)];
             for (std::int32_t j = i + 1; j < n; ++j) {
+                // Each pair examines every triple with every point: a cancelled call
+                // stops between pairs.
+                checkCancelled();
                 const Vec3& pj = lifted_[static_cast<std::size_t>(j)];
                 for (std::int32_t k = i + 1; k < n; ++k) {
                     if (k == j) continue;

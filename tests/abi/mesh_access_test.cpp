@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "abi/loaded_designer.h"
+#include "abi/designer_session.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ WrittenMesh readBinaryPly(const std::string& path) {
     return mesh;
 }
 
-class MeshAccess : public LoadedDesigner {
+class MeshAccess : public DesignerSession {
   public:
     // Copies the fetched buffers out, each array sized from the counts.
     CopiedMesh copyFetched() {

@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "abi/loaded_designer.h"
+#include "abi/designer_session.h"
 
 namespace {
 
-class SceneCommands : public LoadedDesigner {};
+using SceneCommands = DesignerSession;
 
 TEST_F(SceneCommands, FreshLibraryHasOneEmptyGroup) {
     EXPECT_EQ(api().GetGroupCount(), 1);

@@ -161,6 +161,44 @@ TEST(Quaternion, EqualityIsExactAndConjugateFlipsVectorPart) {
     EXPECT_EQ(k.z, -0.3);
 }
 
+TEST(Quaternion, ReceivedOrientationsBecomeUnitQuaternions) {
+    const float h = 0.707106781f; // a quarter turn about y, as a host sends it in floats
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        Quaternion in;
+        bool accepted;
+        Quaternion out;
+    } rows[] = {
+        {"identity, kept", {1, 0, 0, 0}, true, {1, 0, 0, 0}},
+        {"a unit quaternion in floats, kept bit for bit", {h, 0, h, 0}, true, {h, 0, h, 0}},
+        {"twice the identity", {2, 0, 0, 0}, true, {1, 0, 0, 0}},
+        {"length 5", {0, 3, 0, 4}, true, {0, 0.6, 0, 0.8}},
+        {"tiny components", {0, 0, 3e-200, 4e-200}, true, {0, 0, 0.6, 0.8}},
+        {"huge components", {3e200, 0, 0, -4e200}, true, {0.6, 0, 0, -0.8}},
+        {"zero", {0, 0, 0, 0}, false, {}},
+        {"not a number", {1, nan, 0, 0}, false, {}},
+        {"infinite", {inf, 0, 0, 0}, false, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Quaternion out(9, 9, 9, 9);
+        ASSERT_EQ(unitOrientation(row.in, out), row.accepted);
+        if (!row.accepted) {
+            EXPECT_TRUE(equal(out, Quaternion(9, 9, 9, 9))) << "untouched";
+            continue;
+        }
+        if (equal(row.in, row.out)) {
+            EXPECT_TRUE(equal(out, row.in)) << "a unit quaternion stays exactly as it was";
+        }
+        EXPECT_DOUBLE_EQ(out.w, row.out.w);
+        EXPECT_DOUBLE_EQ(out.x, row.out.x);
+        EXPECT_DOUBLE_EQ(out.y, row.out.y);
+        EXPECT_DOUBLE_EQ(out.z, row.out.z);
+    }
+}
+
 TEST(CrtRand, ReproducesTheClassicSequenceAndContinues) {
     resetCrtRand();
     // The first values of the classic Windows C runtime rand() without srand.

@@ -40,6 +40,8 @@ TEST(SketchReading, MalformedSketchesNameTheFieldAndTheFault) {
     const BadSketch cases[] = {
         {"bad JSON", "{\"strokes\": [\n  {\"points\": [[0, 0],]}]}",
          "not valid JSON: parse error at line 2, column"},
+        {"a number too large for a double", R"({"strokes": [{"circle": {"centre": [0, 0], "radius": 1e400}}]})",
+         "not valid JSON: number overflow parsing '1e400'"},
         {"not an object", "[1, 2]", "the sketch: expected an object, found a list"},
         {"no strokes", "{}", "the sketch: there are no strokes"},
         {"groups and strokes", R"({"groups": [], "strokes": []})",

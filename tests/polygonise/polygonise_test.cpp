@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 
+#include "control/call_control.h"
+#include "control/work_limit.h"
 #include "field/shape.h"
 #include "polygonise/marching_cubes_tables.h"
 #include "polygonise/polygonise.h"
@@ -147,6 +150,88 @@ TEST(PolygoniseShape, UniformFieldsAndEmptyBoxesGiveNothing) {
     polygoniseShape(sphere, Box3(), mesh);
     EXPECT_TRUE(mesh.positions.empty());
     EXPECT_EQ(sphere.samples, 0);
+}
+
+// Puts the work limit back when a test ends.
+struct LimitRestorer {
+    std::int32_t saved = workLimit();
+    ~LimitRestorer() { setWorkLimit(saved); }
+};
+
+// A mesh with something in it, to see that a refused or failed polygonisation leaves it.
+DisplayMesh earlierSurface() {
+    DisplayMesh m;
+    m.positions = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
+    m.triangles = {Triangle(0, 1, 2)};
+    return m;
+}
+
+void expectEarlierSurface(const DisplayMesh& m) {
+    EXPECT_EQ(m.positions, earlierSurface().positions);
+    EXPECT_EQ(m.triangles, earlierSurface().triangles);
+}
+
+TEST(PolygoniseShape, LatticeAboveTheWorkLimitIsRefusedBeforeAnyNodeIsSampled) {
+    const LimitRestorer restore;
+    ASSERT_TRUE(setWorkLimit(1));
+    FunctionShape sphere([](const Vec3& p) { return 0.3 - length(p); });
+    DisplayMesh mesh = earlierSurface();
+    // Nodes -50 .. 50 on each axis: 101^3 = 1030301, one million and a bit.
+    EXPECT_THROW(polygoniseShape(sphere, cube(-1.25, 1.25), mesh), WorkLimitExceeded);
+    EXPECT_EQ(sphere.samples, 0);
+    expectEarlierSurface(mesh);
+    // 99^3 = 970299 nodes pass.
+    EXPECT_NO_THROW(polygoniseShape(sphere, cube(-1.225, 1.225), mesh));
+    EXPECT_EQ(sphere.samples, 99 * 99 * 99);
+}
+
+TEST(PolygoniseShape, BoxesTheLatticeCannotHoldAreRefused) {
+    const double inf = INFINITY;
+    const struct {
+        const char* name;
+        Vec3 lo, hi;
+    } rows[] = {
+        {"beyond 2^31 cells on x", Vec3(0, 0, 0), Vec3(6e7, 0.1, 0.1)},
+        {"a thin box far out on z", Vec3(0, 0, 3e7), Vec3(0.1, 0.1, 3e7 + 0.1)},
+        {"an infinite corner", Vec3(0, 0, 0), Vec3(0.1, inf, 0.1)},
+        {"a coordinate that is not a number", Vec3(NAN, 0, 0), Vec3(0.1, 0.1, 0.1)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FunctionShape sphere([](const Vec3& p) { return 0.3 - length(p); });
+        Box3 box;
+        box.addPoint(row.lo);
+        box.addPoint(row.hi);
+        box.min = row.lo; // addPoint does not keep a NaN
+        DisplayMesh mesh = earlierSurface();
+        EXPECT_THROW(polygoniseShape(sphere, box, mesh), WorkLimitExceeded);
+        EXPECT_EQ(sphere.samples, 0);
+        expectEarlierSurface(mesh);
+    }
+}
+
+TEST(PolygoniseShape, AFailureHalfWayLeavesTheMeshAsItWas) {
+    int left = 5000;
+    FunctionShape failing([&left](const Vec3& p) {
+        if (--left == 0) throw std::runtime_error("no memory");
+        return 0.3 - length(p);
+    });
+    DisplayMesh mesh = earlierSurface();
+    EXPECT_THROW(polygoniseShape(failing, cube(-0.4, 0.4), mesh), std::runtime_error);
+    expectEarlierSurface(mesh);
+}
+
+TEST(PolygoniseShape, ACancelledCallStopsWithinAStrideOfNodes) {
+    const CancellableCall call;
+    int evaluations = 0;
+    FunctionShape sphere([&evaluations](const Vec3& p) {
+        if (++evaluations == 100) requestCancel(); // as another thread would
+        return 0.3 - length(p);
+    });
+    DisplayMesh mesh = earlierSurface();
+    EXPECT_THROW(polygoniseShape(sphere, cube(-0.4, 0.4), mesh), CallCancelled);
+    EXPECT_LE(sphere.samples, WorkMeter::kStride);
+    expectEarlierSurface(mesh);
 }
 
 TEST(PolygoniseShape, BoxOnLatticePlanesAddsNoExtraLayer) {

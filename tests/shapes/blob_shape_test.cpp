@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "control/work_limit.h"
 #include "geometry/crt_rand.h"
 #include "shapes/blob_shape.h"
 #include "support/mesh_checks.h"
@@ -167,6 +168,30 @@ TEST(BlobShape, ReliefImageMarksTheOutlineWhereNothingIsPainted) {
     EXPECT_GE(marks, 40);
     EXPECT_EQ(marks + zeros, static_cast<long>(image.size()));
     EXPECT_FALSE(blob.hasRelief()) << "the image is drawn on a copy";
+}
+
+TEST(BlobShape, OutlineWhoseReliefOrLatticePassesTheWorkLimitIsRefused) {
+    resetCrtRand();
+    BlobShape blob;
+    blob.setStroke(circleOutline(0.3));
+    blob.mesh();
+    const std::int32_t width = blob.reliefWidth();
+    // One coordinate at 1001: a raster of 282 thousand by 284 pixels.
+    const std::vector<Vec3> far = {Vec3(0, 0, 0), Vec3(1001, 0, 0), Vec3(0, 1, 0)};
+    EXPECT_THROW(blob.setStroke(far), WorkLimitExceeded);
+    EXPECT_EQ(blob.reliefWidth(), width) << "the blob keeps its outline and raster";
+    EXPECT_EQ(blob.level(), kLevelPreview);
+    std::vector<Vec3> kept;
+    blob.stroke(kept);
+    EXPECT_EQ(kept, circleOutline(0.3));
+
+    // A circle of radius 5 (16 points): a raster of 7.9 million pixels, but a lattice
+    // of 141 million nodes, refused when the surface is built.
+    std::vector<Vec3> wide;
+    for (const Vec3& p : circleOutline(5.0, 16)) wide.push_back(p);
+    blob.setStroke(wide);
+    EXPECT_THROW(blob.mesh(), WorkLimitExceeded);
+    EXPECT_EQ(blob.level(), kLevelNothing);
 }
 
 TEST(BlobShape, ReliefFactorSettersKeepTolerance) {

@@ -193,6 +193,28 @@ TEST(CombineShape, IntersectionKeepsOnlyTheOverlap) {
     EXPECT_TRUE(lineAlongZHits(second.history.mesh(), 0.0, 0.0));
 }
 
+TEST(CombineShape, UnionWhoseSolidsAllVanishFailsButAnEmptyIntersectionIsAResult) {
+    const double cell = 1.0 / 40;
+    resetCrtRand();
+    StrokeChain first(circleAt(Vec3(-0.2, 0, 0), 0.3));
+    StrokeChain second(circleAt(Vec3(0.2, 0, 0), 0.3), Quaternion(), &first.history);
+    // Both solids squeezed between two planes of lattice nodes (see PlacedShape).
+    for (StrokeChain* c : {&first, &second}) {
+        c->placed.setDepthScale(1e-5);
+        c->placed.setDepthOffset(0.5 * cell);
+    }
+    ASSERT_FALSE(second.history.mesh().positions.empty());
+    EXPECT_THROW(second.history.ensureLevel(kLevelFinal), VanishedSurface);
+
+    // Disjoint solids: their intersection is empty, and that is not a failure.
+    resetCrtRand();
+    StrokeChain left(circleAt(Vec3(-0.5, 0, 0), 0.2));
+    StrokeChain right(circleAt(Vec3(0.5, 0, 0), 0.2), Quaternion(), &left.history);
+    right.history.setMode(1);
+    EXPECT_NO_THROW(right.history.ensureLevel(kLevelFinal));
+    EXPECT_TRUE(right.history.mesh().positions.empty());
+}
+
 TEST(CombineShape, ExportedSpheresAreThoseInsideTheCombinedSolid) {
     resetCrtRand();
     StrokeChain older(circleAt(Vec3(0, 0, 0), 0.5));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "control/work_limit.h"
 #include "geometry/crt_rand.h"
 #include "shapes/blob_shape.h"
 #include "shapes/placed_shape.h"
@@ -208,6 +209,48 @@ TEST(PlacedShape, LatticeCacheCoversTheBoxInOneSweep) {
     EXPECT_EQ(p.placed.sampleCell(400, 0, 0), p.placed.valueAt(Vec3(10, 0, 0))) << "outside the cache";
     p.placed.setTiltY(0.1);
     EXPECT_TRUE(p.placed.latticeCache().empty()) << "a parameter change drops the cache";
+}
+
+TEST(PlacedShape, ASolidSqueezedBetweenLatticePlanesFailsItsFinalBuild) {
+    // Depth scale 1e-5 flattens the blob to a few millionths; moved half a cell off
+    // the plane z = 0 it lies between two planes of lattice nodes, none inside it.
+    Placed p(testing_support::circleOutline(0.3));
+    p.placed.setDepthScale(1e-5);
+    p.placed.setDepthOffset(0.5 * kCell);
+    ASSERT_FALSE(p.placed.mesh().positions.empty()) << "the preview moves the blob's vertices";
+    EXPECT_THROW(p.placed.ensureLevel(kLevelFinal), VanishedSurface);
+    EXPECT_EQ(p.placed.level(), kLevelNothing);
+    // On a lattice plane the same thin solid has a surface.
+    p.placed.setDepthOffset(0.0);
+    EXPECT_NO_THROW(p.placed.ensureLevel(kLevelFinal));
+    EXPECT_FALSE(p.placed.mesh().positions.empty());
+}
+
+TEST(PlacedShape, LatticeCachePastTheWorkLimitIsNotMadeAndItsFinalBuildIsRefused) {
+    const struct {
+        const char* name;
+        double depthScale;
+    } rows[] = {
+        {"depth scale 1000: a cache past 32 million nodes", 1000.0},
+        {"depth scale 2e8: indices beyond 32 bits", 2e8},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Placed p(testing_support::circleOutline(0.5));
+        p.placed.setDepthScale(row.depthScale);
+        p.placed.mesh();
+        // Nodes are then evaluated one by one, as outside a cache.
+        EXPECT_EQ(p.placed.sampleCell(3, 2, 0), p.placed.valueAt(Vec3(3 * kCell, 2 * kCell, 0)));
+        EXPECT_TRUE(p.placed.latticeCache().empty());
+        EXPECT_THROW(p.placed.ensureLevel(kLevelFinal), WorkLimitExceeded);
+        EXPECT_EQ(p.placed.level(), kLevelNothing);
+    }
+    // Below the limit the cache is filled as before.
+    Placed p(testing_support::circleOutline(0.5));
+    p.placed.setDepthScale(10.0);
+    p.placed.mesh();
+    p.placed.sampleCell(0, 0, 0);
+    EXPECT_FALSE(p.placed.latticeCache().empty());
 }
 
 TEST(PlacedShape, ExportedSpheresFollowOffsetAndScaleButNotTilt) {

@@ -319,6 +319,11 @@ static Command gCommands[] = {
     {"CopyFetchedTriangles", KIND_COPY_INTS, false, NULL},
     {"CopyFetchedQuads", KIND_COPY_INTS, false, NULL},
     {"ClearFetchedMesh", KIND_NOTHING, false, NULL},
+    /* Extension: limits, cancelling and progress */
+    {"CancelRunningCall", KIND_NOTHING, false, NULL},
+    {"GetCallProgress", KIND_FLOAT, false, NULL},
+    {"SetWorkLimit", KIND_OF_INT, false, NULL},
+    {"GetWorkLimit", KIND_INT, false, NULL},
 };
 enum { kCommandCount = sizeof gCommands / sizeof gCommands[0] };
 

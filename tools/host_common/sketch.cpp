@@ -529,7 +529,8 @@ Sketch parseSketch(const std::string& text, const std::string& folder) {
     try {
         FieldPlaces places;
         root = json::parse(text, std::ref(places), true, true);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // A syntax error, and also a number too large for a double (out_of_range).
         std::string what = e.what();
         const std::size_t end = what.find("] ");
         if (what.rfind("[json.exception", 0) == 0 && end != std::string::npos) what = what.substr(end + 2);

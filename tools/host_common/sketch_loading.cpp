@@ -56,13 +56,20 @@ void applyStrokeSettings(const DesignerApi& api, const SketchStroke& stroke) {
     if (stroke.relief) applyRelief(api, stroke, *stroke.relief);
 }
 
+std::string workLimitRefusal(const DesignerApi& api, const std::string& causes) {
+    return "it would need more than the library's work limit of " + std::to_string(api.GetWorkLimit()) +
+           " million lattice nodes (" + causes + "), or more memory than there is";
+}
+
 void addSketchStroke(const DesignerApi& api, const SketchStroke& stroke,
                      std::optional<std::int32_t> resolution) {
     const std::int32_t before = api.GetShapeCount();
     const auto& q = stroke.orientation;
     api.AddStroke(static_cast<std::int32_t>(stroke.xs.size()), stroke.xs.data(), stroke.ys.data(), q[0], q[1],
                   q[2], q[3]);
-    checkErrorFlag(api, stroke.where, "adding the stroke");
+    if (api.TakeErrorFlag())
+        throw SketchLoadError(stroke.where + ": the library refused the stroke: " +
+                              workLimitRefusal(api, "the outline is too large for the resolution"));
     if (api.GetShapeCount() != before + 1)
         throw SketchLoadError(stroke.where +
                               ": the library made no solid of this outline (it needs at least 3 "

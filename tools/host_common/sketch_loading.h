@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "designer_library.h"
 #include "sketch.h"
@@ -35,6 +36,11 @@ void addSketchStroke(const DesignerApi& api, const SketchStroke& stroke,
 // Throws SketchLoadError when the library sets its error flag or gives a painted
 // stroke no relief raster.
 void applyStrokeSettings(const DesignerApi& api, const SketchStroke& stroke);
+
+// What most likely made the library refuse a stroke or a build: a surface too large for
+// its work limit (causes names what can make it so, e.g. "the outline is too large for
+// the resolution"), else memory running out. Reads the limit with GetWorkLimit.
+std::string workLimitRefusal(const DesignerApi& api, const std::string& causes);
 
 // Builds the sketch in the library, through its commands only: a fresh scene, one
 // group per sketch group (transform set), and for each stroke addSketchStroke (the

@@ -14,6 +14,7 @@ enum ExitCode : int {
     kExitUsage = 2,          // the command line is wrong
     kExitBadSketch = 3,      // the sketch file cannot be read or is not a valid sketch
     kExitOutputFailure = 4,  // the output file cannot be written
+    kExitInterrupted = 130,  // stopped by Ctrl+C (128 + SIGINT, as the shell reports it)
 };
 
 // A failure that ends the program with its message and exit code.

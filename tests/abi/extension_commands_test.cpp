@@ -1,0 +1,136 @@
+// The extension commands: the work limit, cancelling a running call from another
+// thread, and its progress.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "abi/designer_session.h"
+
+namespace {
+
+using ExtensionCommands = DesignerSession;
+
+TEST_F(ExtensionCommands, WorkLimitStartsAt32KeepsItsRangeAndOutlivesAReset) {
+    EXPECT_EQ(api().GetWorkLimit(), 32);
+    EXPECT_FALSE(api().TakeErrorFlag());
+    for (int32_t refused : {0, -5, 2001}) {
+        api().SetWorkLimit(refused);
+        EXPECT_TRUE(api().TakeErrorFlag()) << refused;
+        EXPECT_EQ(api().GetWorkLimit(), 32);
+    }
+    api().SetWorkLimit(2000);
+    EXPECT_FALSE(api().TakeErrorFlag());
+    api().ResetScene();
+    EXPECT_EQ(api().GetWorkLimit(), 2000);
+}
+
+TEST_F(ExtensionCommands, TheLimitDecidesWhichStrokeIsAdded) {
+    // An ellipse 2.4 by 2.2 units at the default resolution: about 1.3 million nodes.
+    const Stroke big = ellipse(0, 0, 1.2f, 1.1f, 80);
+    api().SetWorkLimit(1);
+    draw(big);
+    EXPECT_TRUE(api().TakeErrorFlag());
+    EXPECT_EQ(api().GetShapeCount(), 0);
+    draw(circle(0, 0, 0.3f));
+    EXPECT_FALSE(api().TakeErrorFlag()) << "a stroke a person draws stays far below even this limit";
+    api().SetWorkLimit(2);
+    draw(big);
+    EXPECT_FALSE(api().TakeErrorFlag());
+    EXPECT_EQ(api().GetShapeCount(), 2);
+}
+
+TEST_F(ExtensionCommands, ProgressIsZeroAtLoadAndOneOnceACallReturned) {
+    EXPECT_EQ(api().GetCallProgress(), 0.0f);
+    draw(circle(0, 0, 0.3f));
+    EXPECT_EQ(api().GetCallProgress(), 1.0f);
+    api().BuildAll();
+    EXPECT_EQ(api().GetCallProgress(), 1.0f);
+    EXPECT_FALSE(api().TakeErrorFlag());
+}
+
+TEST_F(ExtensionCommands, CancellingWithoutARunningCallStopsNothingLater) {
+    draw(circle(0, 0, 0.3f));
+    api().CancelRunningCall();
+    api().CancelRunningCall();
+    api().BuildAll();
+    EXPECT_FALSE(api().TakeErrorFlag());
+    EXPECT_TRUE(api().IsBuilt());
+}
+
+// What a watching thread saw: the progress values in order, and whether it cancelled.
+struct Watched {
+    std::vector<float> seen;
+    bool cancelled = false;
+};
+
+// Runs call on this thread while another one watches the progress and, once the call
+// has made some, cancels it.
+Watched cancelWhileRunning(const DesignerApi& api, const std::function<void()>& call) {
+    std::atomic<bool> done{false};
+    Watched watched;
+    std::vector<float>& seen = watched.seen;
+    bool& cancelled = watched.cancelled;
+    std::thread watcher([&] {
+        while (!done.load()) {
+            const float p = api.GetCallProgress();
+            if (seen.empty() || p != seen.back()) seen.push_back(p);
+            if (!cancelled && p > 0.0f && p < 1.0f) {
+                api.CancelRunningCall();
+                cancelled = true;
+            }
+            std::this_thread::yield();
+        }
+    });
+    call();
+    done.store(true);
+    watcher.join();
+    return watched;
+}
+
+TEST_F(ExtensionCommands, AThreadCancelsALongBuildWhichLeavesTheSceneAsItWas) {
+    // Stretched fourfold in depth, the stroke's final surface samples about a million
+    // lattice nodes: a second or more of work, cancelled as soon as it shows progress.
+    draw(ellipse(0, 0, 0.8f, 0.75f, 60));
+    api().SetDepthScale(4);
+    const std::string before = offExport("cancel-before.off");
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(api().TakeErrorFlag());
+
+    const Watched watched = cancelWhileRunning(api(), [&] { api().BuildAll(); });
+    const std::vector<float>& seen = watched.seen;
+    ASSERT_TRUE(watched.cancelled) << "the build ended before it showed progress";
+    EXPECT_TRUE(api().TakeErrorFlag()) << "a cancelled call sets the flag";
+    EXPECT_FALSE(api().IsBuilt());
+    EXPECT_EQ(offExport("cancel-after.off"), before);
+    ASSERT_GE(seen.size(), 2u);
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        EXPECT_LE(seen[i - 1], seen[i]) << "progress never goes back";
+    for (float p : seen) {
+        EXPECT_GE(p, 0.0f);
+        EXPECT_LE(p, 1.0f);
+    }
+    EXPECT_EQ(api().GetCallProgress(), 1.0f);
+
+    // The same build, not cancelled, completes.
+    api().BuildAll();
+    EXPECT_FALSE(api().TakeErrorFlag());
+    EXPECT_TRUE(api().IsBuilt());
+}
+
+TEST_F(ExtensionCommands, AThreadCancelsAStrokeOfManyPointsWhichIsNotAdded) {
+    draw(circle(0, 0, 0.3f));
+    const std::string before = offExport("cancel-stroke-before.off");
+    // 400 distinct points: the triangulation alone examines 400^4 point quadruples.
+    const Stroke many = circle(0, 0, 3.0f, 400);
+    ASSERT_TRUE(cancelWhileRunning(api(), [&] { draw(many); }).cancelled);
+    EXPECT_TRUE(api().TakeErrorFlag());
+    EXPECT_EQ(api().GetShapeCount(), 1);
+    EXPECT_EQ(offExport("cancel-stroke-after.off"), before);
+}
+
+} // namespace
