@@ -2,7 +2,8 @@
 // preview (Scene::addStroke, then Scene::gatherMesh(true), on the library's C++ core),
 // the blob's own preview build, for the outline fixtures of the tests and for circles
 // of 32 to 256 points, all of one size (radius 0.5: the closer points fall to the
-// skeleton's de-duplication) and of growing size (points 0.04 apart, none dropped).
+// skeleton's de-duplication), of growing size (points 0.04 apart, none dropped) and of
+// 64 and 256 points at radius 1.
 // buildContourSkeleton alone on the same strokes: contour_skeleton_bench.
 #include <benchmark/benchmark.h>
 
@@ -37,6 +38,8 @@ std::vector<NamedStroke> strokes() {
     for (int n : {32, 64, 128, 256})
         out.push_back({"circle" + std::to_string(n) + "/growing",
                        bench::circlePoints(Vec3(), bench::radiusForSpacing(n, 0.04), n)});
+    for (int n : {64, 256})
+        out.push_back({"circle" + std::to_string(n) + "/radius1", bench::circlePoints(Vec3(), 1.0, n)});
     return out;
 }
 
