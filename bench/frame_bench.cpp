@@ -82,9 +82,9 @@ void pickVertex(benchmark::State& state, const bench::SketchSpec& sketch, bool f
     state.counters["found"] = found ? 1 : 0;
 }
 
-// Recolours the current stroke (the last one drawn) through SetShapeColour, to one of
-// two colours by the parity of edit, outside the timing: its nodes and every history
-// node after it drop their surfaces, and the next frame rebuilds and gathers them.
+// Recolours the current stroke through SetShapeColour, to one of two colours by the
+// parity of edit, outside the timing: its nodes and every history node after it drop
+// their surfaces, and the next frame rebuilds and gathers them.
 void editCurrentStroke(benchmark::State& state, std::int64_t edit) {
     state.PauseTiming();
     if (edit % 2 == 0)
@@ -95,9 +95,14 @@ void editCurrentStroke(benchmark::State& state, std::int64_t edit) {
 }
 
 // The first frame after an edit: each timed frame follows a recolouring of the
-// current stroke.
+// current stroke, the last one drawn, or with the argument 1 the first one (selected,
+// and the scene gathered once, before the timing), below every other history entry.
 void drawSceneAfterEdit(benchmark::State& state, const bench::SketchSpec& sketch, bool final) {
     if (!prepare(state, sketch, final)) return;
+    if (state.range(0) == 1) {
+        SelectShape(1);
+        moduleState().scene.gatherMesh(true);
+    }
     const GlApi* previous = installGlApi(&bench::doNothingGlApi());
     std::int64_t edit = 0;
     for (auto _ : state) {
@@ -111,6 +116,10 @@ void drawSceneAfterEdit(benchmark::State& state, const bench::SketchSpec& sketch
 // The first pick after an edit, as drawSceneAfterEdit.
 void pickVertexAfterEdit(benchmark::State& state, const bench::SketchSpec& sketch, bool final) {
     if (!prepare(state, sketch, final)) return;
+    if (state.range(0) == 1) {
+        SelectShape(1);
+        moduleState().scene.gatherMesh(true);
+    }
     bool found = false;
     std::int64_t edit = 0;
     for (auto _ : state) {
@@ -146,12 +155,17 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(("PickVertex/" + c.name).c_str(), pickVertex, c.sketch, c.final)
             ->Unit(benchmark::kMillisecond);
     }
-    // The 20 strokes again, each frame and pick just after an edit.
+    // The 20 strokes again, each frame and pick just after an edit of the last stroke
+    // (argument 0) or of the first (1).
     benchmark::RegisterBenchmark("DrawScene/doNothingGl/overlapping20/preview/afterEdit", drawSceneAfterEdit,
                                  bench::overlappingStrokes(20), false)
+        ->Arg(0)
+        ->Arg(1)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PickVertex/overlapping20/preview/afterEdit", pickVertexAfterEdit,
                                  bench::overlappingStrokes(20), false)
+        ->Arg(0)
+        ->Arg(1)
         ->Unit(benchmark::kMillisecond);
     // The other renderer types on the built sketch: 2 cartoon outline, 4 wireframe.
     benchmark::RegisterBenchmark("DrawScene/offscreen/fiveStrokesOneDifference/final/types",
