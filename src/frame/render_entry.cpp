@@ -12,7 +12,7 @@ ORVENNA_API void DrawScene(int32_t reserved, bool grey, bool unlitColours, int32
                            float cy, float cz, float size) {
     try {
         if (!orvenna::moduleReady()) return;
-        orvenna::DisplayMesh& mesh = orvenna::moduleState().scene.gatherMesh(true);
+        const orvenna::DisplayMesh& mesh = orvenna::moduleState().scene.gatherMesh(true);
         orvenna::lastMesh() = &mesh;
         orvenna::drawScene(mesh, grey, unlitColours, renderType, cx, cy, cz, size);
     } catch (...) {
@@ -29,7 +29,7 @@ ORVENNA_API bool PickVertex(float cx, float cy, float cz, float size, float rx, 
     bool picked = false;
     try {
         if (orvenna::moduleReady()) {
-            orvenna::DisplayMesh& mesh = orvenna::moduleState().scene.gatherMesh(allGroups);
+            const orvenna::DisplayMesh& mesh = orvenna::moduleState().scene.gatherMesh(allGroups);
             orvenna::lastMesh() = &mesh;
             picked = orvenna::pickVertex(mesh, cx, cy, cz, size, rx, ry, rz, mouseX, mouseY, w, x, y, z, width,
                                          height, pickedX, pickedY, pickedZ);

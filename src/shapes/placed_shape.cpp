@@ -22,6 +22,7 @@ bool isFinite(const Quaternion& q) {
 PlacedShape::PlacedShape() = default;
 
 void PlacedShape::dropCache() {
+    forgetSamples();
     cache_.clear();
     cache_.shrink_to_fit();
     ni_ = nj_ = nk_ = 0;
@@ -137,25 +138,33 @@ void PlacedShape::build(ShapeLevel level) {
     }
 }
 
+bool PlacedShape::cacheExtent(std::int32_t extent[6]) const {
+    if (!box_.isValid()) return false;
+    extent[0] = gridIndexFloor(box_.min.x, resolution_);
+    extent[1] = gridIndexFloor(box_.min.y, resolution_);
+    extent[2] = gridIndexFloor(box_.min.z, resolution_);
+    extent[3] = gridIndexCeil(box_.max.x, resolution_);
+    extent[4] = gridIndexCeil(box_.max.y, resolution_);
+    extent[5] = gridIndexCeil(box_.max.z, resolution_);
+    return extent[3] - extent[0] + 1 > 0 && extent[4] - extent[1] + 1 > 0 && extent[5] - extent[2] + 1 > 0;
+}
+
 void PlacedShape::fillCache() {
     if (!cache_.empty()) return;
-    if (!box_.isValid()) {
+    std::int32_t extent[6];
+    if (!cacheExtent(extent)) {
         dropCache();
         return;
     }
-    imin_ = gridIndexFloor(box_.min.x, resolution_);
-    jmin_ = gridIndexFloor(box_.min.y, resolution_);
-    kmin_ = gridIndexFloor(box_.min.z, resolution_);
-    imax_ = gridIndexCeil(box_.max.x, resolution_);
-    jmax_ = gridIndexCeil(box_.max.y, resolution_);
-    kmax_ = gridIndexCeil(box_.max.z, resolution_);
+    imin_ = extent[0];
+    jmin_ = extent[1];
+    kmin_ = extent[2];
+    imax_ = extent[3];
+    jmax_ = extent[4];
+    kmax_ = extent[5];
     ni_ = imax_ - imin_ + 1;
     nj_ = jmax_ - jmin_ + 1;
     nk_ = kmax_ - kmin_ + 1;
-    if (ni_ <= 0 || nj_ <= 0 || nk_ <= 0) {
-        dropCache();
-        return;
-    }
     cache_.assign(static_cast<std::size_t>(ni_) * static_cast<std::size_t>(nj_) * static_cast<std::size_t>(nk_), 0.0f);
     const double h = 1.0 / resolution_;
     std::size_t index = 0;
@@ -165,8 +174,33 @@ void PlacedShape::fillCache() {
                 cache_[index++] = static_cast<float>(sample(Vec3(h * i, h * j, h * k)));
 }
 
+double PlacedShape::uncachedCellValue(std::int32_t i, std::int32_t j, std::int32_t k) {
+    std::int32_t extent[6];
+    const double h = 1.0 / resolution_;
+    if (!cacheExtent(extent) || i < extent[0] || i > extent[3] || j < extent[1] || j > extent[4] ||
+        k < extent[2] || k > extent[5])
+        return valueAt(Vec3(h * i, h * j, h * k));
+    // The node's entry as the fill computes it: its own sample with the cache bypassed,
+    // in single precision.
+    const SampleMemoPause filling;
+    cacheBuilding_ = true;
+    try {
+        const float value = static_cast<float>(sample(Vec3(h * i, h * j, h * k)));
+        cacheBuilding_ = false;
+        return value;
+    } catch (...) {
+        cacheBuilding_ = false;
+        throw;
+    }
+}
+
 double PlacedShape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) {
+    // A colour lookup reads a few single nodes (of vertices on the lattice): each is
+    // computed alone, as the fill would compute it, instead of filling the whole box.
+    if (cache_.empty() && !cacheBuilding_ && sampleMemoActive()) return uncachedCellValue(i, j, k);
     if (cache_.empty() && !cacheBuilding_) {
+        // The node's own samples bypass the cache while it fills and read it after.
+        const SampleMemoPause filling;
         cacheBuilding_ = true;
         try {
             fillCache();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,5 +26,9 @@ ManifoldReport manifoldReport(const std::vector<Triangle>& triangles, const std:
 
 // Adds a gtest failure when some edge is not used by exactly two faces.
 void expectClosedManifold(const DisplayMesh& mesh);
+
+// "" when the two meshes hold the same bytes in all ten arrays; otherwise which array
+// differs first and where (its length, or the first element whose bytes differ).
+std::string firstDifference(const DisplayMesh& a, const DisplayMesh& b);
 
 } // namespace orvenna::testing_support
