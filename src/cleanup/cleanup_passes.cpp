@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geometry/scalar.h"
+#include "mesh/edge_use_table.h"
 #include "mesh/vertex_collapse.h"
 #include "mesh/weld_vertices.h"
 
@@ -30,9 +31,8 @@ double doubledArea(const TriMesh& mesh, const Triangle& t) {
 
 // For every vertex, whether it lies on a boundary edge: whether some vertex j has a
 // use count of exactly 1 with it in the edge-use table of the triangles. The table is
-// not built: every triangle (a, b, c) adds 1 to the counts of the ordered pairs (a, b),
-// (b, a), (a, c), (c, a), (b, c) and (c, b), so the ordered pairs that occur exactly
-// once among those of all triangles are the entries of 1.
+// not built: every triangle adds 1 to the counts of its six ordered pairs
+// (forEachOrderedPair), so the pairs that occur exactly once are the entries of 1.
 std::vector<bool> boundaryVertices(std::size_t vertexCount, const std::vector<Triangle>& triangles) {
     std::vector<std::uint64_t> pairs;
     pairs.reserve(6 * triangles.size());
@@ -40,14 +40,8 @@ std::vector<bool> boundaryVertices(std::size_t vertexCount, const std::vector<Tr
         pairs.push_back(static_cast<std::uint64_t>(static_cast<std::uint32_t>(u)) << 32 |
                         static_cast<std::uint32_t>(v));
     };
-    for (const Triangle& t : triangles) {
-        add(t.a, t.b);
-        add(t.b, t.a);
-        add(t.a, t.c);
-        add(t.c, t.a);
-        add(t.b, t.c);
-        add(t.c, t.b);
-    }
+    for (const Triangle& t : triangles)
+        forEachOrderedPair(t, add);
     std::sort(pairs.begin(), pairs.end());
     std::vector<bool> onBoundary(vertexCount, false);
     for (std::size_t i = 0; i < pairs.size();) {

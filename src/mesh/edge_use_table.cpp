@@ -9,14 +9,8 @@ void EdgeUseTable::build(std::int32_t vertexCount, const std::vector<Triangle>& 
     auto add = [&](std::int32_t u, std::int32_t v) {
         ++counts_[static_cast<std::size_t>(u) * n + static_cast<std::size_t>(v)];
     };
-    for (const Triangle& t : triangles) {
-        add(t.a, t.b);
-        add(t.b, t.a);
-        add(t.a, t.c);
-        add(t.c, t.a);
-        add(t.b, t.c);
-        add(t.c, t.b);
-    }
+    for (const Triangle& t : triangles)
+        forEachOrderedPair(t, add);
 }
 
 void EdgeUseTable::clear() {

@@ -7,6 +7,17 @@
 
 namespace orvenna {
 
+// Calls add(u, v) for each of the six ordered vertex pairs that triangle t counts in an
+// edge-use table, in the order (a, b), (b, a), (a, c), (c, a), (b, c), (c, b).
+template <class Add> void forEachOrderedPair(const Triangle& t, Add&& add) {
+    add(t.a, t.b);
+    add(t.b, t.a);
+    add(t.a, t.c);
+    add(t.c, t.a);
+    add(t.b, t.c);
+    add(t.c, t.b);
+}
+
 // For a mesh of n vertices: how many triangles use each vertex pair, as a dense
 // n x n table of 32-bit counts (row-major, width n). Every triangle (a, b, c) adds 1
 // to (a, b), (b, a), (a, c), (c, a), (b, c) and (c, b). An edge used exactly once is
