@@ -63,8 +63,10 @@ Box3 sphereBounds(const std::vector<Vec3>& centres, const std::vector<float>& ra
     return box;
 }
 
-Vec3 surfaceDirection(Shape& source, const Vec3& p, double h, const std::vector<Vec3>& centres) {
-    const double f0 = source.sample(p);
+namespace {
+
+// surfaceDirection with the value f0 of the source at p already read.
+Vec3 directionFrom(Shape& source, const Vec3& p, double f0, double h, const std::vector<Vec3>& centres) {
     const double gx = source.sample(p + Vec3(h, 0, 0)) - f0;
     const double gy = source.sample(p + Vec3(0, h, 0)) - f0;
     const double gz = source.sample(p + Vec3(0, 0, h)) - f0;
@@ -88,17 +90,25 @@ Vec3 surfaceDirection(Shape& source, const Vec3& p, double h, const std::vector<
     return normalized(target - p);
 }
 
+} // namespace
+
+Vec3 surfaceDirection(Shape& source, const Vec3& p, double h, const std::vector<Vec3>& centres) {
+    return directionFrom(source, p, source.sample(p), h, centres);
+}
+
 Vec3 projectToSurface(Shape& source, const Vec3& p, int resolution, const std::vector<Vec3>& centres) {
     const double step = (1.0 / resolution) * 0.25;
     const double h = step / 200;
     const double f0 = source.sample(p);
     if (f0 == 0.0) return p;
 
+    // Each step starts where the last one ended, whose value it has read already: the
+    // field is a function of the point, so reading it again would give the same value.
     Vec3 q = p;
     double f = f0;
     bool bracketed = false;
     for (int i = 1; i <= kMarchSteps; ++i) {
-        const Vec3 d = surfaceDirection(source, q, h, centres);
+        const Vec3 d = directionFrom(source, q, f, h, centres);
         q = q + d * step;
         f = source.sample(q);
         if (f == 0.0) return q;

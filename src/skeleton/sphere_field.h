@@ -39,7 +39,9 @@ Vec3 surfaceDirection(Shape& source, const Vec3& p, double h, const std::vector<
 // steps of a quarter lattice cell (1 / resolution) along surfaceDirection, at most 128
 // steps, then by eight interpolation steps between the bracketing points. The result
 // has the sign of the field at p or lies exactly on the surface; p itself when p is on
-// the surface or when no step changes the sign. resolution must be positive.
+// the surface or when no step changes the sign. resolution must be positive. The source
+// is read as a function of the point: each step's direction uses the value read at
+// the end of the step before (the same as reading it again).
 Vec3 projectToSurface(Shape& source, const Vec3& p, int resolution, const std::vector<Vec3>& centres);
 
 } // namespace orvenna
