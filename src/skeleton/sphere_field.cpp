@@ -1,6 +1,9 @@
 #include "skeleton/sphere_field.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #include <mutex>
 
 #include "field/shape.h"
@@ -16,6 +19,12 @@ double gSupport = 0.0;
 constexpr double kNearestCentreBound = 100000.0;
 constexpr int kMarchSteps = 128;
 constexpr int kBracketSteps = 8;
+// Cells of the sphere grid along each axis of the plane.
+constexpr std::int32_t kGridCells = 32;
+// Widening of a centre's reach for filing it in the grid, relative to the reach and
+// to the size of the coordinate.
+constexpr double kReachSlack = 1e-6;
+constexpr double kCoordinateSlack = 1e-12;
 
 } // namespace
 
@@ -27,24 +36,138 @@ double kSphereSupport() {
     return gSupport;
 }
 
+namespace {
+
+// Adds the bump of centre c (weight w) at p to sum when it reaches p.
+inline void addBump(double support, const Vec3& c, float w, const Vec3& p, double& sum) {
+    const double reach = support * w;
+    const double d2 = squaredLength(p - c);
+    if (reach > d2) {
+        const double t = d2 / reach - 1.0;
+        const double t2 = t * t;
+        const double t4 = t2 * t2;
+        sum += t4 * t4;
+    }
+}
+
+} // namespace
+
 double sphereFieldSum(const std::vector<Vec3>& centres, const std::vector<float>& weights, const Vec3& p) {
     const double support = kSphereSupport();
     double sum = 0.0;
-    for (std::size_t i = 0; i < centres.size(); ++i) {
-        const double reach = support * weights[i];
-        const double d2 = squaredLength(p - centres[i]);
-        if (reach > d2) {
-            const double t = d2 / reach - 1.0;
-            const double t2 = t * t;
-            const double t4 = t2 * t2;
-            sum += t4 * t4;
-        }
-    }
+    for (std::size_t i = 0; i < centres.size(); ++i)
+        addBump(support, centres[i], weights[i], p, sum);
     return sum;
 }
 
 double sphereFieldLevel(const std::vector<Vec3>& centres, const std::vector<float>& weights, const Vec3& p) {
     return sphereFieldSum(centres, weights, p) - 0.5;
+}
+
+// The grid: a centre of reach R^2 = K * weight adds to p only when |p - centre|^2 <
+// R^2 (as computed), so every coordinate of p lies within R of the centre's, but for
+// the rounding of the squares and sums; the centre is filed in every cell that its
+// square of half-width R (1 + 1e-6), plus 1e-12 of the coordinate's size, overlaps,
+// which covers that rounding and the rounding of the square's corners. The cell of a
+// coordinate never decreases as the coordinate grows, so a point inside the square
+// falls into one of those cells. Centres that add nowhere (a reach that is not above
+// 0 or not a number, a centre not finite) are filed nowhere.
+void SphereFieldGrid::build(const std::vector<Vec3>& centres, const std::vector<float>& weights) {
+    clear();
+    centres_ = centres;
+    weights_ = weights;
+    const double support = kSphereSupport();
+    struct Square {
+        std::int32_t centre;
+        double x0, x1, y0, y1;
+    };
+    std::vector<Square> squares;
+    for (std::size_t i = 0; i < centres_.size(); ++i) {
+        const Vec3& c = centres_[i];
+        const double reach = support * weights_[i];
+        if (!(reach > 0) || !std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) continue;
+        if (!std::isfinite(reach)) {
+            everyCentre_ = true;
+            return;
+        }
+        const double r = std::sqrt(reach) * (1.0 + kReachSlack);
+        const double rx = r + (std::fabs(c.x) + r) * kCoordinateSlack;
+        const double ry = r + (std::fabs(c.y) + r) * kCoordinateSlack;
+        squares.push_back({static_cast<std::int32_t>(i), c.x - rx, c.x + rx, c.y - ry, c.y + ry});
+    }
+    if (squares.empty()) return;
+    x0_ = y0_ = std::numeric_limits<double>::infinity();
+    x1_ = y1_ = -x0_;
+    for (const Square& q : squares) {
+        x0_ = std::min(x0_, q.x0);
+        x1_ = std::max(x1_, q.x1);
+        y0_ = std::min(y0_, q.y0);
+        y1_ = std::max(y1_, q.y1);
+    }
+    cellX_ = (x1_ - x0_) / kGridCells;
+    cellY_ = (y1_ - y0_) / kGridCells;
+    // A grid without extent (or beyond the doubles) is no grid: every point reads all.
+    if (!(cellX_ > 0) || !(cellY_ > 0) || !std::isfinite(cellX_) || !std::isfinite(cellY_)) {
+        everyCentre_ = true;
+        return;
+    }
+    std::vector<std::int32_t> count(static_cast<std::size_t>(kGridCells) * kGridCells + 1, 0);
+    auto forEachCell = [&](const Square& q, auto&& visit) {
+        const std::int32_t cx0 = cellOf(q.x0, x0_, cellX_), cx1 = cellOf(q.x1, x0_, cellX_);
+        const std::int32_t cy0 = cellOf(q.y0, y0_, cellY_), cy1 = cellOf(q.y1, y0_, cellY_);
+        for (std::int32_t cy = cy0; cy <= cy1; ++cy)
+            for (std::int32_t cx = cx0; cx <= cx1; ++cx)
+                visit(static_cast<std::size_t>(cx + cy * kGridCells));
+    };
+    for (const Square& q : squares)
+        forEachCell(q, [&](std::size_t cell) { ++count[cell + 1]; });
+    for (std::size_t c = 1; c < count.size(); ++c)
+        count[c] += count[c - 1];
+    cellStart_ = count;
+    cellCentres_.resize(static_cast<std::size_t>(count.back()));
+    // Filed in ascending order of centres, so every cell lists its centres in order.
+    for (const Square& q : squares)
+        forEachCell(
+            q, [&](std::size_t cell) { cellCentres_[static_cast<std::size_t>(count[cell]++)] = q.centre; });
+}
+
+void SphereFieldGrid::clear() {
+    centres_.clear();
+    weights_.clear();
+    everyCentre_ = false;
+    x0_ = y0_ = 0;
+    x1_ = y1_ = -1;
+    cellX_ = cellY_ = 0;
+    cellStart_.clear();
+    cellCentres_.clear();
+}
+
+std::int32_t SphereFieldGrid::cellOf(double v, double lo, double size) const {
+    const double c = std::floor((v - lo) / size);
+    if (!(c > 0)) return 0;
+    if (c >= kGridCells - 1) return kGridCells - 1;
+    return static_cast<std::int32_t>(c);
+}
+
+double SphereFieldGrid::sum(const Vec3& p) const {
+    const double support = kSphereSupport();
+    double sum = 0.0;
+    if (everyCentre_ || !std::isfinite(p.x) || !std::isfinite(p.y)) {
+        for (std::size_t i = 0; i < centres_.size(); ++i)
+            addBump(support, centres_[i], weights_[i], p, sum);
+        return sum;
+    }
+    // Outside every square (or without squares) no centre adds anything.
+    if (!(p.x >= x0_ && p.x <= x1_ && p.y >= y0_ && p.y <= y1_)) return sum;
+    const auto cell =
+        static_cast<std::size_t>(cellOf(p.x, x0_, cellX_) + cellOf(p.y, y0_, cellY_) * kGridCells);
+    const std::int32_t* first = cellCentres_.data() + cellStart_[cell];
+    const std::int32_t* last = cellCentres_.data() + cellStart_[cell + 1];
+    for (const std::int32_t* i = first; i != last; ++i) {
+        const auto k = static_cast<std::size_t>(*i);
+        addBump(support, centres_[k], weights_[k], p, sum);
+    }
+    return sum;
 }
 
 Box3 sphereBounds(const std::vector<Vec3>& centres, const std::vector<float>& radii, double factor) {

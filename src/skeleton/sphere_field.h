@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "geometry/box3.h"
@@ -23,6 +24,36 @@ double sphereFieldSum(const std::vector<Vec3>& centres, const std::vector<float>
 // sphereFieldSum - 0.5: positive inside the blended solid, 0 on its surface, -0.5 in
 // empty space.
 double sphereFieldLevel(const std::vector<Vec3>& centres, const std::vector<float>& weights, const Vec3& p);
+
+// sphereFieldSum over fixed centres and weights, with the centres sorted into a grid
+// of the plane by the reach of their bumps, so that a point reads only the centres
+// whose bump can reach it. Centres that add nothing at a point are skipped and the
+// others are added in their order with the same arithmetic, so sum(p) equals
+// sphereFieldSum(centres, weights, p) bit for bit. A copy of both arrays is kept.
+class SphereFieldGrid {
+  public:
+    // Takes the centres and weights (equal length) and sorts them into the grid. When
+    // some centre reaches without bound (an infinite weight), every point reads all.
+    void build(const std::vector<Vec3>& centres, const std::vector<float>& weights);
+    // No centres: sum is 0 everywhere.
+    void clear();
+    // sphereFieldSum of the built centres and weights at p.
+    double sum(const Vec3& p) const;
+    // sum(p) - 0.5, as sphereFieldLevel.
+    double level(const Vec3& p) const { return sum(p) - 0.5; }
+
+  private:
+    std::int32_t cellOf(double v, double lo, double size) const;
+
+    std::vector<Vec3> centres_;
+    std::vector<float> weights_;
+    bool everyCentre_ = false;            // read every centre at every point
+    double x0_ = 0, y0_ = 0;              // lower corner of the grid
+    double cellX_ = 0, cellY_ = 0;        // cell sizes
+    double x1_ = -1, y1_ = -1;            // upper corner; no cells while x1 < x0
+    std::vector<std::int32_t> cellStart_; // cells row by row; centres of cell c at [start[c], start[c + 1])
+    std::vector<std::int32_t> cellCentres_;
+};
 
 // The box of the points centre +- factor * radius along each axis, for every centre in
 // order; empty without centres. centres and radii have equal length.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -282,6 +283,90 @@ TEST(ProjectToSurface, GivesThePlainProjectionWithFewerReads) {
         EXPECT_EQ(std::memcmp(&plain, &fast, sizeof(Vec3)), 0);
         EXPECT_LE(fastField.evaluations, plainField.evaluations);
     }
+}
+
+// Random sets of spheres (a few to a few hundred, spread out or piled on one spot,
+// weights from tiny to large, zero, negative, NaN and infinite weights, centres that
+// are NaN, infinite or far away), read at random points, at the centres, on their
+// supports' rims and one unit of the last place to either side, and at non-finite
+// points: the grid gives sphereFieldSum bit for bit.
+TEST(SphereFieldGrid, SumEqualsThePlainSumEverywhere) {
+    std::mt19937 random(808);
+    auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Vec3> centres;
+        std::vector<float> weights;
+        const int count = round < 5 ? round : 1 + pick(round % 10 == 0 ? 400 : 60);
+        const double spread = round % 7 == 0 ? 1e-9 : (round % 11 == 0 ? 1e6 : 1.0);
+        for (int i = 0; i < count; ++i) {
+            centres.emplace_back(real(-1, 1) * spread, real(-1, 1) * spread, real(-0.3, 0.3));
+            weights.push_back(static_cast<float>(std::pow(10.0, real(-6, 0))));
+        }
+        if (count > 3) {
+            switch (round % 6) {
+            case 0:
+                weights[static_cast<std::size_t>(pick(count))] = 0.0f;
+                break;
+            case 1:
+                weights[static_cast<std::size_t>(pick(count))] = -0.5f;
+                break;
+            case 2:
+                weights[static_cast<std::size_t>(pick(count))] = std::numeric_limits<float>::quiet_NaN();
+                break;
+            case 3:
+                centres[static_cast<std::size_t>(pick(count))].y = nan;
+                break;
+            case 4:
+                centres[static_cast<std::size_t>(pick(count))].x = inf;
+                break;
+            default:
+                if (round % 12 == 5)
+                    weights[static_cast<std::size_t>(pick(count))] = std::numeric_limits<float>::infinity();
+            }
+        }
+        SphereFieldGrid grid;
+        grid.build(centres, weights);
+        std::vector<Vec3> points;
+        for (int k = 0; k < 300; ++k)
+            points.emplace_back(real(-1.5, 1.5) * spread, real(-1.5, 1.5) * spread, real(-0.5, 0.5));
+        for (std::size_t i = 0; i < centres.size(); ++i) {
+            const Vec3& c = centres[i];
+            const double r = std::sqrt(kSphereSupport() * weights[i]);
+            points.push_back(c);
+            for (const double along : {r, -r}) {
+                const double x = c.x + along;
+                points.emplace_back(x, c.y, c.z);
+                points.emplace_back(std::nextafter(x, inf), c.y, c.z);
+                points.emplace_back(std::nextafter(x, -inf), c.y, c.z);
+                points.emplace_back(c.x, std::nextafter(c.y + along, inf), c.z);
+                points.emplace_back(c.x + along * 0.7071067811865476, c.y + along * 0.7071067811865476, c.z);
+            }
+        }
+        points.emplace_back(nan, 0, 0);
+        points.emplace_back(0, inf, 0);
+        points.emplace_back(0, 0, nan);
+        for (const Vec3& p : points) {
+            const double expected = sphereFieldSum(centres, weights, p);
+            const double actual = grid.sum(p);
+            ASSERT_EQ(std::memcmp(&expected, &actual, sizeof(double)), 0)
+                << "at (" << p.x << ", " << p.y << ", " << p.z << "): " << actual << " instead of "
+                << expected;
+        }
+    }
+}
+
+TEST(SphereFieldGrid, EmptyAndClearedGridsSumToZero) {
+    SphereFieldGrid grid;
+    EXPECT_EQ(grid.sum(Vec3(0, 0, 0)), 0.0);
+    grid.build({{0, 0, 0}}, {1.0f});
+    EXPECT_EQ(grid.sum(Vec3(0, 0, 0)), 1.0);
+    EXPECT_EQ(grid.level(Vec3(0, 0, 0)), 0.5);
+    grid.clear();
+    EXPECT_EQ(grid.sum(Vec3(0, 0, 0)), 0.0);
 }
 
 } // namespace
