@@ -6,6 +6,10 @@
 #include <limits>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "field/shape.h"
 #include "geometry/scalar.h"
 
@@ -69,14 +73,16 @@ double sphereFieldLevel(const std::vector<Vec3>& centres, const std::vector<floa
 // the rounding of the squares and sums; the centre is filed in every cell that its
 // square of half-width R (1 + 1e-6), plus 1e-12 of the coordinate's size, overlaps,
 // which covers that rounding and the rounding of the square's corners. The cell of a
-// coordinate never decreases as the coordinate grows, so a point inside the square
+// coordinate (its distance from the grid's corner times the cells per unit, rounded
+// down) never decreases as the coordinate grows, so a point inside the square
 // falls into one of those cells. Centres that add nowhere (a reach that is not above
 // 0 or not a number, a centre not finite) are filed nowhere.
 void SphereFieldGrid::build(const std::vector<Vec3>& centres, const std::vector<float>& weights) {
     clear();
     centres_ = centres;
     weights_ = weights;
-    const double support = kSphereSupport();
+    support_ = kSphereSupport();
+    const double support = support_;
     struct Square {
         std::int32_t centre;
         double x0, x1, y0, y1;
@@ -104,17 +110,18 @@ void SphereFieldGrid::build(const std::vector<Vec3>& centres, const std::vector<
         y0_ = std::min(y0_, q.y0);
         y1_ = std::max(y1_, q.y1);
     }
-    cellX_ = (x1_ - x0_) / kGridCells;
-    cellY_ = (y1_ - y0_) / kGridCells;
-    // A grid without extent (or beyond the doubles) is no grid: every point reads all.
-    if (!(cellX_ > 0) || !(cellY_ > 0) || !std::isfinite(cellX_) || !std::isfinite(cellY_)) {
+    // Cells per unit along each axis. A grid without extent (or beyond the doubles) is
+    // no grid: every point reads all.
+    perCellX_ = kGridCells / (x1_ - x0_);
+    perCellY_ = kGridCells / (y1_ - y0_);
+    if (!(perCellX_ > 0) || !(perCellY_ > 0) || !std::isfinite(perCellX_) || !std::isfinite(perCellY_)) {
         everyCentre_ = true;
         return;
     }
     std::vector<std::int32_t> count(static_cast<std::size_t>(kGridCells) * kGridCells + 1, 0);
     auto forEachCell = [&](const Square& q, auto&& visit) {
-        const std::int32_t cx0 = cellOf(q.x0, x0_, cellX_), cx1 = cellOf(q.x1, x0_, cellX_);
-        const std::int32_t cy0 = cellOf(q.y0, y0_, cellY_), cy1 = cellOf(q.y1, y0_, cellY_);
+        const std::int32_t cx0 = cellOf(q.x0, x0_, perCellX_), cx1 = cellOf(q.x1, x0_, perCellX_);
+        const std::int32_t cy0 = cellOf(q.y0, y0_, perCellY_), cy1 = cellOf(q.y1, y0_, perCellY_);
         for (std::int32_t cy = cy0; cy <= cy1; ++cy)
             for (std::int32_t cx = cx0; cx <= cx1; ++cx)
                 visit(static_cast<std::size_t>(cx + cy * kGridCells));
@@ -124,11 +131,22 @@ void SphereFieldGrid::build(const std::vector<Vec3>& centres, const std::vector<
     for (std::size_t c = 1; c < count.size(); ++c)
         count[c] += count[c - 1];
     cellStart_ = count;
-    cellCentres_.resize(static_cast<std::size_t>(count.back()));
-    // Filed in ascending order of centres, so every cell lists its centres in order.
+    const auto filed = static_cast<std::size_t>(count.back());
+    bumpX_.resize(filed);
+    bumpY_.resize(filed);
+    bumpZ_.resize(filed);
+    bumpReach_.resize(filed);
+    // Filed in ascending order of centres, so every cell lists its centres in order;
+    // each entry holds the centre and its reach, computed as sphereFieldSum does.
     for (const Square& q : squares)
-        forEachCell(
-            q, [&](std::size_t cell) { cellCentres_[static_cast<std::size_t>(count[cell]++)] = q.centre; });
+        forEachCell(q, [&](std::size_t cell) {
+            const auto k = static_cast<std::size_t>(count[cell]++);
+            const auto i = static_cast<std::size_t>(q.centre);
+            bumpX_[k] = centres_[i].x;
+            bumpY_[k] = centres_[i].y;
+            bumpZ_[k] = centres_[i].z;
+            bumpReach_[k] = support * weights_[i];
+        });
 }
 
 void SphereFieldGrid::clear() {
@@ -137,20 +155,23 @@ void SphereFieldGrid::clear() {
     everyCentre_ = false;
     x0_ = y0_ = 0;
     x1_ = y1_ = -1;
-    cellX_ = cellY_ = 0;
+    perCellX_ = perCellY_ = 0;
     cellStart_.clear();
-    cellCentres_.clear();
+    bumpX_.clear();
+    bumpY_.clear();
+    bumpZ_.clear();
+    bumpReach_.clear();
 }
 
-std::int32_t SphereFieldGrid::cellOf(double v, double lo, double size) const {
-    const double c = std::floor((v - lo) / size);
+std::int32_t SphereFieldGrid::cellOf(double v, double lo, double perCell) const {
+    const double c = std::floor((v - lo) * perCell);
     if (!(c > 0)) return 0;
     if (c >= kGridCells - 1) return kGridCells - 1;
     return static_cast<std::int32_t>(c);
 }
 
 double SphereFieldGrid::sum(const Vec3& p) const {
-    const double support = kSphereSupport();
+    const double support = support_;
     double sum = 0.0;
     if (everyCentre_ || !std::isfinite(p.x) || !std::isfinite(p.y)) {
         for (std::size_t i = 0; i < centres_.size(); ++i)
@@ -160,12 +181,42 @@ double SphereFieldGrid::sum(const Vec3& p) const {
     // Outside every square (or without squares) no centre adds anything.
     if (!(p.x >= x0_ && p.x <= x1_ && p.y >= y0_ && p.y <= y1_)) return sum;
     const auto cell =
-        static_cast<std::size_t>(cellOf(p.x, x0_, cellX_) + cellOf(p.y, y0_, cellY_) * kGridCells);
-    const std::int32_t* first = cellCentres_.data() + cellStart_[cell];
-    const std::int32_t* last = cellCentres_.data() + cellStart_[cell + 1];
-    for (const std::int32_t* i = first; i != last; ++i) {
-        const auto k = static_cast<std::size_t>(*i);
-        addBump(support, centres_[k], weights_[k], p, sum);
+        static_cast<std::size_t>(cellOf(p.x, x0_, perCellX_) + cellOf(p.y, y0_, perCellY_) * kGridCells);
+    // The cell's centres two at a time: both lanes compute exactly what addBump computes
+    // for their centre (the same operations in the same order, each rounded alike),
+    // and the terms of the centres that reach p are added in order.
+    std::size_t k = static_cast<std::size_t>(cellStart_[cell]);
+    const auto end = static_cast<std::size_t>(cellStart_[cell + 1]);
+#if defined(__SSE2__)
+    const __m128d px = _mm_set1_pd(p.x), py = _mm_set1_pd(p.y), pz = _mm_set1_pd(p.z);
+    const __m128d one = _mm_set1_pd(1.0);
+    for (; k + 2 <= end; k += 2) {
+        const __m128d dx = _mm_sub_pd(px, _mm_loadu_pd(bumpX_.data() + k));
+        const __m128d dy = _mm_sub_pd(py, _mm_loadu_pd(bumpY_.data() + k));
+        const __m128d dz = _mm_sub_pd(pz, _mm_loadu_pd(bumpZ_.data() + k));
+        const __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+        const __m128d reach = _mm_loadu_pd(bumpReach_.data() + k);
+        const int reaches = _mm_movemask_pd(_mm_cmpgt_pd(reach, d2));
+        if (reaches == 0) continue;
+        const __m128d t = _mm_sub_pd(_mm_div_pd(d2, reach), one);
+        const __m128d t2 = _mm_mul_pd(t, t);
+        const __m128d t4 = _mm_mul_pd(t2, t2);
+        double terms[2];
+        _mm_storeu_pd(terms, _mm_mul_pd(t4, t4));
+        if (reaches & 1) sum += terms[0];
+        if (reaches & 2) sum += terms[1];
+    }
+#endif
+    for (; k < end; ++k) {
+        const double dx = p.x - bumpX_[k], dy = p.y - bumpY_[k], dz = p.z - bumpZ_[k];
+        const double d2 = dx * dx + dy * dy + dz * dz;
+        const double reach = bumpReach_[k];
+        if (reach > d2) {
+            const double t = d2 / reach - 1.0;
+            const double t2 = t * t;
+            const double t4 = t2 * t2;
+            sum += t4 * t4;
+        }
     }
     return sum;
 }

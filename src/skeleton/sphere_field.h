@@ -43,16 +43,19 @@ class SphereFieldGrid {
     double level(const Vec3& p) const { return sum(p) - 0.5; }
 
   private:
-    std::int32_t cellOf(double v, double lo, double size) const;
+    std::int32_t cellOf(double v, double lo, double perCell) const;
 
     std::vector<Vec3> centres_;
     std::vector<float> weights_;
     bool everyCentre_ = false;            // read every centre at every point
     double x0_ = 0, y0_ = 0;              // lower corner of the grid
-    double cellX_ = 0, cellY_ = 0;        // cell sizes
+    double perCellX_ = 0, perCellY_ = 0;  // cells per unit
+    double support_ = 0;                  // kSphereSupport()
     double x1_ = -1, y1_ = -1;            // upper corner; no cells while x1 < x0
-    std::vector<std::int32_t> cellStart_; // cells row by row; centres of cell c at [start[c], start[c + 1])
-    std::vector<std::int32_t> cellCentres_;
+    // Cells row by row; the entries of cell c at [start[c], start[c + 1]): the centres
+    // that can reach into it, in order, with their reach K * weight.
+    std::vector<std::int32_t> cellStart_;
+    std::vector<double> bumpX_, bumpY_, bumpZ_, bumpReach_;
 };
 
 // The box of the points centre +- factor * radius along each axis, for every centre in
