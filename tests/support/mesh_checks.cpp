@@ -1,6 +1,7 @@
 #include "support/mesh_checks.h"
 
 #include <cstdint>
+#include <cstring>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,11 @@ void expectClosedManifold(const DisplayMesh& mesh) {
     EXPECT_GT(r.edges, 0u) << "no faces";
     EXPECT_EQ(r.openEdges, 0u) << "edges used by one face only";
     EXPECT_EQ(r.crowdedEdges, 0u) << "edges used by three or more faces";
+}
+
+bool samePositionBits(const std::vector<Vec3>& l, const std::vector<Vec3>& r) {
+    return l.size() == r.size() &&
+           (l.empty() || std::memcmp(l.data(), r.data(), l.size() * sizeof(Vec3)) == 0);
 }
 
 SurfaceTopology meshTopology(const DisplayMesh& mesh) {

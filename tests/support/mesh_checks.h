@@ -21,6 +21,9 @@ struct ManifoldReport {
     long eulerCharacteristic = 0; // V - E + F over the vertices that faces use
 };
 
+// Whether both position arrays hold the same bits (so NaN equals NaN, -0 differs from +0).
+bool samePositionBits(const std::vector<Vec3>& l, const std::vector<Vec3>& r);
+
 // Edge statistics of the triangles (quads are split along their 0-2 diagonal).
 ManifoldReport manifoldReport(const std::vector<Triangle>& triangles, const std::vector<Quad>& quads = {});
 
