@@ -13,8 +13,15 @@ namespace orvenna {
 // texture coordinates are refused. Any failure inside restores the input; no
 // exception leaves. Then drops unreferenced and welds coincident vertices (emptying
 // every attribute array). Faces naming missing vertices: the mesh is left untouched.
-// Uses the working adjacency mesh and leaves it reset.
+// Uses the working adjacency mesh and leaves it reset. Between re-sorts it keeps the
+// candidate order and re-keys only the edges that changed, and the sliver search keeps
+// its scan position: the result is that of decimatePlain, bit for bit.
 void decimate(DisplayMesh& mesh, double ratio);
+
+// decimate as the steps below state it: every re-sort keys every edge and sorts the
+// whole edge list, every sliver search starts at the first edge. The oracle of the
+// faster upkeep in decimate.
+void decimatePlain(DisplayMesh& mesh, double ratio);
 
 // ---- The steps of the decimation, on the working mesh (exposed for tests) ----
 
@@ -23,6 +30,8 @@ struct DecimationState {
     double collapseLengthLimit = -1.0; // edges with a larger lengthSquared are not collapsed
     std::int32_t resortPeriod = 2;     // the edge list is re-sorted when the counter is a multiple
     std::int32_t resortCounter = 1;    // counts edge selections
+    std::int32_t refusedCollapses = 0; // collapses refused by collapseWouldFold in this run
+    std::int32_t refusedFlips = 0;     // sliver edges whose flip flipWouldFold refused in this run
 };
 DecimationState& decimationState();
 
@@ -30,13 +39,24 @@ DecimationState& decimationState();
 double largestEdgeLengthSquared();
 
 // Suitable for collapse: lengthSquared <= collapseLengthLimit, exactly two faces, not
-// near the boundary and a normal agreement of at least 0.8 (tested in that order;
-// the boundary and agreement caches fill as they are reached).
+// near the boundary, a normal agreement of at least 0.8 and no refused collapse since
+// the faces at its ends last changed (tested in that order; the boundary and
+// agreement caches fill as they are reached).
 bool suitableForCollapse(MeshEdge* edge);
+
+// Whether collapsing edge into one vertex m now would fold the surface onto itself:
+// two of the faces left at m would be the same face, an edge at m would have more
+// than two faces, or m's faces would not form one fan although those of both ends
+// did. Looks at the faces of the two ends only; fills no cache.
+bool collapseWouldFold(const MeshEdge* edge);
+
+// Whether flipEdge(edge) would fold the surface onto itself: the new diagonal exists
+// already, so that it would get more than two faces. Fills no cache.
+bool flipWouldFold(const MeshEdge* edge);
 
 // Sets up the decimation state from the working mesh and collapses edges until at
 // most the integer part of ratio * faces + 0.5 faces remain or no edge is suitable;
-// then flipSlivers.
+// then flipSlivers (the plain loop of decimatePlain).
 void runDecimationLoop(double ratio);
 
 // Reorders the edge list: suitable edges first by ascending lengthSquared (ties keep
@@ -48,14 +68,18 @@ void sortCollapseCandidates();
 MeshEdge* selectCollapseEdge();
 
 // Collapses edge (two faces) into a new vertex at its midpoint, after removing the
-// valence-3 vertices opposite it. Throws InternalError when the collapse is
-// inconsistent (a loop edge, a face naming the ends in an unexpected way).
-void collapseEdge(MeshEdge* edge);
+// valence-3 vertices opposite it. When the collapse would then fold the surface
+// (collapseWouldFold), it is refused instead: nothing more changes, the edge is marked
+// refused (unsuitable until the faces at its ends change) and false is returned.
+// Throws InternalError when the collapse is inconsistent (a loop edge, a face naming
+// the ends in an unexpected way).
+bool collapseEdge(MeshEdge* edge);
 
 // Replaces the three faces around each valence-3 vertex opposite edge by one face.
 void dissolveValenceThree(MeshEdge* edge);
 
-// Up to 128 times: flips the first edge of the edge list that findSliverEdge reports.
+// Up to 128 times: flips the first edge of the edge list that findSliverEdge reports
+// and whose flip would not fold the surface (flipWouldFold).
 void flipSlivers();
 
 // The edge to flip when an opposite vertex x of edge lies nearly on it, that is
@@ -71,6 +95,7 @@ void flipEdge(MeshEdge* edge);
 
 enum class DecimationStage {
     loaded,      // the mesh is in the working mesh, before the loop
+    sorted,      // after each re-sort of the candidates (count 0)
     collapse,    // before each collapse (count = collapses done so far)
     flip,        // before each sliver flip (count = flips done so far)
     writtenBack, // the result is in the caller's mesh, before the final reset

@@ -185,6 +185,10 @@ TEST_F(DecimateTest, ClosedMeshesStayClosedAndKeepTheirGenus) {
         {"uv sphere 40 x 20", uvSphere(40, 20), 2},
         {"torus 48 x 16", torus(48, 16), 0},
         {"bicone", bicone(32, {0.2, 0.4, 0.6, 0.8, 0.95}, 1.0), 2},
+        // Thin tubes: collapses along them would soon join both ends of an edge to a
+        // third vertex of the tube, and are refused.
+        {"torus 12 x 4", torus(12, 4), 0},
+        {"torus 24 x 8", torus(24, 8), 0},
     };
     for (const Case& c : cases) {
         for (const double ratio : {0.4, 0.1}) {
@@ -193,6 +197,7 @@ TEST_F(DecimateTest, ClosedMeshesStayClosedAndKeepTheirGenus) {
             DisplayMesh mesh = c.mesh;
             decimate(mesh, ratio);
             testing_support::expectClosedManifold(mesh);
+            testing_support::expectClosedTwoManifold(mesh);
             EXPECT_EQ(manifoldReport(mesh.triangles).eulerCharacteristic, c.euler);
             EXPECT_LT(mesh.triangles.size(), c.mesh.triangles.size() / 2);
             expectWellFormed(mesh);
@@ -440,7 +445,7 @@ TEST_F(DecimateTest, ValenceThreeVertexIsDissolvedBeforeTheCollapse) {
     EXPECT_TRUE(workingMesh().vertices[6].faces.empty());
     testing_support::expectClosedManifold(dissolved);
 
-    collapseEdge(findEdge(0, 2));
+    EXPECT_TRUE(collapseEdge(findEdge(0, 2)));
     DisplayMesh collapsed = readBack();
     EXPECT_EQ(collapsed.triangles.size(), 6u);
     testing_support::expectClosedManifold(collapsed);
@@ -488,14 +493,16 @@ namespace orvenna {
 namespace {
 
 // The sliver search as the algorithm states it: before every flip, ask every edge from
-// the first one. The oracle for the search that skips edges known not to be slivers.
+// the first one (passing over the flips that would fold). The oracle for the search
+// that skips edges known not to be slivers.
 int flipSliversAskingEveryEdge() {
     int flips = 0;
     for (; flips < 128; ++flips) {
         MeshEdge* found = nullptr;
         for (MeshEdge* edge : workingMesh().edgeList) {
             found = findSliverEdge(edge);
-            if (found != nullptr) break;
+            if (found != nullptr && !flipWouldFold(found)) break;
+            found = nullptr;
         }
         if (found == nullptr) break;
         flipEdge(found);
@@ -574,6 +581,354 @@ TEST_F(DecimateTest, SliverSearchSkippingKnownEdgesFlipsExactlyLikeAskingEveryEd
         totalFlips += flips;
     }
     EXPECT_GT(totalFlips, 24 * 20) << "the meshes must make the search work";
+}
+
+} // namespace
+} // namespace orvenna
+
+namespace orvenna {
+namespace {
+
+using testing_support::geodesicSphere;
+using testing_support::meshTopology;
+using testing_support::torus;
+
+std::set<std::int32_t> neighbours(std::int32_t v) {
+    std::set<std::int32_t> out;
+    for (const MeshEdge* e : workingMesh().vertices[static_cast<std::size_t>(v)].edges)
+        out.insert(e->from == v ? e->to : e->from);
+    return out;
+}
+
+// The link condition of a closed two-manifold, from the vertex neighbourhoods: the
+// ends of the edge share no neighbour but the two vertices opposite it, and those two
+// are not joined (else the four make a tetrahedron, which would collapse to one face
+// twice).
+bool linkConditionHolds(const MeshEdge* e) {
+    const OppositeVertex x = oppositeVertex(e, -1);
+    const OppositeVertex y = oppositeVertex(e, x.vertex);
+    std::set<std::int32_t> common;
+    const std::set<std::int32_t> at = neighbours(e->to);
+    for (std::int32_t v : neighbours(e->from))
+        if (at.count(v) != 0) common.insert(v);
+    return common == std::set<std::int32_t>{x.vertex, y.vertex} && findEdge(x.vertex, y.vertex) == nullptr;
+}
+
+TEST_F(DecimateTest, CollapseFoldsExactlyWhereTheLinkConditionFails) {
+    struct Case {
+        std::string name;
+        DisplayMesh mesh;
+    };
+    const std::vector<Case> cases = {
+        {"torus 8 x 3", torus(8, 3)},
+        {"torus 12 x 4", torus(12, 4)},
+        {"geodesic sphere 320", geodesicSphere(4)},
+    };
+    int folding = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadForDecimation(c.mesh);
+        for (const MeshEdge* e : workingMesh().edgeList) {
+            EXPECT_EQ(collapseWouldFold(e), !linkConditionHolds(e)) << "edge " << e->from << "-" << e->to;
+            if (collapseWouldFold(e)) ++folding;
+        }
+    }
+    EXPECT_GT(folding, 0);
+}
+
+TEST_F(DecimateTest, RefusedCollapseChangesNothingAndWaitsForItsEndsToChange) {
+    // Selection and collapse as the loop runs them on a thin torus, up to the first
+    // refusal that no valence-3 dissolve preceded.
+    loadForDecimation(torus(12, 4));
+    sortCollapseCandidates();
+    MeshEdge* refused = nullptr;
+    while (refused == nullptr && workingMesh().faceList.count() > 38) {
+        MeshEdge* e = selectCollapseEdge();
+        if (e == nullptr) {
+            decimationState().collapseLengthLimit = largestEdgeLengthSquared();
+            e = selectCollapseEdge();
+        }
+        ASSERT_NE(e, nullptr);
+        const DisplayMesh before = readBack();
+        if (collapseEdge(e)) continue;
+        const DisplayMesh after = readBack();
+        if (after.triangles.size() != before.triangles.size()) continue; // a dissolve went first
+        EXPECT_EQ(after.positions, before.positions);
+        EXPECT_EQ(after.triangles, before.triangles);
+        EXPECT_FALSE(linkConditionHolds(e));
+        refused = e;
+    }
+    ASSERT_NE(refused, nullptr);
+    EXPECT_FALSE(suitableForCollapse(refused)) << "a refused edge is passed over";
+
+    // Once a face is added at one of its ends (and taken away again) the edge is
+    // judged afresh.
+    const OppositeVertex x = oppositeVertex(refused, -1);
+    const OppositeVertex y = oppositeVertex(refused, x.vertex);
+    removeFace(addFace(refused->from, x.vertex, y.vertex));
+    EXPECT_TRUE(suitableForCollapse(refused));
+}
+
+TEST_F(DecimateTest, ThinTorusDecimatedFarStaysATorus) {
+    for (const double ratio : {0.4, 0.1, 0.02}) {
+        SCOPED_TRACE("ratio " + std::to_string(ratio));
+        DisplayMesh mesh = torus(12, 4);
+        decimate(mesh, ratio);
+        testing_support::expectClosedTwoManifold(mesh);
+        EXPECT_EQ(meshTopology(mesh).eulerCharacteristic, 0);
+        EXPECT_GT(decimationState().refusedCollapses, 0);
+        EXPECT_LT(mesh.triangles.size(), 96u);
+    }
+}
+
+// A tetrahedron whose corner x lies just off the middle of the edge u-w, which makes
+// u-w a sliver edge; its other diagonal x-y is an edge already.
+//        x
+//   u ------- w      y below, away from the others
+DisplayMesh sliverTetrahedron(const Vec3& offset) {
+    DisplayMesh mesh;
+    mesh.positions = {offset + Vec3(0, 0, 0), offset + Vec3(2, 0, 0), offset + Vec3(1, 0.1, 0.05),
+                      offset + Vec3(1, -1, -1)};
+    mesh.triangles = {{0, 1, 2}, {1, 0, 3}, {0, 2, 3}, {2, 1, 3}};
+    return mesh;
+}
+
+TEST_F(DecimateTest, SliverFlipOntoAnExistingDiagonalIsPassedOver) {
+    DisplayMesh mesh = sliverTetrahedron(Vec3());
+    testing_support::expectClosedTwoManifold(mesh);
+    appendSliverPair(mesh, Vec3(5, 0, 0));
+    loadForDecimation(mesh);
+    MeshEdge* tetrahedronSliver = findEdge(0, 1);
+    MeshEdge* pairSliver = findEdge(4, 5);
+    ASSERT_EQ(findSliverEdge(tetrahedronSliver), tetrahedronSliver);
+    ASSERT_EQ(findSliverEdge(pairSliver), pairSliver);
+    EXPECT_TRUE(flipWouldFold(tetrahedronSliver));
+    EXPECT_FALSE(flipWouldFold(pairSliver));
+    resetAdjacencyMesh();
+
+    decimate(mesh, 1.0);
+    EXPECT_EQ(decimationState().refusedFlips, 1);
+    // The tetrahedron keeps its faces; the pair beside it is flipped as before.
+    EXPECT_EQ(std::vector<Triangle>(mesh.triangles.begin(), mesh.triangles.begin() + 4),
+              (std::vector<Triangle>{{0, 1, 2}, {1, 0, 3}, {0, 2, 3}, {2, 1, 3}}));
+    EXPECT_EQ(std::vector<Triangle>(mesh.triangles.begin() + 4, mesh.triangles.end()),
+              (std::vector<Triangle>{{4, 7, 6}, {5, 6, 7}}));
+}
+
+TEST_F(DecimateTest, DissolveDoublesAFaceOnlyOnALoneTetrahedronWhichItsCollapseRemoves) {
+    // The valence-3 dissolve replaces the three faces around a vertex by one. Beside a
+    // suitable edge every edge has two faces, so the new face's sides keep their face
+    // counts; it repeats a face only when the edge's other face has the same third
+    // corner, that is on a lone tetrahedron, and the collapse then removes both.
+    DisplayMesh mesh = sliverTetrahedron(Vec3());
+    mesh.positions[2] = Vec3(1, 1, 0.5); // no sliver: only the collapse acts
+    decimate(mesh, 0.4);
+    EXPECT_TRUE(mesh.triangles.empty());
+    EXPECT_EQ(decimationState().refusedCollapses, 0);
+}
+
+} // namespace
+} // namespace orvenna
+
+namespace orvenna {
+namespace {
+
+using testing_support::bicone;
+using testing_support::geodesicSphere;
+using testing_support::torus;
+using testing_support::uvSphere;
+using testing_support::wavyPatch;
+
+// ---- decimate against decimatePlain, its oracle ----
+
+using EdgeOrder = std::vector<std::pair<std::int32_t, std::int32_t>>;
+std::vector<EdgeOrder>* gRecordedOrders = nullptr;
+
+// The edge order after every re-sort of a decimation.
+void recordOrder(DecimationStage stage, std::int32_t) {
+    if (stage != DecimationStage::sorted || gRecordedOrders == nullptr) return;
+    EdgeOrder order;
+    for (const MeshEdge* e : workingMesh().edgeList)
+        order.emplace_back(e->from, e->to);
+    gRecordedOrders->push_back(std::move(order));
+}
+
+struct DecimationRun {
+    DisplayMesh mesh;
+    std::vector<EdgeOrder> orders;
+    DecimationState state;
+};
+
+DecimationRun runDecimation(const DisplayMesh& input, double ratio, void (*how)(DisplayMesh&, double),
+                            bool recordOrders) {
+    DecimationRun run;
+    run.mesh = input;
+    gRecordedOrders = recordOrders ? &run.orders : nullptr;
+    {
+        HookGuard hook(recordOrder);
+        how(run.mesh, ratio);
+    }
+    gRecordedOrders = nullptr;
+    run.state = decimationState();
+    return run;
+}
+
+// The same triangles and the same position bits out of both; with recordOrders also
+// the same edge order after every re-sort.
+void expectSameAsPlain(const DisplayMesh& input, double ratio, bool recordOrders = true) {
+    const DecimationRun plain = runDecimation(input, ratio, decimatePlain, recordOrders);
+    const DecimationRun fast = runDecimation(input, ratio, decimate, recordOrders);
+    EXPECT_TRUE(testing_support::samePositionBits(fast.mesh.positions, plain.mesh.positions));
+    EXPECT_EQ(fast.mesh.triangles, plain.mesh.triangles);
+    EXPECT_EQ(fast.orders.size(), plain.orders.size());
+    EXPECT_TRUE(fast.orders == plain.orders) << "the edge order after a re-sort differs";
+    EXPECT_EQ(fast.state.refusedCollapses, plain.state.refusedCollapses);
+    EXPECT_EQ(fast.state.refusedFlips, plain.state.refusedFlips);
+    EXPECT_EQ(fast.state.collapseLengthLimit, plain.state.collapseLengthLimit);
+}
+
+// mesh with every position moved by up to noise along each axis.
+DisplayMesh jittered(DisplayMesh mesh, std::mt19937& rng, double noise) {
+    std::uniform_real_distribution<double> offset(-noise, noise);
+    for (Vec3& p : mesh.positions)
+        p = p + Vec3(offset(rng), offset(rng), offset(rng));
+    return mesh;
+}
+
+// mesh with every coordinate rounded to a multiple of step: many equal edge lengths.
+DisplayMesh snapped(DisplayMesh mesh, double step) {
+    for (Vec3& p : mesh.positions)
+        p = Vec3(std::round(p.x / step) * step, std::round(p.y / step) * step, std::round(p.z / step) * step);
+    return mesh;
+}
+
+// Random triangles over random points: repeated corners, repeated faces, edges of
+// many faces, open borders.
+DisplayMesh triangleSoup(std::mt19937& rng, int points, int faces) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> pick(0, points - 1);
+    DisplayMesh mesh;
+    for (int i = 0; i < points; ++i)
+        mesh.positions.emplace_back(unit(rng), unit(rng), 0.1 * unit(rng));
+    for (int f = 0; f < faces; ++f)
+        mesh.triangles.emplace_back(pick(rng), pick(rng), pick(rng));
+    return mesh;
+}
+
+// mesh without a random share of its faces.
+DisplayMesh holed(DisplayMesh mesh, std::mt19937& rng, double share) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<Triangle> kept;
+    for (const Triangle& t : mesh.triangles)
+        if (unit(rng) >= share) kept.push_back(t);
+    mesh.triangles = kept;
+    return mesh;
+}
+
+TEST_F(DecimateTest, IncrementalUpkeepMatchesThePlainDecimationOnFixtures) {
+    struct Case {
+        std::string name;
+        DisplayMesh mesh;
+    };
+    std::vector<Case> cases = {
+        {"geodesic sphere 320 (ties by symmetry)", geodesicSphere(4)},
+        {"geodesic sphere 2000", geodesicSphere(10)},
+        {"uv sphere 40 x 20", uvSphere(40, 20)},
+        {"torus 48 x 16", torus(48, 16)},
+        {"thin torus 12 x 4 (refused collapses)", torus(12, 4)},
+        {"thin torus 24 x 3", torus(24, 3)},
+        {"bicone with a crease", bicone(32, {0.2, 0.4, 0.6, 0.8, 0.95}, 1.0)},
+        {"flat grid (every length tied)", wavyPatch(16, 0.0)},
+        {"wavy patch (open, the limit is raised)", wavyPatch(30, 0.6)},
+        {"sliver tetrahedron", sliverTetrahedron(Vec3())},
+        {"empty", DisplayMesh()},
+    };
+    for (unsigned seed = 1; seed <= 6; ++seed)
+        cases.push_back({"sliver grid " + std::to_string(seed), sliverGrid(seed, 14)});
+    for (unsigned seed = 7; seed <= 12; ++seed)
+        cases.push_back({"sliver tangle " + std::to_string(seed), sliverTangle(seed)});
+    for (const Case& c : cases) {
+        for (const double ratio : {0.4, 0.1, 0.0, 1.0}) {
+            SCOPED_TRACE(c.name + " at " + std::to_string(ratio));
+            expectSameAsPlain(c.mesh, ratio);
+        }
+    }
+}
+
+TEST_F(DecimateTest, IncrementalUpkeepMatchesThePlainDecimationOnRandomMeshes) {
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < 48; ++i) {
+        DisplayMesh mesh;
+        std::string name;
+        switch (i % 8) {
+        case 0:
+            name = "jittered sphere";
+            mesh = jittered(geodesicSphere(4 + i % 5), rng, 0.02 * unit(rng));
+            break;
+        case 1:
+            name = "snapped sphere";
+            mesh = snapped(geodesicSphere(6 + i % 4), 0.05 + 0.1 * unit(rng));
+            break;
+        case 2:
+            name = "jittered torus";
+            mesh = jittered(torus(8 + i % 20, 3 + i % 9), rng, 0.05 * unit(rng));
+            break;
+        case 3:
+            name = "snapped torus";
+            mesh = snapped(torus(20 + i % 12, 6 + i % 5), 0.1 * unit(rng) + 0.02);
+            break;
+        case 4:
+            name = "triangle soup";
+            mesh = triangleSoup(rng, 10 + i, 20 + 4 * i);
+            break;
+        case 5:
+            name = "holed sphere";
+            mesh = holed(jittered(geodesicSphere(6), rng, 0.01), rng, 0.05 * unit(rng));
+            break;
+        case 6:
+            name = "snapped wavy patch";
+            mesh = snapped(wavyPatch(10 + i % 10, unit(rng)), 0.05);
+            break;
+        default:
+            name = "sphere with a NaN and doubled faces";
+            mesh = jittered(geodesicSphere(5), rng, 0.01);
+            mesh.positions[static_cast<std::size_t>(i) % mesh.positions.size()].y = nan;
+            mesh.triangles.push_back(mesh.triangles[3]);
+            mesh.triangles.push_back(Triangle(1, 1, 2));
+            break;
+        }
+        const double ratio = i % 3 == 0 ? 0.4 : unit(rng);
+        SCOPED_TRACE(std::to_string(i) + ": " + name + " at " + std::to_string(ratio));
+        expectSameAsPlain(mesh, ratio);
+    }
+}
+
+TEST_F(DecimateTest, IncrementalUpkeepMatchesThePlainDecimationOnALargeSphere) {
+    // Many re-sorts with thousands of edges each; orders are not recorded.
+    std::mt19937 rng(7);
+    expectSameAsPlain(jittered(geodesicSphere(40), rng, 0.002), 0.1, false);
+    expectSameAsPlain(geodesicSphere(40), 0.4, false);
+}
+
+TEST_F(DecimateTest, LaterDecimationsTakeThePooledRecordsFromTheStartAgain) {
+    DisplayMesh large = geodesicSphere(30);
+    decimate(large, 0.4);
+    const DisplayMesh small = geodesicSphere(6);
+    DisplayMesh first = small;
+    decimate(first, 0.4);
+    // After the reset at its end the next run takes records in pool order again.
+    loadForDecimation(small);
+    std::uint32_t highest = 0;
+    for (const MeshEdge* e : workingMesh().edgeList)
+        highest = std::max(highest, e->poolId);
+    EXPECT_EQ(highest + 1, workingMesh().edgeList.count()) << "edges numbered 0 .. count - 1";
+    resetAdjacencyMesh();
+    DisplayMesh second = small;
+    decimate(second, 0.4);
+    EXPECT_EQ(second.triangles, first.triangles);
+    EXPECT_TRUE(testing_support::samePositionBits(second.positions, first.positions));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "support/mesh_checks.h"
 
+#include <cstdint>
 #include <cstring>
 #include <set>
 
@@ -78,6 +79,24 @@ std::string firstDifference(const DisplayMesh& a, const DisplayMesh& b) {
     for (const std::string& d : differences)
         if (!d.empty()) return d;
     return "";
+bool samePositionBits(const std::vector<Vec3>& l, const std::vector<Vec3>& r) {
+    return l.size() == r.size() &&
+           (l.empty() || std::memcmp(l.data(), r.data(), l.size() * sizeof(Vec3)) == 0);
+}
+
+SurfaceTopology meshTopology(const DisplayMesh& mesh) {
+    std::vector<std::vector<std::int64_t>> faces;
+    faces.reserve(mesh.triangles.size() + mesh.quads.size());
+    for (const Triangle& t : mesh.triangles)
+        faces.push_back({t.a, t.b, t.c});
+    for (const Quad& q : mesh.quads)
+        faces.push_back({q[0], q[1], q[2], q[3]});
+    return surfaceTopology(static_cast<std::int64_t>(mesh.positions.size()), faces);
+}
+
+void expectClosedTwoManifold(const DisplayMesh& mesh) {
+    const SurfaceTopology t = meshTopology(mesh);
+    EXPECT_TRUE(t.closedTwoManifold() && t.misorientedEdges == 0) << describeSurface(t);
 }
 
 } // namespace orvenna::testing_support

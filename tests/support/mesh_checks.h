@@ -8,6 +8,7 @@
 
 #include "mesh/display_mesh.h"
 #include "mesh/tri_mesh.h"
+#include "support/surface_topology.h"
 
 namespace orvenna::testing_support {
 
@@ -21,6 +22,9 @@ struct ManifoldReport {
     long eulerCharacteristic = 0; // V - E + F over the vertices that faces use
 };
 
+// Whether both position arrays hold the same bits (so NaN equals NaN, -0 differs from +0).
+bool samePositionBits(const std::vector<Vec3>& l, const std::vector<Vec3>& r);
+
 // Edge statistics of the triangles (quads are split along their 0-2 diagonal).
 ManifoldReport manifoldReport(const std::vector<Triangle>& triangles, const std::vector<Quad>& quads = {});
 
@@ -30,5 +34,13 @@ void expectClosedManifold(const DisplayMesh& mesh);
 // "" when the two meshes hold the same bytes in all ten arrays; otherwise which array
 // differs first and where (its length, or the first element whose bytes differ).
 std::string firstDifference(const DisplayMesh& a, const DisplayMesh& b);
+
+// The surface the mesh's triangles and quads form over its positions.
+SurfaceTopology meshTopology(const DisplayMesh& mesh);
+
+// Adds a gtest failure, with describeSurface's account, unless the mesh is a closed
+// two-manifold (every edge of two faces, no repeated face, one fan at every vertex)
+// whose faces are consistently oriented. An empty mesh passes.
+void expectClosedTwoManifold(const DisplayMesh& mesh);
 
 } // namespace orvenna::testing_support

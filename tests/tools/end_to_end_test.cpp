@@ -283,6 +283,13 @@ TEST(OrvennaProgram, InfoDescribesGroupsStrokesMeshAndStageTimes) {
           "  load the library ", "  add the strokes (previews) ", "  gather the preview mesh ",
           "  build the final surfaces ", "  gather the final mesh ", "  total "})
         EXPECT_NE(r.out.find(expected), std::string::npos) << "missing \"" << expected << "\" in\n" << r.out;
+    // Nine overlapping solids in the preview, one solid without a hole once built.
+    EXPECT_NE(r.out.find("  surface: closed two-manifold, 9 parts, V - E + F = 18, genus 0\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  surface: closed two-manifold, 1 part, V - E + F = 2, genus 0\n"),
+              std::string::npos)
+        << r.out;
     const InfoMesh preview = infoMesh(r.out, "preview mesh");
     const InfoMesh finalMesh = infoMesh(r.out, "final mesh");
     EXPECT_GT(preview.vertices, 0);

@@ -10,7 +10,9 @@
 #include "command_line.h"
 #include "designer_library.h"
 #include "mesh_counts.h"
+#include "mesh_topology.h"
 #include "relief_paint.h"
+#include "support/mesh_fixtures.h"
 #include "view_fit.h"
 
 namespace orvenna {
@@ -233,6 +235,58 @@ TEST(HostMeshCounts, OffFilesAreCountedByFaceSize) {
         EXPECT_EQ(c.triangles, row.triangles);
         EXPECT_EQ(c.quads, row.quads);
         EXPECT_EQ(c.otherFaces, row.other);
+    }
+}
+
+TEST(HostMeshCounts, FaceCornersAreReadInFileOrder) {
+    std::istringstream in("OFF\n5 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n2 2 2\n3 0 1 2\n4 0 1 2 3\n");
+    std::vector<std::vector<std::int64_t>> faces;
+    const MeshCounts c = readOffCounts(in, &faces);
+    EXPECT_EQ(c.triangles, 1);
+    EXPECT_EQ(faces, (std::vector<std::vector<std::int64_t>>{{0, 1, 2}, {0, 1, 2, 3}}));
+}
+
+TEST(HostMeshTopology, LineSaysWhetherTheMeshIsAClosedTwoManifold) {
+    using Faces = std::vector<std::vector<std::int64_t>>;
+    const Faces tetrahedron = {{0, 1, 2}, {1, 0, 3}, {0, 2, 3}, {2, 1, 3}};
+    auto plus = [](Faces faces, const Faces& more) {
+        faces.insert(faces.end(), more.begin(), more.end());
+        return faces;
+    };
+    Faces torus;
+    for (const Triangle& t : testing_support::torus(8, 4).triangles)
+        torus.push_back({t.a, t.b, t.c});
+    struct Row {
+        const char* name;
+        std::int64_t vertices;
+        Faces faces;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"tetrahedron", 4, tetrahedron, "closed two-manifold, 1 part, V - E + F = 2, genus 0"},
+        {"torus", 32, torus, "closed two-manifold, 1 part, V - E + F = 0, genus 1"},
+        {"two tetrahedra", 8, plus(tetrahedron, {{4, 5, 6}, {5, 4, 7}, {4, 6, 7}, {6, 5, 7}}),
+         "closed two-manifold, 2 parts, V - E + F = 4, genus 0"},
+        {"no faces", 3, {}, "closed two-manifold, 0 parts, V - E + F = 0, genus 0"},
+        {"a face twice", 4, plus(tetrahedron, {{0, 1, 2}}),
+         "not closed two-manifold: 3 edges with more than two faces, 1 repeated face; 1 part, V - E + F = 3"},
+        {"one face missing",
+         4,
+         {{0, 1, 2}, {1, 0, 3}, {0, 2, 3}},
+         "not closed two-manifold: 3 edges with one face; 1 part, V - E + F = 1"},
+        {"tetrahedra sharing a corner", 7, plus(tetrahedron, {{3, 4, 5}, {4, 3, 6}, {3, 5, 6}, {5, 4, 6}}),
+         "not closed two-manifold: 1 vertex whose faces form several fans; 1 part, V - E + F = 3"},
+        {"a quad and a corner out of range", 5, plus(tetrahedron, {{0, 1, 9}, {0, 1, 2, 4}}),
+         "not closed two-manifold: 2 edges with one face, 2 edges with more than two faces, "
+         "1 malformed face; 1 part, V - E + F = 2"},
+        {"one face turned over",
+         4,
+         {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {2, 1, 3}},
+         "closed two-manifold, 1 part, V - E + F = 2; 3 edges whose faces run the same way"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(meshTopologyLine(row.vertices, row.faces), row.line);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "commands.h"
 #include "mesh_counts.h"
+#include "mesh_topology.h"
 #include "scene_loading.h"
 #include "session.h"
 
@@ -22,8 +23,8 @@ const char* const kInfoUsage =
     "usage: orvenna info SKETCH [--final] [--library FILE]\n"
     "\n"
     "Builds the sketch and prints its groups and strokes, the skeleton sphere\n"
-    "counts, the vertex and face counts and bounds of the mesh, and the time each\n"
-    "stage took.\n"
+    "counts, the vertex and face counts and bounds of the mesh, whether it is a\n"
+    "closed two-manifold, and the time each stage took.\n"
     "\n"
     "  --final         also build the final surfaces and describe that mesh\n"
     "  --library FILE  the library to load (default: $ORVENNA_LIBRARY, else\n"
@@ -51,9 +52,14 @@ std::string boxText(const BoundsBox& box) {
                  static_cast<float>(box.max[2]));
 }
 
+struct GatheredMesh {
+    MeshCounts counts;
+    std::vector<std::vector<std::int64_t>> faces; // corner indices of every face
+};
+
 // Gathers the mesh of every group and counts it, through the library's OFF exporter
 // into a temporary file (the interface has no count query; the export gathers).
-MeshCounts gatherAndCount(const DesignerApi& api) {
+GatheredMesh gatherAndCount(const DesignerApi& api) {
     const char* tmp = std::getenv("TMPDIR");
     std::string path =
         std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/orvenna-info-XXXXXX.off";
@@ -71,18 +77,22 @@ MeshCounts gatherAndCount(const DesignerApi& api) {
         throw CliError(kExitLibraryFailure, "the library failed to gather and write the mesh");
     std::ifstream in(path);
     try {
-        return readOffCounts(in);
+        GatheredMesh mesh;
+        mesh.counts = readOffCounts(in, &mesh.faces);
+        return mesh;
     } catch (const std::runtime_error& e) {
         throw CliError(kExitLibraryFailure,
                        std::string("the library's OFF file cannot be counted: ") + e.what());
     }
 }
 
-void printMesh(const char* label, const MeshCounts& counts, const BoundsBox& box) {
+void printMesh(const char* label, const GatheredMesh& mesh, const BoundsBox& box) {
+    const MeshCounts& counts = mesh.counts;
     std::cout << label << ": " << counts.vertices << " vertices, " << counts.triangles << " triangles, "
               << counts.quads << " quads";
     if (counts.otherFaces > 0) std::cout << ", " << counts.otherFaces << " larger faces";
     std::cout << "\n  bounds " << boxText(box) << "\n";
+    std::cout << "  surface: " << meshTopologyLine(counts.vertices, mesh.faces) << "\n";
 }
 
 void printGroups(const DesignerApi& api, const Sketch& sketch) {
@@ -147,7 +157,7 @@ int runInfoCommand(const std::vector<std::string>& argv) {
     times.add("add the strokes (previews)", secondsSince(start));
 
     start = Clock::now();
-    const MeshCounts preview = gatherAndCount(api);
+    const GatheredMesh preview = gatherAndCount(api);
     const BoundsBox previewBox = meshBounds(api);
     times.add("gather the preview mesh", secondsSince(start));
 
@@ -168,7 +178,7 @@ int runInfoCommand(const std::vector<std::string>& argv) {
         buildFinalSurfaces(api, strokeCount(sketch), &std::cerr);
         times.add("build the final surfaces", secondsSince(start));
         start = Clock::now();
-        const MeshCounts finalCounts = gatherAndCount(api);
+        const GatheredMesh finalCounts = gatherAndCount(api);
         const BoundsBox finalBox = meshBounds(api);
         times.add("gather the final mesh", secondsSince(start));
         printMesh("final mesh", finalCounts, finalBox);

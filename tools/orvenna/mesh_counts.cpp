@@ -21,7 +21,7 @@ bool nextContentLine(std::istream& in, std::string& line) {
 
 } // namespace
 
-MeshCounts readOffCounts(std::istream& in) {
+MeshCounts readOffCounts(std::istream& in, std::vector<std::vector<std::int64_t>>* faceCorners) {
     std::string line;
     if (!nextContentLine(in, line)) notOff("it is empty");
     std::istringstream header(line);
@@ -53,6 +53,12 @@ MeshCounts readOffCounts(std::istream& in) {
             ++counts.quads;
         else
             ++counts.otherFaces;
+        if (faceCorners != nullptr) {
+            std::vector<std::int64_t>& list = faceCorners->emplace_back();
+            std::int64_t index = 0;
+            for (std::int64_t k = 0; k < corners && face >> index; ++k)
+                list.push_back(index);
+        }
     }
     return counts;
 }

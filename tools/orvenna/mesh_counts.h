@@ -4,6 +4,7 @@
 #include <istream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace orvenna {
 
@@ -19,7 +20,9 @@ struct MeshCounts {
 // keyword "OFF" (optionally with C, N or 4 prefixes of the OFF family), then the
 // vertex, face and edge counts, the vertex lines, and one line per face starting
 // with its corner count. '#' starts a comment. Throws std::runtime_error when the
-// text is not such a file or ends early.
-MeshCounts readOffCounts(std::istream& in);
+// text is not such a file or ends early. With faceCorners given, it also receives the
+// corner indices of every face, in file order (a corner that cannot be read ends the
+// face's list early).
+MeshCounts readOffCounts(std::istream& in, std::vector<std::vector<std::int64_t>>* faceCorners = nullptr);
 
 } // namespace orvenna
