@@ -3,7 +3,8 @@
 // objects, whose load routine builds the module state), on sketches built through
 // AddStroke, SetShapeColour, SetCombineMode and BuildAll. Each call gathers the
 // display mesh from the scene, then draws it (into a table of OpenGL functions that
-// do nothing, or for real into Mesa's software OpenGL offscreen) or picks a vertex.
+// do nothing, or for real into Mesa's software OpenGL offscreen) or picks a vertex;
+// on the 20 strokes also the first frame and the first pick after an edit.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -81,6 +82,56 @@ void pickVertex(benchmark::State& state, const bench::SketchSpec& sketch, bool f
     state.counters["found"] = found ? 1 : 0;
 }
 
+// Recolours the current stroke through SetShapeColour, to one of two colours by the
+// parity of edit, outside the timing: its nodes and every history node after it drop
+// their surfaces, and the next frame rebuilds and gathers them.
+void editCurrentStroke(benchmark::State& state, std::int64_t edit) {
+    state.PauseTiming();
+    if (edit % 2 == 0)
+        SetShapeColour(30, 140, 220);
+    else
+        SetShapeColour(220, 90, 40);
+    state.ResumeTiming();
+}
+
+// The first frame after an edit: each timed frame follows a recolouring of the
+// current stroke, the last one drawn, or with the argument 1 the first one (selected,
+// and the scene gathered once, before the timing), below every other history entry.
+void drawSceneAfterEdit(benchmark::State& state, const bench::SketchSpec& sketch, bool final) {
+    if (!prepare(state, sketch, final)) return;
+    if (state.range(0) == 1) {
+        SelectShape(1);
+        moduleState().scene.gatherMesh(true);
+    }
+    const GlApi* previous = installGlApi(&bench::doNothingGlApi());
+    std::int64_t edit = 0;
+    for (auto _ : state) {
+        editCurrentStroke(state, edit++);
+        DrawScene(0, false, false, 0, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    installGlApi(previous);
+    counters(state, sketch);
+}
+
+// The first pick after an edit, as drawSceneAfterEdit.
+void pickVertexAfterEdit(benchmark::State& state, const bench::SketchSpec& sketch, bool final) {
+    if (!prepare(state, sketch, final)) return;
+    if (state.range(0) == 1) {
+        SelectShape(1);
+        moduleState().scene.gatherMesh(true);
+    }
+    bool found = false;
+    std::int64_t edit = 0;
+    for (auto _ : state) {
+        editCurrentStroke(state, edit++);
+        float x = 0, y = 0, z = 0;
+        found = PickVertex(0, 0, 0, 1, 0, 0, 10, 400, 300, 1, 0, 0, 0, 800, 600, true, &x, &y, &z);
+        benchmark::DoNotOptimize(x);
+    }
+    counters(state, sketch);
+    state.counters["found"] = found ? 1 : 0;
+}
+
 const bool kRegistered = [] {
     struct Case {
         std::string name;
@@ -104,6 +155,18 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(("PickVertex/" + c.name).c_str(), pickVertex, c.sketch, c.final)
             ->Unit(benchmark::kMillisecond);
     }
+    // The 20 strokes again, each frame and pick just after an edit of the last stroke
+    // (argument 0) or of the first (1).
+    benchmark::RegisterBenchmark("DrawScene/doNothingGl/overlapping20/preview/afterEdit", drawSceneAfterEdit,
+                                 bench::overlappingStrokes(20), false)
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PickVertex/overlapping20/preview/afterEdit", pickVertexAfterEdit,
+                                 bench::overlappingStrokes(20), false)
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond);
     // The other renderer types on the built sketch: 2 cartoon outline, 4 wireframe.
     benchmark::RegisterBenchmark("DrawScene/offscreen/fiveStrokesOneDifference/final/types",
                                  drawSceneOffscreen, bench::fiveStrokesWithDifference(), true)

@@ -1,7 +1,9 @@
 #include "cleanup/cleanup_passes.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "geometry/scalar.h"
 #include "mesh/edge_use_table.h"
@@ -27,10 +29,29 @@ double doubledArea(const TriMesh& mesh, const Triangle& t) {
     return length(cross(difference(position(mesh, t.b), a), difference(position(mesh, t.c), a)));
 }
 
-bool liesOnBoundary(const EdgeUseTable& edges, std::int32_t v) {
-    for (std::int32_t j = 0; j < edges.width(); ++j)
-        if (edges.count(v, j) == 1) return true;
-    return false;
+// For every vertex, whether it lies on a boundary edge: whether some vertex j has a
+// use count of exactly 1 with it in the edge-use table of the triangles. The table is
+// not built: every triangle adds 1 to the counts of its six ordered pairs
+// (forEachOrderedPair), so the pairs that occur exactly once are the entries of 1.
+std::vector<bool> boundaryVertices(std::size_t vertexCount, const std::vector<Triangle>& triangles) {
+    std::vector<std::uint64_t> pairs;
+    pairs.reserve(6 * triangles.size());
+    auto add = [&](std::int32_t u, std::int32_t v) {
+        pairs.push_back(static_cast<std::uint64_t>(static_cast<std::uint32_t>(u)) << 32 |
+                        static_cast<std::uint32_t>(v));
+    };
+    for (const Triangle& t : triangles)
+        forEachOrderedPair(t, add);
+    std::sort(pairs.begin(), pairs.end());
+    std::vector<bool> onBoundary(vertexCount, false);
+    for (std::size_t i = 0; i < pairs.size();) {
+        std::size_t end = i + 1;
+        while (end < pairs.size() && pairs[end] == pairs[i])
+            ++end;
+        if (end - i == 1) onBoundary[static_cast<std::size_t>(pairs[i] >> 32)] = true;
+        i = end;
+    }
+    return onBoundary;
 }
 
 // Whether triangle t is small and needle-shaped enough to be removed; minArea is the
@@ -87,15 +108,17 @@ void collapseShortEdges(TriMesh& mesh) {
 
 void removeInteriorVertices(TriMesh& mesh) {
     collapseShortEdges(mesh);
-    EdgeUseTable edges;
+    // Which vertices lie on a boundary edge changes only with the triangles, that is
+    // after a collapse; the flags are taken anew then.
+    std::vector<bool> onBoundary = boundaryVertices(mesh.positions.size(), mesh.triangles);
     std::size_t i = 0;
     while (i < mesh.positions.size()) {
-        edges.build(static_cast<std::int32_t>(mesh.positions.size()), mesh.triangles);
-        const auto v = static_cast<std::int32_t>(i);
-        if (!liesOnBoundary(edges, v) && collapseToNearestNeighbour(mesh, v, -1, false))
+        if (!onBoundary[i] && collapseToNearestNeighbour(mesh, static_cast<std::int32_t>(i), -1, false)) {
+            onBoundary = boundaryVertices(mesh.positions.size(), mesh.triangles);
             i = 0;
-        else
+        } else {
             ++i;
+        }
     }
 }
 

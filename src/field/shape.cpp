@@ -1,5 +1,7 @@
 #include "field/shape.h"
 
+#include <cstring>
+
 #include "geometry/scalar.h"
 
 namespace orvenna {
@@ -9,7 +11,74 @@ constexpr double kEmptyField = -0.5;
 constexpr double kDefaultGrey = 0.8;
 // A point closer than this to a lattice node on every axis is read at the node.
 constexpr double kLatticeSnap = 1e-7;
+
+// The sample memo: open scopes, open pauses, and the epoch that every memoised value
+// carries (a value is valid while its epoch is the current one; 0 is never current).
+int gMemoScopes = 0;
+int gMemoPauses = 0;
+std::uint64_t gMemoEpoch = 1;
+
+bool sameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
+
+// The last answer of snapToLattice inside a scope (a pure function of its arguments).
+struct SnapMemo {
+    std::uint64_t epoch = 0;
+    Vec3 point;
+    std::int32_t resolution = 0;
+    std::int32_t i = 0, j = 0, k = 0;
+    bool snapped = false;
+};
+SnapMemo gSnap;
+
+bool snapOnce(const Vec3& p, std::int32_t resolution, std::int32_t& i, std::int32_t& j, std::int32_t& k) {
+    i = roundToInt(resolution * p.x);
+    j = roundToInt(resolution * p.y);
+    k = roundToInt(resolution * p.z);
+    const double r = resolution;
+    return absolute(i / r - p.x) < kLatticeSnap && absolute(j / r - p.y) < kLatticeSnap &&
+           absolute(k / r - p.z) < kLatticeSnap;
+}
+
 } // namespace
+
+bool sampleMemoActive() { return gMemoScopes > 0 && gMemoPauses == 0; }
+
+bool snapToLattice(const Vec3& p, std::int32_t resolution, std::int32_t& i, std::int32_t& j,
+                   std::int32_t& k) {
+    if (!sampleMemoActive()) return snapOnce(p, resolution, i, j, k);
+    if (gSnap.epoch != gMemoEpoch || gSnap.resolution != resolution || !sameBits(gSnap.point, p)) {
+        gSnap.snapped = snapOnce(p, resolution, gSnap.i, gSnap.j, gSnap.k);
+        gSnap.point = p;
+        gSnap.resolution = resolution;
+        gSnap.epoch = gMemoEpoch;
+    }
+    i = gSnap.i;
+    j = gSnap.j;
+    k = gSnap.k;
+    return gSnap.snapped;
+}
+
+SampleMemoScope::SampleMemoScope() {
+    ++gMemoScopes;
+    ++gMemoEpoch;
+}
+
+SampleMemoScope::~SampleMemoScope() {
+    --gMemoScopes;
+    ++gMemoEpoch;
+}
+
+SampleMemoPause::SampleMemoPause() {
+    ++gMemoPauses;
+    ++gMemoEpoch;
+}
+
+SampleMemoPause::~SampleMemoPause() {
+    --gMemoPauses;
+    ++gMemoEpoch;
+}
+
+void Shape::forgetSamples() { ++gMemoEpoch; }
 
 Shape::Shape() {
     box_.reset();
@@ -42,34 +111,45 @@ double Shape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) {
 void Shape::ensureLevel(ShapeLevel n) {
     if (level_ >= n) return;
     willChange(ShapeChange::build);
-    // A build may change level_ while it works (or be invalidated by an input); the
-    // level it was asked for is recorded after it returns.
-    try {
-        for (ShapeLevel i = level_ + 1; i <= n; ++i) {
-            build(i);
-            level_ = i;
+    {
+        const SampleMemoPause building;
+        // A build may change level_ while it works (or be invalidated by an input); the
+        // level it was asked for is recorded after it returns.
+        try {
+            for (ShapeLevel i = level_ + 1; i <= n; ++i) {
+                build(i);
+                level_ = i;
+            }
+        } catch (...) {
+            // Never half-built: a failed build leaves no surface, and the nodes that read
+            // this one are told.
+            box_.reset();
+            mesh_.clear();
+            level_ = kLevelNothing;
+            notifyObservers();
+            throw;
         }
-    } catch (...) {
-        // Never half-built: a failed build leaves no surface, and the nodes that read
-        // this one are told.
-        box_.reset();
-        mesh_.clear();
-        level_ = kLevelNothing;
-        notifyObservers();
-        throw;
     }
     notifyObservers();
 }
 
 double Shape::sample(const Vec3& p) {
     ensureLevel(kLevelPreview);
-    const std::int32_t i = roundToInt(resolution_ * p.x);
-    const std::int32_t j = roundToInt(resolution_ * p.y);
-    const std::int32_t k = roundToInt(resolution_ * p.z);
-    const double r = resolution_;
-    if (absolute(i / r - p.x) < kLatticeSnap && absolute(j / r - p.y) < kLatticeSnap &&
-        absolute(k / r - p.z) < kLatticeSnap)
-        return sampleCell(i, j, k);
+    if (!sampleMemoActive()) return sampleOnce(p);
+    if (memoEpoch_ == gMemoEpoch && sameBits(memoPoint_, p)) return memoValue_;
+    // Kept under the epoch of its start: if anything was forgotten while it was
+    // computed, the value is not kept.
+    const std::uint64_t epoch = gMemoEpoch;
+    const double value = sampleOnce(p);
+    memoPoint_ = p;
+    memoValue_ = value;
+    memoEpoch_ = epoch;
+    return value;
+}
+
+double Shape::sampleOnce(const Vec3& p) {
+    std::int32_t i, j, k;
+    if (snapToLattice(p, resolution_, i, j, k)) return sampleCell(i, j, k);
     return valueAt(p);
 }
 
@@ -90,6 +170,7 @@ void Shape::setResolution(std::int32_t n) {
 void Shape::releaseCaches() {}
 
 void Shape::invalidate(bool deep) {
+    forgetSamples();
     if (level_ == kLevelNothing && !deep) return;
     willChange(ShapeChange::surface);
     if (deep) releaseCaches();
@@ -180,6 +261,7 @@ void Shape::saveShapeState(ShapeMemo& memo, ShapeChange change) {
 }
 
 void Shape::restoreShapeState(ShapeMemo& memo) noexcept {
+    forgetSamples(); // the field may answer differently again
     level_ = memo.level;
     mesh_ = std::move(memo.mesh);
     box_ = memo.box;

@@ -44,6 +44,44 @@ public:
     VanishedSurface() : std::runtime_error("the final surface vanished although the preview had one") {}
 };
 
+// While one lives, Shape::sample memoises: each node keeps the last point it was
+// sampled at (its exact bits) and the value it gave, and answers a sample of the same
+// point from it. The colour lookup of a vertex samples each node of a history many
+// times at that one point; with the memo each node evaluates it once. Every memoised
+// value is forgotten when a scope begins or ends, at every build and invalidation of
+// any node and whenever a node's own cache changes (Shape::forgetSamples); during a
+// build or a cache fill (SampleMemoPause) the memo is neither read nor written. Scopes
+// nest. Not for use by more than one thread.
+class SampleMemoScope {
+  public:
+    SampleMemoScope();
+    ~SampleMemoScope();
+    SampleMemoScope(const SampleMemoScope&) = delete;
+    SampleMemoScope& operator=(const SampleMemoScope&) = delete;
+};
+
+// Turns the sample memo off while it lives and forgets every memoised value at both
+// ends: for work during which a node's field is being changed (its build, the fill of
+// its cache).
+class SampleMemoPause {
+  public:
+    SampleMemoPause();
+    ~SampleMemoPause();
+    SampleMemoPause(const SampleMemoPause&) = delete;
+    SampleMemoPause& operator=(const SampleMemoPause&) = delete;
+};
+
+// The lattice node (i, j, k) nearest to p on a lattice of resolution cells per unit
+// (each coordinate times resolution, rounded half away from zero), and whether p lies
+// strictly within 1e-7 of it on all three axes, where sample and the colour lookups
+// read the node instead of the point. Inside a SampleMemoScope the answer for the last
+// point and resolution is kept: the colour lookup of a vertex asks for it at every
+// node of a history.
+bool snapToLattice(const Vec3& p, std::int32_t resolution, std::int32_t& i, std::int32_t& j, std::int32_t& k);
+
+// Whether a SampleMemoScope is open and no SampleMemoPause: the memo is in use.
+bool sampleMemoActive();
+
 // Change callback: called with the notifying shape and the opaque pointer that was
 // registered together with the callback.
 using ShapeObserver = void (*)(Shape* source, void* data);
@@ -88,7 +126,8 @@ class Shape {
     virtual void ensureLevel(ShapeLevel n);
     // ensureLevel(1), then the field at p: read at the nearest lattice node through
     // sampleCell when p lies strictly within 1e-7 of it on all three axes, otherwise
-    // evaluated by valueAt.
+    // evaluated by valueAt. Inside a SampleMemoScope a repeated point is answered from
+    // the memo.
     virtual double sample(const Vec3& p);
     // ensureLevel(1), then valueAtCell(i, j, k).
     virtual double sampleCell(std::int32_t i, std::int32_t j, std::int32_t k);
@@ -153,6 +192,9 @@ class Shape {
     // Fills and restores the fields of ShapeMemo.
     void saveShapeState(ShapeMemo& memo, ShapeChange change);
     void restoreShapeState(ShapeMemo& memo) noexcept;
+    // Forgets every memoised sample (of every node): for a derived node whose own
+    // cache changed, so that its field may answer differently from now on.
+    static void forgetSamples();
 
     ShapeLevel level_ = kLevelNothing;
     DisplayMesh mesh_;
@@ -165,6 +207,13 @@ class Shape {
     std::vector<ShapeObserver> observerFunctions_;
     std::vector<void*> observerData_;
     ShapeJournal* journal_ = nullptr; // the journal holding this node's record, if any
+    // The field at p as sample gives it, without the memo.
+    double sampleOnce(const Vec3& p);
+
+    // The memoised sample: valid while memoEpoch_ equals the memo's current epoch.
+    Vec3 memoPoint_;
+    double memoValue_ = 0.0;
+    std::uint64_t memoEpoch_ = 0;
 };
 
 } // namespace orvenna

@@ -13,6 +13,9 @@ CommandUndo::~CommandUndo() {
     if (committed_) return;
     journal_.rollback();
     resetCrtRand(randState_);
+    // The nodes were put back without their observers being told: the kept display
+    // mesh may have been gathered from what the failed command changed.
+    if (moduleReady()) moduleState().scene.restoredAfterFailure();
 }
 
 void CommandUndo::commit() noexcept {

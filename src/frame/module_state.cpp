@@ -19,7 +19,7 @@ struct AtExitList {
 
 AtExitList* gAtExit = nullptr;
 ModuleState* gState = nullptr;
-DisplayMesh* gLastMesh = nullptr;
+const DisplayMesh* gLastMesh = nullptr;
 
 void destroyModuleState() {
     delete gState;
@@ -31,7 +31,7 @@ void destroyModuleState() {
 
 ModuleState& moduleState() { return *gState; }
 bool moduleReady() { return gState != nullptr; }
-DisplayMesh*& lastMesh() { return gLastMesh; }
+const DisplayMesh*& lastMesh() { return gLastMesh; }
 
 bool registerAtExit(void (*fn)()) noexcept {
     if (gAtExit == nullptr) return false;

@@ -26,7 +26,7 @@ ModuleState& moduleState();
 bool moduleReady();
 
 // The mesh the renderer reads: the Scene's display mesh after DrawScene or PickVertex.
-DisplayMesh*& lastMesh();
+const DisplayMesh*& lastMesh();
 
 // Load: creates the library's own at-exit list, then constructs the module state and
 // registers its teardown on that list. Returns false (errno = ENOMEM) when the list

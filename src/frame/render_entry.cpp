@@ -18,7 +18,7 @@ ORVENNA_API void DrawScene(int32_t reserved, bool grey, bool unlitColours, int32
     try {
         orvenna::throwUnlessModuleReady();
         orvenna::CommandUndo undo;
-        orvenna::DisplayMesh& mesh = orvenna::moduleState().scene.gatherMesh(true);
+        const orvenna::DisplayMesh& mesh = orvenna::moduleState().scene.gatherMesh(true);
         orvenna::lastMesh() = &mesh;
         orvenna::drawScene(mesh, grey, unlitColours, renderType, cx, cy, cz, size);
         undo.commit();
@@ -42,7 +42,7 @@ ORVENNA_API bool PickVertex(float cx, float cy, float cz, float size, float rx, 
         if (!orvenna::unitOrientation(orvenna::Quaternion(w, x, y, z), view))
             throw std::invalid_argument("the view orientation is zero or not finite");
         orvenna::CommandUndo undo;
-        orvenna::DisplayMesh& mesh = orvenna::moduleState().scene.gatherMesh(allGroups);
+        const orvenna::DisplayMesh& mesh = orvenna::moduleState().scene.gatherMesh(allGroups);
         orvenna::lastMesh() = &mesh;
         picked = orvenna::pickVertex(mesh, cx, cy, cz, size, rx, ry, rz, mouseX, mouseY,
                                      static_cast<float>(view.w), static_cast<float>(view.x),

@@ -8,6 +8,9 @@ namespace orvenna {
 
 namespace {
 
+// Rasters up to this many pixels on both sides are seeded with 32-bit distances.
+constexpr std::int32_t kSmallSide = 32767;
+
 // The pixel coordinate along one axis: px = ((v - lo) * n) / (hi - lo). Returns -1
 // when the point is outside: zero extent, px < 0, px >= n, or px not a number (a NaN
 // coordinate must not become an index). Otherwise px + 0.5 truncated, at most n - 1.
@@ -122,11 +125,31 @@ void RasterMap::seed(std::int32_t x, std::int32_t y) {
     const std::int64_t rowEnd = std::min<std::int64_t>(height_ - 1, y + r); // inclusive
     const std::int64_t columnBegin = std::max<std::int64_t>(0, x - r);
     const std::int64_t columnEnd = std::min<std::int64_t>(width_ - 1, x + r); // exclusive
+    // A fixed pixel (-1) is never taken: every squared distance d is at least 0, so
+    // "d < m" alone already leaves it, and the loop needs no branch.
+    if (width_ <= kSmallSide && height_ <= kSmallSide) {
+        // Every squared distance fits 32 bits: 2 * 32767^2 < 2^31.
+        for (auto i = static_cast<std::int32_t>(rowBegin); i <= rowEnd; ++i) {
+            const std::int32_t dy = i - y;
+            const std::int32_t dy2 = dy * dy;
+            std::int32_t* mask =
+                fixMask_.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(width_);
+            float* row = pixels_.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(width_);
+            for (auto j = static_cast<std::int32_t>(columnBegin); j < columnEnd; ++j) {
+                const std::int32_t dx = j - x;
+                const std::int32_t d = dy2 + dx * dx;
+                const std::int32_t m = mask[j];
+                const bool nearer = d < m;
+                mask[j] = nearer ? d : m;
+                row[j] = nearer ? v : row[j];
+            }
+        }
+        return;
+    }
     for (std::int64_t i = rowBegin; i <= rowEnd; ++i) {
         for (std::int64_t j = columnBegin; j < columnEnd; ++j) {
             const auto index = static_cast<std::size_t>(j + i * width_);
             const std::int32_t m = fixMask_[index];
-            if (m == -1) continue;
             const std::int64_t d = (i - y) * (i - y) + (j - x) * (j - x);
             if (d < m) {
                 fixMask_[index] = static_cast<std::int32_t>(d);

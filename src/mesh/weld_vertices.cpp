@@ -1,8 +1,9 @@
 #include "mesh/weld_vertices.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "geometry/point_grid.h"
@@ -17,6 +18,9 @@ constexpr std::int32_t kUnreferenced = -1;
 
 // Up to this many positions the merge pass compares every pair directly.
 constexpr std::size_t kFullScanLimit = 64;
+// Grid cells eight tolerances wide: a query reads the neighbouring cells only near a
+// face of its own.
+constexpr double kWeldCell = 8 * kMeshTolerance;
 
 double l1Distance(const Vec3& p, const Vec3& q) {
     return absolute(p.x - q.x) + absolute(p.y - q.y) + absolute(p.z - q.z);
@@ -26,7 +30,12 @@ double l1Distance(const Vec3& p, const Vec3& q) {
 
 void weldVertices(TriMesh& mesh) {
     const std::size_t n = mesh.positions.size();
-    std::vector<std::int32_t> map(n, kUnreferenced);
+    // Small meshes (one marching-cubes cell) keep the index map on the stack.
+    std::array<std::int32_t, kFullScanLimit> smallMap;
+    std::vector<std::int32_t> largeMap;
+    if (n > kFullScanLimit) largeMap.resize(n);
+    std::int32_t* const map = n > kFullScanLimit ? largeMap.data() : smallMap.data();
+    std::fill(map, map + n, kUnreferenced);
 
     // Referenced vertices are their own representatives.
     for (const Triangle& t : mesh.triangles) {
@@ -50,8 +59,9 @@ void weldVertices(TriMesh& mesh) {
             for (std::size_t j = i + 1; j < n; ++j) tryMerge(i, j);
         }
     } else {
-        // An L1 distance within the tolerance bounds every coordinate difference by it.
-        PointGrid grid(2 * kMeshTolerance);
+        // An L1 distance within the tolerance bounds every coordinate difference by it
+        // (and the grid's slack covers the rounding of the sum).
+        PointGrid grid(kWeldCell, kMeshTolerance);
         for (std::size_t i = 0; i < n; ++i)
             if (map[i] == static_cast<std::int32_t>(i)) grid.insert(static_cast<std::int32_t>(i), mesh.positions[i]);
         for (std::size_t i = 0; i < n; ++i) {
@@ -60,30 +70,34 @@ void weldVertices(TriMesh& mesh) {
         }
     }
 
-    std::vector<Vec3> positions;
-    for (std::size_t i = 0; i < n; ++i)
-        if (map[i] == static_cast<std::int32_t>(i)) positions.push_back(mesh.positions[i]);
-
-    // Renumber: a representative takes the next new index, a merged vertex the new
-    // index of its representative (which lies before it and is already renumbered).
+    // Renumber: a representative takes the next new index, and its position moves down
+    // to it (in place: the new index is never above the old one); a merged vertex takes
+    // the new index of its representative (which lies before it and is already
+    // renumbered).
     std::int32_t next = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (map[i] == static_cast<std::int32_t>(i))
+        if (map[i] == static_cast<std::int32_t>(i)) {
+            mesh.positions[static_cast<std::size_t>(next)] = mesh.positions[i];
             map[i] = next++;
-        else if (map[i] != kUnreferenced)
+        } else if (map[i] != kUnreferenced) {
             map[i] = map[static_cast<std::size_t>(map[i])];
+        }
     }
+    mesh.positions.resize(static_cast<std::size_t>(next));
 
-    std::vector<Triangle> triangles;
-    triangles.reserve(mesh.triangles.size());
+    // Triangles likewise in place, those that lose a corner dropped.
+    std::size_t kept = 0;
     for (const Triangle& t : mesh.triangles) {
         const Triangle r(map[static_cast<std::size_t>(t.a)], map[static_cast<std::size_t>(t.b)],
                          map[static_cast<std::size_t>(t.c)]);
-        if (r.a != r.b && r.b != r.c && r.c != r.a) triangles.push_back(r);
+        if (r.a != r.b && r.b != r.c && r.c != r.a) mesh.triangles[kept++] = r;
     }
-
-    mesh.positions = std::move(positions);
-    mesh.triangles = std::move(triangles);
+    mesh.triangles.resize(kept);
+    // A large mesh gives its spare room back, as new arrays of the kept size would.
+    if (n > kFullScanLimit) {
+        mesh.positions.shrink_to_fit();
+        mesh.triangles.shrink_to_fit();
+    }
 }
 
 } // namespace orvenna

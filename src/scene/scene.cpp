@@ -1,6 +1,7 @@
 #include "scene/scene.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "control/call_control.h"
 #include "export/exporters.h"
@@ -126,6 +127,7 @@ void Scene::reset() {
     // The group that ends the reset is made first: when there is no memory for it,
     // nothing has changed.
     auto fresh = std::make_unique<ShapeGroup>();
+    changed();
     displayMesh_.clear();
     while (!groups_.empty()) {
         if (groups_.size() == 1 && totalShapeCount() == 0) break;
@@ -139,6 +141,7 @@ void Scene::reset() {
 
 void Scene::addGroup() {
     auto group = std::make_unique<ShapeGroup>();
+    changed();
     groups_.push_back(std::move(group));
     currentGroup_ = groupCount() - 1;
 }
@@ -147,6 +150,7 @@ void Scene::deleteGroup() {
     // The only group is replaced by a new one, made before anything is deleted.
     std::unique_ptr<ShapeGroup> replacement;
     if (groups_.size() <= 1) replacement = std::make_unique<ShapeGroup>();
+    changed();
     ShapeGroup* g = group();
     if (g != nullptr) {
         while (!g->shapes.empty()) {
@@ -164,6 +168,7 @@ void Scene::deleteGroup() {
 }
 
 void Scene::setGroupTransform(const Vec3& offset, float scale) {
+    changed();
     ShapeGroup* g = group();
     if (g == nullptr) return;
     g->offset = offset;
@@ -177,6 +182,7 @@ void Scene::getGroupTransform(Vec3& offset, float& scale) const {
 }
 
 void Scene::selectGroup(std::int32_t index) {
+    changed();
     if (index >= 0 && index < groupCount()) currentGroup_ = index;
 }
 
@@ -189,6 +195,7 @@ std::int32_t Scene::totalShapeCount() const {
 // ---- history -------------------------------------------------------------------------
 
 void Scene::addStroke(const std::vector<Vec3>& input, const Quaternion& orientation) {
+    changed();
     // A point with a non-finite coordinate carries no position: it is dropped, and the
     // stroke is made of the points that remain.
     std::vector<Vec3> points;
@@ -205,6 +212,7 @@ void Scene::addStroke(const std::vector<Vec3>& input, const Quaternion& orientat
 
     NewChain chain;
     chain.blob = new BlobShape();
+    chain.blob->addObserver(&Scene::nodeChanged, this);
     chain.blob->setStroke(points);
     const std::int32_t n = resolution();
     chain.blob->setResolution(n);
@@ -222,18 +230,22 @@ void Scene::addStroke(const std::vector<Vec3>& input, const Quaternion& orientat
     }
 
     chain.placed = new PlacedShape();
+    chain.placed->addObserver(&Scene::nodeChanged, this);
     chain.placed->setInput(chain.blob);
     chain.placed->setOrientation(orientation);
     chain.placed->setDepthOffset(d);
     chain.placed->setColour(c[0], c[1], c[2]);
     chain.mirror = new MirrorShape();
+    chain.mirror->addObserver(&Scene::nodeChanged, this);
     chain.mirror->setInput(chain.placed);
     chain.stroke = new CombineShape();
+    chain.stroke->addObserver(&Scene::nodeChanged, this);
     chain.stroke->setMode(4);
     chain.stroke->setInputA(chain.placed);
     chain.stroke->setInputB(chain.mirror);
 
     chain.history = new CombineShape();
+    chain.history->addObserver(&Scene::nodeChanged, this);
     chain.history->setInputA(chain.stroke);
     chain.history->setInputB(r);
     chain.history->setResolution(n);
@@ -249,6 +261,7 @@ void Scene::addStroke(const std::vector<Vec3>& input, const Quaternion& orientat
 }
 
 void Scene::deleteCurrentShape() {
+    changed();
     ShapeGroup* g = group();
     if (g == nullptr) return;
     const std::int32_t a = g->current;
@@ -274,6 +287,7 @@ const std::vector<CombineShape*>& Scene::groupShapes() const {
 }
 
 void Scene::selectShape(std::int32_t index) {
+    changed();
     ShapeGroup* g = group();
     if (g != nullptr && index >= 0 && index <= static_cast<std::int32_t>(g->shapes.size())) g->current = index;
 }
@@ -289,6 +303,7 @@ std::int32_t Scene::combineMode() const {
 }
 
 void Scene::setCombineMode(std::int32_t mode) {
+    changed();
     CombineShape* p = currentHistoryNode();
     if (p != nullptr && mode >= 0 && mode <= 3) p->setMode(mode);
 }
@@ -300,12 +315,14 @@ std::int32_t Scene::resolution() {
 }
 
 void Scene::setResolution(std::int32_t cellsPerUnit) {
+    changed();
     const ShapeGroup* g = group();
     CombineShape* last = g != nullptr ? g->lastShape() : nullptr;
     if (last != nullptr) last->setResolution(cellsPerUnit);
 }
 
 void Scene::buildAll() {
+    changed();
     CurrentGroupRestorer restore(currentGroup_);
     const std::int32_t count = groupCount();
     for (std::int32_t i = 0; i < count; ++i) {
@@ -366,6 +383,7 @@ void Scene::shapeColour(float& r, float& g, float& b) const {
 }
 
 void Scene::setShapeColour(float r, float g, float b) {
+    changed();
     if (PlacedShape* p = currentPlaced()) p->setColour(r, g, b);
 }
 
@@ -374,6 +392,7 @@ double Scene::depthOffset() const {
     return p != nullptr ? p->depthOffset() : 0.0;
 }
 void Scene::setDepthOffset(double value) {
+    changed();
     if (PlacedShape* p = currentPlaced()) p->setDepthOffset(value);
 }
 double Scene::depthScale() const {
@@ -381,6 +400,7 @@ double Scene::depthScale() const {
     return p != nullptr ? p->depthScale() : 1.0;
 }
 void Scene::setDepthScale(double value) {
+    changed();
     if (PlacedShape* p = currentPlaced()) p->setDepthScale(value);
 }
 double Scene::thickness() const {
@@ -388,6 +408,7 @@ double Scene::thickness() const {
     return p != nullptr ? p->thickness() : 0.0;
 }
 void Scene::setThickness(double value) {
+    changed();
     if (PlacedShape* p = currentPlaced()) p->setThickness(value);
 }
 double Scene::tiltX() const {
@@ -395,6 +416,7 @@ double Scene::tiltX() const {
     return p != nullptr ? p->tiltX() : 0.0;
 }
 void Scene::setTiltX(double value) {
+    changed();
     if (PlacedShape* p = currentPlaced()) p->setTiltX(value);
 }
 double Scene::tiltY() const {
@@ -402,6 +424,7 @@ double Scene::tiltY() const {
     return p != nullptr ? p->tiltY() : 0.0;
 }
 void Scene::setTiltY(double value) {
+    changed();
     if (PlacedShape* p = currentPlaced()) p->setTiltY(value);
 }
 
@@ -410,6 +433,7 @@ bool Scene::mirrorEnabled() const {
     return t != nullptr && t->mode() == 0;
 }
 void Scene::setMirrorEnabled(bool on) {
+    changed();
     if (CombineShape* t = currentStrokeNode()) t->setMode(on ? 0 : 4);
 }
 float Scene::mirrorPlane() const {
@@ -417,6 +441,7 @@ float Scene::mirrorPlane() const {
     return m != nullptr ? m->planeValue() : 0.0f;
 }
 void Scene::setMirrorPlane(float value) {
+    changed();
     if (MirrorShape* m = currentMirror()) m->setPlaneValue(value);
 }
 std::int32_t Scene::mirrorAxis() const {
@@ -424,6 +449,7 @@ std::int32_t Scene::mirrorAxis() const {
     return m != nullptr ? m->axis() : 2;
 }
 void Scene::setMirrorAxis(std::int32_t axis) {
+    changed();
     if (MirrorShape* m = currentMirror()) m->setAxis(axis);
 }
 
@@ -436,6 +462,7 @@ std::int32_t Scene::reliefHeight() const {
     return b != nullptr ? b->reliefHeight() : 0;
 }
 void Scene::setReliefValues(const float* values) {
+    changed();
     if (BlobShape* b = currentBlob()) b->setReliefValues(values);
 }
 void Scene::reliefImage(float* out) const {
@@ -450,6 +477,7 @@ float Scene::frontRelief() const {
     return b != nullptr ? b->frontRelief() : 0.0f;
 }
 void Scene::setFrontRelief(float value) {
+    changed();
     if (BlobShape* b = currentBlob()) b->setFrontRelief(value);
 }
 float Scene::backRelief() const {
@@ -457,6 +485,7 @@ float Scene::backRelief() const {
     return b != nullptr ? b->backRelief() : 0.0f;
 }
 void Scene::setBackRelief(float value) {
+    changed();
     if (BlobShape* b = currentBlob()) b->setBackRelief(value);
 }
 bool Scene::hasRelief() const {
@@ -465,6 +494,7 @@ bool Scene::hasRelief() const {
 }
 
 void Scene::replaceStroke(const std::vector<Vec3>& input) {
+    changed();
     BlobShape* b = currentBlob();
     if (b == nullptr) return;
     // As for a new stroke, points without a finite position are dropped.
@@ -508,7 +538,37 @@ void Scene::collectSpheres(bool allGroups, std::vector<Vec3>& outCentres, std::v
 
 // ---- display mesh, export, dump ---------------------------------------------------------
 
-DisplayMesh& Scene::gatherMesh(bool allGroups) {
+void Scene::nodeChanged(Shape*, void* scene) { static_cast<Scene*>(scene)->changed(); }
+
+std::vector<Scene::GatheredGroup> Scene::gatheredGroups() const {
+    std::vector<GatheredGroup> out;
+    out.reserve(groups_.size());
+    for (const auto& g : groups_)
+        out.push_back({g.get(), g->lastShape(), g->offset, g->scale});
+    return out;
+}
+
+namespace {
+
+// The history nodes whose answers the first frame after the next edit asks for again
+// keep them: the one before the current entry (an edit of the current stroke changes
+// everything from the current entry up, nothing below it) and the current one (a
+// stroke drawn next is inserted after it and reads it). The others forget theirs. A
+// node keeps answers for about as many points as the gathered surface has vertices:
+// past twice that (points of surfaces gathered before) it starts afresh.
+void keepLookupsAroundCurrent(ShapeGroup& g, std::size_t vertices) {
+    const std::size_t limit = 2 * vertices + 4096;
+    for (std::size_t k = 0; k < g.shapes.size(); ++k) {
+        const auto entry = static_cast<std::int32_t>(k) + 1; // 1-based, as current
+        const bool keep = entry == g.current || entry == g.current - 1;
+        if (keep && g.shapes[k]->keptLookupCount() > limit) g.shapes[k]->keepLookups(false);
+        g.shapes[k]->keepLookups(keep);
+    }
+}
+
+} // namespace
+
+void Scene::assembleMesh(bool allGroups, DisplayMesh& out, bool memo) {
     CurrentGroupRestorer restore(currentGroup_);
     const std::int32_t only = currentGroup_;
     // Gathered aside and handed over whole: a gathering that fails leaves the display
@@ -522,12 +582,52 @@ DisplayMesh& Scene::gatherMesh(bool allGroups) {
         if (last == nullptr) continue;
         DisplayMesh part;
         part.assign(last->mesh());
-        g.colourGroupMesh(part, *last);
+        if (memo) {
+            keepLookupsAroundCurrent(g, part.positions.size());
+            const SampleMemoScope memoScope;
+            g.colourGroupMesh(part, *last);
+        } else {
+            g.colourGroupMesh(part, *last);
+        }
         gathered.append(part);
     }
-    displayMesh_ = std::move(gathered);
+    out = std::move(gathered);
+}
+
+bool Scene::keptMeshMatches(bool allGroups) const {
+    if (!gathered_.valid || gathered_.revision != revision_ || gathered_.allGroups != allGroups ||
+        gathered_.currentGroup != currentGroup_ || gathered_.groups.size() != groups_.size())
+        return false;
+    for (std::size_t i = 0; i < groups_.size(); ++i) {
+        const GatheredGroup& kept = gathered_.groups[i];
+        const ShapeGroup& g = *groups_[i];
+        // Compared bit for bit: an offset of -0.0 moves a vertex at -0.0 elsewhere than
+        // +0.0 does, and a NaN never matches.
+        if (kept.group != &g || kept.last != g.lastShape() ||
+            std::memcmp(&kept.offset, &g.offset, sizeof(Vec3)) != 0 ||
+            std::memcmp(&kept.scale, &g.scale, sizeof(float)) != 0)
+            return false;
+    }
+    return true;
+}
+
+const DisplayMesh& Scene::gatherMesh(bool allGroups) {
+    if (keptMeshMatches(allGroups)) return displayMesh_;
+    // Not kept while it is being rebuilt: a gathering that fails half-way leaves a
+    // mesh that the next one replaces.
+    gathered_.valid = false;
+    assembleMesh(allGroups, displayMesh_, true);
+    // The gathering itself builds surfaces (which moves the revision); the kept mesh
+    // belongs to the state it leaves.
+    gathered_.revision = revision_;
+    gathered_.allGroups = allGroups;
+    gathered_.currentGroup = currentGroup_;
+    gathered_.groups = gatheredGroups();
+    gathered_.valid = true;
     return displayMesh_;
 }
+
+void Scene::gatherMeshPlain(bool allGroups, DisplayMesh& out) { assembleMesh(allGroups, out, false); }
 
 Box3 Scene::meshBounds() const {
     Box3 box;

@@ -17,6 +17,7 @@ class BlobShape;
 class CombineShape;
 class MirrorShape;
 class PlacedShape;
+class Shape;
 
 // The model every command works on: an ordered list of groups (never empty, one of them
 // current), each with its history of stroke chains, and the display mesh assembled from
@@ -109,18 +110,61 @@ public:
     void collectSpheres(bool allGroups, std::vector<Vec3>& centres, std::vector<float>& radii);
 
     // ---- display mesh, export, dump
-    // Rebuilds the display mesh from the surfaces of every group (all groups true) or
-    // of the current group only, and returns it.
-    DisplayMesh& gatherMesh(bool allGroups);
+    // The display mesh of the surfaces of every group (all groups true) or of the
+    // current group only. It is gathered again only when something it is made from
+    // may have changed since the last gathering: the scene's revision (see changed),
+    // the flag, the current group, the list of groups, their last nodes and their
+    // transforms. Otherwise the kept mesh is returned as it is, which is the mesh a
+    // new gathering would give.
+    const DisplayMesh& gatherMesh(bool allGroups);
+    // A gathering of its own into out, without the kept mesh and without the colour
+    // lookup's memo (see SampleMemoScope): the plain assembly that gatherMesh's fast
+    // paths must equal bit for bit. Leaves the display mesh alone.
+    void gatherMeshPlain(bool allGroups, DisplayMesh& out);
     // The box of the latest gathered display mesh (does not gather).
     Box3 meshBounds() const;
-    DisplayMesh& displayMesh() { return displayMesh_; }
+    const DisplayMesh& displayMesh() const { return displayMesh_; }
+
+    // The scene's revision: bumped by every operation that changes the scene and by
+    // every build or invalidation of a node of its chains (the scene observes each
+    // node it creates).
+    std::uint64_t revision() const { return revision_; }
+    // For the undo of a failed command, which puts nodes back without telling their
+    // observers: moves the revision so that the next gathering starts afresh.
+    void restoredAfterFailure() noexcept { changed(); }
     // Gathers all groups and hands the mesh to exporter k; false when it failed.
     bool exportMesh(int exporter, const std::string& path, bool flag1, bool flag2, const std::string& text);
     // Gathers all groups and writes the triangle dump; false when it failed.
     bool dumpMesh();
 
 private:
+    // What the kept display mesh was gathered from (gatherMesh compares it).
+    struct GatheredGroup {
+        const ShapeGroup* group = nullptr;
+        const CombineShape* last = nullptr;
+        Vec3 offset;
+        float scale = 1.0f;
+    };
+    struct GatheredFrom {
+        bool valid = false;
+        std::uint64_t revision = 0;
+        bool allGroups = false;
+        std::int32_t currentGroup = 0;
+        std::vector<GatheredGroup> groups;
+    };
+
+    // The one place where the revision moves.
+    void changed() noexcept { ++revision_; }
+    // The observer the scene registers with every node of its chains.
+    static void nodeChanged(Shape* source, void* scene);
+    // Whether the kept mesh is what a gathering with this flag would give now.
+    bool keptMeshMatches(bool allGroups) const;
+    // Every group's last node and transform as gatherMesh keeps them.
+    std::vector<GatheredGroup> gatheredGroups() const;
+    // Assembles the mesh of every group (or the current one) into out; with memo the
+    // colour lookup memoises each node's samples of one vertex.
+    void assembleMesh(bool allGroups, DisplayMesh& out, bool memo);
+
     ShapeGroup* group();
     const ShapeGroup* group() const;
     // The nodes reached from the current history entry of the current group, or null.
@@ -130,9 +174,13 @@ private:
     MirrorShape* currentMirror() const;
     BlobShape* currentBlob() const;
 
+    // Declared before the groups, so that it outlives the nodes that report to it
+    // while they are destroyed.
+    std::uint64_t revision_ = 0;
     std::int32_t currentGroup_ = 0;
     std::vector<std::unique_ptr<ShapeGroup>> groups_;
     DisplayMesh displayMesh_;
+    GatheredFrom gathered_;
 };
 
 } // namespace orvenna

@@ -104,6 +104,7 @@ void BlobShape::build(ShapeLevel) {
     if (level_ != kLevelNothing) return;
     centres_.clear();
     weights_.clear();
+    field_.clear();
     warp_.reset();
 
     std::vector<float> radii;
@@ -122,6 +123,7 @@ void BlobShape::build(ShapeLevel) {
         const double s = kRadiusFactor * r;
         weights_.push_back(static_cast<float>(s * s));
     }
+    field_.build(centres_, weights_);
 
     // The node samples its own field from here on: mark it built so that sample does
     // not recurse into ensureLevel.
@@ -167,7 +169,7 @@ double BlobShape::valueAt(const Vec3& p) {
     }
     z = absolute(z);
     const Vec3 warped = warp_.apply(Vec3(p.x, p.y, 0.0));
-    return sphereFieldLevel(centres_, weights_, Vec3(warped.x, warped.y, z));
+    return field_.level(Vec3(warped.x, warped.y, z));
 }
 
 void BlobShape::colourAt(const Vec3&, double& r, double& g, double& b) {

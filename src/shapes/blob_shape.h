@@ -6,6 +6,7 @@
 #include "field/shape.h"
 #include "maps/raster_map.h"
 #include "maps/warp_map.h"
+#include "skeleton/sphere_field.h"
 
 namespace orvenna {
 
@@ -69,6 +70,9 @@ private:
     WarpMap warp_;
     std::vector<Vec3> centres_;
     std::vector<float> weights_;
+    // centres_ and weights_ sorted by the reach of their bumps: the field read at a
+    // point (the same sum as sphereFieldLevel of both arrays).
+    SphereFieldGrid field_;
     float colour_[3] = {0.8f, 0.8f, 0.8f};
     RasterMap relief_;
     float frontRelief_ = 0.025f;

@@ -9,7 +9,6 @@ namespace orvenna {
 namespace {
 constexpr double kEmpty = -0.5;
 constexpr double kGrey = 0.8;
-constexpr double kSnapTolerance = 1e-7;
 
 // The setting a journal keeps for a combine node.
 struct CombineMemo : ShapeMemo {
@@ -30,6 +29,8 @@ std::unique_ptr<ShapeMemo> CombineShape::saveState(ShapeChange change) {
 void CombineShape::restoreState(ShapeMemo& memo) noexcept {
     restoreShapeState(memo);
     mode_ = static_cast<const CombineMemo&>(memo).mode;
+    // Answers kept while the failed command ran may be those of the changed node.
+    forgetKept();
 }
 
 void CombineShape::setInputA(Shape* shape) { connectInput(&inputA_, shape); }
@@ -81,7 +82,37 @@ double CombineShape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k)
     return combine(mode_, fA, fB);
 }
 
+void CombineShape::keepLookups(bool on) {
+    keepLookups_ = on;
+    if (!on) forgetKept();
+}
+
+void CombineShape::forgetKept() noexcept {
+    ++keptGeneration_;
+    if (kept_.size() > 0) kept_.clear();
+}
+
+void CombineShape::invalidate(bool deep) {
+    forgetKept();
+    Shape::invalidate(deep);
+}
+
+double CombineShape::sample(const Vec3& p) {
+    if (!keepLookups_ || !sampleMemoActive()) return Shape::sample(p);
+    ensureLevel(kLevelPreview);
+    if (const PointLookup* kept = kept_.find(p); kept != nullptr && kept->hasField) return kept->field;
+    const std::uint64_t generation = keptGeneration_;
+    const double value = Shape::sample(p);
+    if (generation == keptGeneration_ && sampleMemoActive()) {
+        PointLookup& entry = kept_.insert(p);
+        entry.field = value;
+        entry.hasField = true;
+    }
+    return value;
+}
+
 void CombineShape::build(ShapeLevel level) {
+    forgetKept();
     if (mode_ >= 0 && mode_ <= 3) {
         Shape* only = inputA_ == nullptr ? inputB_ : (inputB_ == nullptr ? inputA_ : nullptr);
         if (only != nullptr) {
@@ -131,12 +162,32 @@ void CombineShape::build(ShapeLevel level) {
 }
 
 void CombineShape::colourAt(const Vec3& p, double& r, double& g, double& b) {
+    if (!keepLookups_ || !sampleMemoActive()) {
+        colourAtOnce(p, r, g, b);
+        return;
+    }
     ensureLevel(kLevelPreview);
-    const std::int32_t i = roundToInt(resolution_ * p.x), j = roundToInt(resolution_ * p.y),
-                       k = roundToInt(resolution_ * p.z);
-    if (absolute(static_cast<double>(i) / resolution_ - p.x) < kSnapTolerance &&
-        absolute(static_cast<double>(j) / resolution_ - p.y) < kSnapTolerance &&
-        absolute(static_cast<double>(k) / resolution_ - p.z) < kSnapTolerance) {
+    if (const PointLookup* kept = kept_.find(p); kept != nullptr && kept->hasColour) {
+        r = kept->colour[0];
+        g = kept->colour[1];
+        b = kept->colour[2];
+        return;
+    }
+    const std::uint64_t generation = keptGeneration_;
+    colourAtOnce(p, r, g, b);
+    if (generation == keptGeneration_ && sampleMemoActive()) {
+        PointLookup& entry = kept_.insert(p);
+        entry.colour[0] = r;
+        entry.colour[1] = g;
+        entry.colour[2] = b;
+        entry.hasColour = true;
+    }
+}
+
+void CombineShape::colourAtOnce(const Vec3& p, double& r, double& g, double& b) {
+    ensureLevel(kLevelPreview);
+    std::int32_t i, j, k;
+    if (snapToLattice(p, resolution_, i, j, k)) {
         colourAtCell(i, j, k, r, g, b);
         return;
     }
@@ -148,7 +199,10 @@ void CombineShape::colourAt(const Vec3& p, double& r, double& g, double& b) {
     const bool useB = inputB_ != nullptr && mode_ != 4;
     if (useA) inputA_->colourAt(p, cA[0], cA[1], cA[2]);
     if (useB) inputB_->colourAt(p, cB[0], cB[1], cB[2]);
-    if (cA[0] != cB[0] || cA[1] != cB[1] || cA[2] != cB[2]) {
+    // Only the set operations weigh the two colours by the fields; the other modes
+    // take a colour as it is, and their fields are not read.
+    const bool weighed = mode_ >= 0 && mode_ <= 3;
+    if (weighed && (cA[0] != cB[0] || cA[1] != cB[1] || cA[2] != cB[2])) {
         if (useA) fA = inputA_->sample(p);
         if (useB) fB = inputB_->sample(p);
     }
@@ -181,12 +235,14 @@ void CombineShape::colourAtCell(std::int32_t i, std::int32_t j, std::int32_t k, 
     double cA[3] = {kGrey, kGrey, kGrey};
     double cB[3] = {kGrey, kGrey, kGrey};
     double fA = 0.5, fB = 0.5;
+    // As in colourAt, the fields are read only where they weigh the colours.
+    const bool weighed = mode_ >= 0 && mode_ <= 3;
     if (inputA_ != nullptr && mode_ != 5) {
-        fA = inputA_->sampleCell(i, j, k);
+        if (weighed) fA = inputA_->sampleCell(i, j, k);
         inputA_->colourAtCell(i, j, k, cA[0], cA[1], cA[2]);
     }
     if (inputB_ != nullptr && mode_ != 4) {
-        fB = inputB_->sampleCell(i, j, k);
+        if (weighed) fB = inputB_->sampleCell(i, j, k);
         inputB_->colourAtCell(i, j, k, cB[0], cB[1], cB[2]);
     }
     if (mode_ == 4) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "field/point_memo.h"
 #include "field/shape.h"
 #include "geometry/vec3.h"
 
@@ -19,6 +20,11 @@ public:
     CombineShape();
 
     void build(ShapeLevel level) override;
+    // Inside a SampleMemoScope, a node that keeps its lookups answers a point it has
+    // answered before from its PointMemo; otherwise as Shape::sample.
+    double sample(const Vec3& p) override;
+    // Forgets the kept lookups, then as Shape::invalidate.
+    void invalidate(bool deep) override;
     double valueAt(const Vec3& p) override;
     double valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) override;
     void setResolution(std::int32_t n) override;
@@ -41,14 +47,32 @@ public:
     // The mode table for two values.
     static double combine(std::int32_t mode, double fA, double fB);
 
+    // Whether the node keeps its fields and colours per point (inside SampleMemoScopes)
+    // from one gathering to the next, until it is built or invalidated. The scene turns
+    // it on for the history nodes whose answers the next frame after an edit asks for
+    // again; turning it off frees what was kept.
+    void keepLookups(bool on);
+    bool keepsLookups() const { return keepLookups_; }
+    // Number of points with kept answers.
+    std::size_t keptLookupCount() const { return kept_.size(); }
+
 protected:
     std::unique_ptr<ShapeMemo> saveState(ShapeChange change) override;
     void restoreState(ShapeMemo& memo) noexcept override;
 
 private:
+    // The colour lookup without the kept answers.
+    void colourAtOnce(const Vec3& p, double& r, double& g, double& b);
+    void forgetKept() noexcept;
+
     std::int32_t mode_ = 0;
     Shape* inputA_ = nullptr;
     Shape* inputB_ = nullptr;
+    bool keepLookups_ = false;
+    PointMemo kept_;
+    // Moves at every forgetKept, so that an answer computed while the node changed is
+    // not kept.
+    std::uint64_t keptGeneration_ = 0;
 };
 
 } // namespace orvenna

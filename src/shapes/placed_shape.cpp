@@ -65,6 +65,7 @@ void PlacedShape::restoreState(ShapeMemo& memo) noexcept {
 }
 
 void PlacedShape::dropCache() noexcept {
+    forgetSamples();
     cache_.clear();
     cache_.shrink_to_fit();
     ni_ = nj_ = nk_ = 0;
@@ -188,42 +189,47 @@ void PlacedShape::build(ShapeLevel level) {
     }
 }
 
+bool PlacedShape::cacheExtent(std::int32_t extent[6], std::int64_t* nodes) const {
+    if (!box_.isValid()) return false;
+    extent[0] = gridIndexFloor(box_.min.x, resolution_);
+    extent[1] = gridIndexFloor(box_.min.y, resolution_);
+    extent[2] = gridIndexFloor(box_.min.z, resolution_);
+    extent[3] = gridIndexCeil(box_.max.x, resolution_);
+    extent[4] = gridIndexCeil(box_.max.y, resolution_);
+    extent[5] = gridIndexCeil(box_.max.z, resolution_);
+    for (int c = 0; c < 6; ++c)
+        if (!boundedIndex(extent[c])) return false;
+    const std::int64_t ni = static_cast<std::int64_t>(extent[3]) - extent[0] + 1;
+    const std::int64_t nj = static_cast<std::int64_t>(extent[4]) - extent[1] + 1;
+    const std::int64_t nk = static_cast<std::int64_t>(extent[5]) - extent[2] + 1;
+    std::int64_t count = 0;
+    if (ni <= 0 || nj <= 0 || nk <= 0 || !fitsWorkLimit(ni, nj, nk, count)) return false;
+    if (nodes != nullptr) *nodes = count;
+    return true;
+}
+
 void PlacedShape::fillCache() {
     if (!cache_.empty()) return;
-    if (!box_.isValid()) {
-        dropCache();
-        return;
-    }
     // Indices and counts are checked before anything is stored or allocated. A cache
     // that would pass the work limit, or a box too far out, is not made: as outside
     // the cache, nodes are then evaluated one by one (a lattice walk over such a box
     // is refused by the polygoniser's own check).
-    const std::int32_t imin = gridIndexFloor(box_.min.x, resolution_);
-    const std::int32_t jmin = gridIndexFloor(box_.min.y, resolution_);
-    const std::int32_t kmin = gridIndexFloor(box_.min.z, resolution_);
-    const std::int32_t imax = gridIndexCeil(box_.max.x, resolution_);
-    const std::int32_t jmax = gridIndexCeil(box_.max.y, resolution_);
-    const std::int32_t kmax = gridIndexCeil(box_.max.z, resolution_);
-    const std::int64_t ni = static_cast<std::int64_t>(imax) - imin + 1;
-    const std::int64_t nj = static_cast<std::int64_t>(jmax) - jmin + 1;
-    const std::int64_t nk = static_cast<std::int64_t>(kmax) - kmin + 1;
+    std::int32_t extent[6];
     std::int64_t nodes = 0;
-    if (!boundedIndex(imin) || !boundedIndex(jmin) || !boundedIndex(kmin) || !boundedIndex(imax) ||
-        !boundedIndex(jmax) || !boundedIndex(kmax) || ni <= 0 || nj <= 0 || nk <= 0 ||
-        !fitsWorkLimit(ni, nj, nk, nodes)) {
+    if (!cacheExtent(extent, &nodes)) {
         dropCache();
         return;
     }
+    imin_ = extent[0];
+    jmin_ = extent[1];
+    kmin_ = extent[2];
+    imax_ = extent[3];
+    jmax_ = extent[4];
+    kmax_ = extent[5];
+    ni_ = imax_ - imin_ + 1;
+    nj_ = jmax_ - jmin_ + 1;
+    nk_ = kmax_ - kmin_ + 1;
     cache_.assign(static_cast<std::size_t>(nodes), 0.0f);
-    imin_ = imin;
-    jmin_ = jmin;
-    kmin_ = kmin;
-    imax_ = imax;
-    jmax_ = jmax;
-    kmax_ = kmax;
-    ni_ = static_cast<std::int32_t>(ni);
-    nj_ = static_cast<std::int32_t>(nj);
-    nk_ = static_cast<std::int32_t>(nk);
     const double h = 1.0 / resolution_;
     WorkMeter meter(nodes);
     std::size_t index = 0;
@@ -235,8 +241,33 @@ void PlacedShape::fillCache() {
             }
 }
 
+double PlacedShape::uncachedCellValue(std::int32_t i, std::int32_t j, std::int32_t k) {
+    std::int32_t extent[6];
+    const double h = 1.0 / resolution_;
+    if (!cacheExtent(extent) || i < extent[0] || i > extent[3] || j < extent[1] || j > extent[4] ||
+        k < extent[2] || k > extent[5])
+        return valueAt(Vec3(h * i, h * j, h * k));
+    // The node's entry as the fill computes it: its own sample with the cache bypassed,
+    // in single precision.
+    const SampleMemoPause filling;
+    cacheBuilding_ = true;
+    try {
+        const float value = static_cast<float>(sample(Vec3(h * i, h * j, h * k)));
+        cacheBuilding_ = false;
+        return value;
+    } catch (...) {
+        cacheBuilding_ = false;
+        throw;
+    }
+}
+
 double PlacedShape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) {
+    // A colour lookup reads a few single nodes (of vertices on the lattice): each is
+    // computed alone, as the fill would compute it, instead of filling the whole box.
+    if (cache_.empty() && !cacheBuilding_ && sampleMemoActive()) return uncachedCellValue(i, j, k);
     if (cache_.empty() && !cacheBuilding_) {
+        // The node's own samples bypass the cache while it fills and read it after.
+        const SampleMemoPause filling;
         cacheBuilding_ = true;
         try {
             fillCache();

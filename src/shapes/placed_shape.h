@@ -21,7 +21,8 @@ public:
     void build(ShapeLevel level) override;
     double valueAt(const Vec3& p) override;
     // The field at a lattice node, read from the lattice cache that covers the box of
-    // the current surface (filled in one sweep on first use, single precision).
+    // the current surface (filled in one sweep on first use, single precision). Inside
+    // a SampleMemoScope an empty cache stays empty: the node's entry is computed alone.
     double valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) override;
     void setResolution(std::int32_t n) override;
     void releaseCaches() override;
@@ -64,6 +65,14 @@ protected:
 private:
     void dropCache() noexcept;
     void fillCache();
+    // The node index ranges the cache covers (imin, jmin, kmin, imax, jmax, kmax) for the
+    // current box, and (when nodes is given) its node count; false when the cache would
+    // stay empty or is not made: an index beyond the lattice bound, or more nodes than
+    // the work limit allows.
+    bool cacheExtent(std::int32_t extent[6], std::int64_t* nodes = nullptr) const;
+    // What valueAtCell answers once the cache is filled, computed for the one node
+    // without filling it.
+    double uncachedCellValue(std::int32_t i, std::int32_t j, std::int32_t k);
     // The tolerance setter: nothing below bound (or for a non-finite value); otherwise
     // drop the cache, invalidate, store.
     void setWithTolerance(double& field, double value, double bound);

@@ -28,22 +28,41 @@ template <class T> void appendOnce(std::vector<T*>& items, T* item) {
     if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
 }
 
-// Takes a record from pool and appends it to list, storing the handle; on failure the
-// record goes back to the pool.
-template <class T> T* takeListed(RecordPool<T>& pool, CursorList<T>& list) {
-    T* record = pool.take();
+// Takes a face record from the pool and appends it to the face list, storing the
+// handle; on failure the record goes back to the pool.
+MeshFace* takeListedFace() {
+    MeshFace* face = gWorkingMesh.facePool.take();
     try {
-        record->listNode = list.append(record);
+        face->listNode = gWorkingMesh.faceList.append(face);
     } catch (...) {
-        pool.release(record);
+        gWorkingMesh.facePool.release(face);
         throw;
     }
-    return record;
+    return face;
+}
+
+void markChanged(MeshEdge* edge) {
+    if (edge->changed) return;
+    gWorkingMesh.changedEdges.push_back(edge);
+    edge->changed = true;
+}
+
+// Keeps irregularEdges as an edge's face count goes from before to after.
+void countFaces(std::size_t before, std::size_t after) {
+    if (before == 2 && after != 2) ++gWorkingMesh.irregularEdges;
+    if (before != 2 && after == 2) --gWorkingMesh.irregularEdges;
 }
 
 MeshEdge* findOrCreateEdge(std::int32_t from, std::int32_t to) {
     if (MeshEdge* edge = findEdge(from, to)) return edge;
-    MeshEdge* edge = takeListed(gWorkingMesh.edgePool, gWorkingMesh.edgeList);
+    MeshEdge* edge = gWorkingMesh.edgePool.take();
+    try {
+        gWorkingMesh.edgeList.append(edge);
+    } catch (...) {
+        gWorkingMesh.edgePool.release(edge);
+        throw;
+    }
+    ++gWorkingMesh.irregularEdges; // no face yet
     edge->from = from;
     edge->to = to;
     edge->lengthSquared = squaredDistance(from, to);
@@ -54,9 +73,8 @@ void removeEdge(MeshEdge* edge) {
     if (!edge->faces.empty()) throw InternalError("adjacency mesh: removing an edge that still has faces");
     eraseFirst(vertexAt(edge->from).edges, edge, "adjacency mesh: edge missing at its from vertex");
     eraseFirst(vertexAt(edge->to).edges, edge, "adjacency mesh: edge missing at its to vertex");
-    gWorkingMesh.edgeList.moveTo(edge->listNode);
-    gWorkingMesh.edgeList.removeCurrent();
-    edge->listNode = nullptr;
+    gWorkingMesh.edgeList.remove(edge);
+    --gWorkingMesh.irregularEdges;
     gWorkingMesh.edgePool.release(edge);
 }
 
@@ -64,7 +82,10 @@ void invalidateVertex(std::int32_t index) {
     MeshVertex& v = vertexAt(index);
     ++v.faceRevision;
     v.normalValid = false;
-    for (MeshEdge* edge : v.edges) edge->agreementValid = false;
+    for (MeshEdge* edge : v.edges) {
+        edge->agreementValid = false;
+        markChanged(edge);
+    }
 }
 
 // The first corner of face, in corner order, that is neither end of edge; -1 if none.
@@ -85,7 +106,6 @@ void initialiseRecord(MeshFace& face) {
 
 void initialiseRecord(MeshEdge& edge) {
     edge.from = edge.to = -1;
-    edge.listNode = nullptr;
     edge.faces.clear();
     edge.lengthSquared = 0.0;
     edge.agreementValid = false;
@@ -94,7 +114,8 @@ void initialiseRecord(MeshEdge& edge) {
     edge.nearBoundary = false;
     edge.costKnown = false;
     edge.quadCost = 0.0;
-    edge.notSliver = false;
+    edge.notSliverIn = 0;
+    edge.changed = false;
     edge.collapseRefused = false;
     edge.refusedFromRevision = 0;
     edge.refusedToRevision = 0;
@@ -105,23 +126,28 @@ AdjacencyMesh& workingMesh() { return gWorkingMesh; }
 void resetAdjacencyMesh() noexcept {
     AdjacencyMesh& mesh = gWorkingMesh;
     mesh.vertices.clear();
-    for (MeshFace* face : mesh.faceList) {
+    // A face taken again after the reset is initialised anew; until then a stale
+    // pointer to it fails to be removed.
+    for (MeshFace* face : mesh.faceList)
         face->listNode = nullptr;
-        mesh.facePool.release(face);
-    }
     mesh.faceList.clear();
-    for (MeshEdge* edge : mesh.edgeList) {
-        edge->listNode = nullptr;
-        mesh.edgePool.release(edge);
-    }
     mesh.edgeList.clear();
+    // Every record is free: the next use takes them in order from the first block.
+    mesh.facePool.reset();
+    mesh.edgePool.reset();
     mesh.quadList.clear();
+    mesh.changedEdges.clear();
+    mesh.irregularEdges = 0;
+    mesh.sliverSearch = 0;
 }
 
 std::int32_t addVertex(double x, double y, double z) {
     const auto index = static_cast<std::int32_t>(gWorkingMesh.vertices.size());
     MeshVertex& v = gWorkingMesh.vertices.emplace_back();
     v.position = Vec3(x, y, z);
+    // Room for the faces and edges of a vertex of a smooth surface (valence 8 or less).
+    v.faces.reserve(8);
+    v.edges.reserve(8);
     return index;
 }
 
@@ -130,7 +156,7 @@ MeshFace* addFace(std::int32_t a, std::int32_t b, std::int32_t c) {
     const Vec3& pb = vertexAt(b).position;
     const Vec3& pc = vertexAt(c).position;
 
-    MeshFace* face = takeListed(gWorkingMesh.facePool, gWorkingMesh.faceList);
+    MeshFace* face = takeListedFace();
     face->a = a;
     face->b = b;
     face->c = c;
@@ -141,7 +167,9 @@ MeshFace* addFace(std::int32_t a, std::int32_t b, std::int32_t c) {
         MeshEdge* edge = findOrCreateEdge(side[0], side[1]);
         face->edges.push_back(edge);
         edge->faces.push_back(face);
-        edge->notSliver = false;
+        countFaces(edge->faces.size() - 1, edge->faces.size());
+        edge->notSliverIn = 0;
+        markChanged(edge);
     }
     MeshEdge* const bc = face->edges[0];
     MeshEdge* const ca = face->edges[1];
@@ -177,7 +205,9 @@ void removeFace(MeshFace* face) {
     ++vertexAt(face->c).faceRevision;
     for (MeshEdge* edge : face->edges) {
         eraseFirst(edge->faces, face, "adjacency mesh: face missing at its edge");
-        edge->notSliver = false;
+        countFaces(edge->faces.size() + 1, edge->faces.size());
+        edge->notSliverIn = 0;
+        markChanged(edge);
         if (edge->faces.empty()) removeEdge(edge);
     }
     gWorkingMesh.faceList.moveTo(face->listNode);
@@ -232,13 +262,16 @@ bool nearBoundary(MeshEdge* edge) {
     if (edge == nullptr) throw InternalError("adjacency mesh: boundary test of a null edge");
     if (edge->boundaryKnown) return edge->nearBoundary;
     bool near = false;
-    for (std::int32_t end : {edge->from, edge->to}) {
-        for (const MeshFace* face : vertexAt(end).faces) {
-            for (const MeshEdge* side : face->edges)
-                if (side->faces.size() != 2) near = true;
+    // While every edge has two faces none near this one has another count.
+    if (gWorkingMesh.irregularEdges != 0) {
+        for (std::int32_t end : {edge->from, edge->to}) {
+            for (const MeshFace* face : vertexAt(end).faces) {
+                for (const MeshEdge* side : face->edges)
+                    if (side->faces.size() != 2) near = true;
+                if (near) break;
+            }
             if (near) break;
         }
-        if (near) break;
     }
     edge->nearBoundary = near;
     edge->boundaryKnown = true;
@@ -265,23 +298,11 @@ void renumberUsedVertices() {
 }
 
 std::vector<MeshEdge*> edgeListArray() {
-    const CursorList<MeshEdge>& list = gWorkingMesh.edgeList;
+    const SlotList<MeshEdge>& list = gWorkingMesh.edgeList;
     return std::vector<MeshEdge*>(list.begin(), list.end());
 }
 
-void rewriteEdgeList(const std::vector<MeshEdge*>& sorted) {
-    CursorList<MeshEdge>& list = gWorkingMesh.edgeList;
-    if (sorted.size() != list.count()) throw InternalError("adjacency mesh: sorted edges differ in number");
-    for (const MeshEdge* edge : sorted)
-        if (edge == nullptr || edge->listNode == nullptr || edge->listNode->owner != &list)
-            throw InternalError("adjacency mesh: sorted edge is not in the edge list");
-    list.moveToFirst();
-    for (MeshEdge* edge : sorted) {
-        list.replaceCurrent(edge);
-        edge->listNode = list.currentHandle();
-        list.advance();
-    }
-}
+void rewriteEdgeList(const std::vector<MeshEdge*>& sorted) { gWorkingMesh.edgeList.rewrite(sorted); }
 
 bool cornersAfter(const MeshFace& f, std::int32_t v, std::int32_t& p, std::int32_t& q) {
     if (f.a == v) {

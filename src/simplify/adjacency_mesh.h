@@ -8,6 +8,7 @@
 #include "mesh/tri_mesh.h"
 #include "simplify/cursor_list.h"
 #include "simplify/record_pool.h"
+#include "simplify/slot_list.h"
 
 namespace orvenna {
 
@@ -34,12 +35,13 @@ struct MeshFace {
     Vec3 normal;                         // unit (b - a) x (c - a); zero when degenerate
     ListHandle<MeshFace> listNode = nullptr; // node in the face list
     std::vector<MeshEdge*> edges;        // its edges (b, c), (c, a), (a, b)
+    std::uint32_t poolId = 0;            // its number in the face pool (set by the pool)
 };
 
 // An edge of the adjacency mesh (a pooled record), unique for its unordered pair.
 struct MeshEdge {
     std::int32_t from = -1, to = -1;         // ends, as the side that created it runs
-    ListHandle<MeshEdge> listNode = nullptr; // node in the edge list
+    std::uint32_t poolId = 0;                // its number in the edge pool (set by the pool)
     std::vector<MeshFace*> faces;            // faces that have this edge as a side
     double lengthSquared = 0.0;              // computed when the edge is created
     bool agreementValid = false;             // agreement is current
@@ -48,9 +50,14 @@ struct MeshEdge {
     bool nearBoundary = false;               // the cached near-boundary answer
     bool costKnown = false;                  // quadCost has been computed
     double quadCost = 0.0;                   // cached quad pairing cost
-    // Set by the sliver search when the edge was found not to be a sliver edge; cleared
-    // whenever a face is added to or removed from the edge (its answer may change).
-    bool notSliver = false;
+    // The number of the sliver search (AdjacencyMesh::sliverSearch) that found the edge
+    // not to be a sliver edge; 0 whenever a face was added to or removed from the edge
+    // since (its answer may change).
+    std::uint32_t notSliverIn = 0;
+    // Set (and the edge listed in AdjacencyMesh::changedEdges) when a face is added to
+    // or removed from the edge or its agreement goes stale; cleared by whoever reads
+    // the list (the decimation's re-sort).
+    bool changed = false;
     // Set when the decimation refused to collapse the edge because the collapse would
     // fold the surface onto itself; it holds while the faceRevision of both ends is the
     // one recorded with it.
@@ -71,8 +78,15 @@ struct AdjacencyMesh {
     RecordPool<MeshEdge> edgePool;
     std::vector<MeshVertex> vertices;
     CursorList<MeshFace> faceList; // in order of insertion
-    CursorList<MeshEdge> edgeList; // in order of insertion until re-sorted
+    SlotList<MeshEdge> edgeList;   // in order of insertion until re-sorted
     std::vector<Quad> quadList;
+    // Edges whose changed flag was set, each once per setting (records may have been
+    // released or taken again since).
+    std::vector<MeshEdge*> changedEdges;
+    // Edges of the edge list with a face count other than 2.
+    std::size_t irregularEdges = 0;
+    // Number of the latest sliver search (see MeshEdge::notSliverIn); 0 after a reset.
+    std::uint32_t sliverSearch = 0;
 
     AdjacencyMesh() = default;
     AdjacencyMesh(const AdjacencyMesh&) = delete;
@@ -123,7 +137,8 @@ const Vec3& vertexNormal(std::int32_t vertex);
 double normalAgreement(MeshEdge* edge);
 
 // True when some edge of some face of either end vertex does not have exactly two
-// faces. Computed on first use and never recomputed for that edge.
+// faces. Computed on first use and never recomputed for that edge; at once false
+// while every edge of the mesh has two faces.
 bool nearBoundary(MeshEdge* edge);
 
 // The corners of f rotated to start at vertex v: f is (v, p, q) in its own orientation.
@@ -140,9 +155,9 @@ void renumberUsedVertices();
 // The edges of the edge list, in list order.
 std::vector<MeshEdge*> edgeListArray();
 
-// Writes sorted, a permutation of the edge list's elements, back into the list's
-// nodes in its order and updates each edge's listNode. Throws InternalError when the
-// count differs or an edge is not in the list.
+// Makes sorted, a permutation of the edge list's elements, the list's order. Throws
+// InternalError (the order unchanged) when the count differs or an edge is not in
+// the list or is repeated.
 void rewriteEdgeList(const std::vector<MeshEdge*>& sorted);
 
 } // namespace orvenna

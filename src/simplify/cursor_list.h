@@ -24,9 +24,10 @@ template <class T> struct ListNode {
 // A node handle: what append returns and what records store to find their node again.
 template <class T> using ListHandle = ListNode<T>*;
 
-// Hands out list nodes. When the free chain is empty it allocates a block of
-// kBlockNodes nodes at once and threads them all onto the chain; released nodes go
-// back onto the chain. Blocks stay allocated until the pool is destroyed.
+// Hands out list nodes from blocks of kBlockNodes nodes: released nodes go on a free
+// chain and are taken again first; otherwise the next node never taken since the last
+// reset is handed out, in block order, a new block being allocated when every node is.
+// Blocks stay allocated until the pool is destroyed.
 template <class T> class ListNodePool {
 public:
     static constexpr std::size_t kBlockNodes = 2048;
@@ -35,12 +36,18 @@ public:
     ListNodePool(const ListNodePool&) = delete;
     ListNodePool& operator=(const ListNodePool&) = delete;
 
-    // A node off the free chain, its links cleared. Throws std::bad_alloc when a new
-    // block is needed and cannot be allocated (the pool is then unchanged).
+    // A node off the free chain (or a fresh one), its links cleared. Throws
+    // std::bad_alloc when a new block is needed and cannot be allocated (the pool is
+    // then unchanged).
     ListNode<T>* take() {
-        if (freeChain_ == nullptr) grow();
         ListNode<T>* node = freeChain_;
-        freeChain_ = node->next;
+        if (node != nullptr) {
+            freeChain_ = node->next;
+        } else {
+            if (fresh_ == blocks_.size() * kBlockNodes) grow();
+            node = &blocks_[fresh_ / kBlockNodes][fresh_ % kBlockNodes];
+            ++fresh_;
+        }
         *node = ListNode<T>();
         return node;
     }
@@ -52,21 +59,24 @@ public:
         freeChain_ = node;
     }
 
+    // Makes every node free, the first of the first block taken first. Only when no
+    // node is linked into a list.
+    void reset() noexcept {
+        freeChain_ = nullptr;
+        fresh_ = 0;
+    }
+
     std::size_t blockCount() const { return blocks_.size(); }
 
 private:
     void grow() {
         blocks_.reserve(blocks_.size() + 1);
-        auto block = std::make_unique<ListNode<T>[]>(kBlockNodes);
-        for (std::size_t i = kBlockNodes; i-- > 0;) {
-            block[i].next = freeChain_;
-            freeChain_ = &block[i];
-        }
-        blocks_.push_back(std::move(block));
+        blocks_.push_back(std::make_unique<ListNode<T>[]>(kBlockNodes));
     }
 
     std::vector<std::unique_ptr<ListNode<T>[]>> blocks_;
     ListNode<T>* freeChain_ = nullptr;
+    std::size_t fresh_ = 0; // nodes from this number on were not taken since the reset
 };
 
 // A doubly linked list of T pointers with a sentinel node, an element count and a
@@ -147,7 +157,8 @@ public:
         cursor_->item = item;
     }
 
-    // Unlinks every node (back to the pool); the cursor goes to the sentinel.
+    // Unlinks every node (back to the pool, which starts again from its first node);
+    // the cursor goes to the sentinel.
     void clear() noexcept {
         ListNode<T>* node = sentinel_.next;
         while (node != &sentinel_) {
@@ -155,6 +166,7 @@ public:
             pool_.release(node);
             node = next;
         }
+        pool_.reset();
         sentinel_.prev = &sentinel_;
         sentinel_.next = &sentinel_;
         cursor_ = &sentinel_;

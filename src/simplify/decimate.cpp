@@ -26,9 +26,9 @@ DecimationFaultHook gFaultHook = nullptr;
 // Sorting key of an edge. The ranks follow the comparison of two edges: too long,
 // then without two faces, then near the boundary, then with disagreeing normals, then
 // refused for folding sort after everything else, in this order of precedence;
-// suitable edges come first by ascending lengthSquared. A NaN length or agreement makes an edge
-// unsuitable and ranks it with the last group of its kind, so the key order is a
-// strict weak ordering for every input.
+// suitable edges come first by ascending lengthSquared. A NaN length or agreement
+// makes an edge unsuitable and ranks it with the last group of its kind, so the key
+// order is a strict weak ordering for every input.
 enum CandidateRank : std::uint64_t {
     kRefused = 1,
     kDisagreeing = 2,
@@ -79,7 +79,8 @@ struct RingSide {
     std::int32_t p;
     std::int32_t q;
 };
-std::vector<RingSide> gRing;
+std::vector<RingSide> gRing;    // the faces a collapse would leave at its new vertex
+std::vector<RingSide> gEndRing; // the faces of one end of the edge
 std::vector<std::size_t> gRingRoots;
 
 std::size_t ringRoot(std::size_t i) {
@@ -263,12 +264,12 @@ bool sideOpposite(const Triangle& t, std::int32_t centre, RingSide& side) {
 }
 
 bool vertexFormsOneFan(std::int32_t v) {
-    gRing.clear();
+    gEndRing.clear();
     for (const MeshFace* face : vertex(v).faces) {
         RingSide side{};
-        if (sideOpposite(Triangle(face->a, face->b, face->c), v, side)) gRing.push_back(side);
+        if (sideOpposite(Triangle(face->a, face->b, face->c), v, side)) gEndRing.push_back(side);
     }
-    return formsOneFan(gRing);
+    return formsOneFan(gEndRing);
 }
 
 // The faces the collapse of a-b into one vertex m would leave at m, as ring sides:
@@ -329,9 +330,200 @@ bool planFlip(const MeshEdge* edge, FlipPlan& plan) {
     return plan.r != -1;
 }
 
+// ---- The candidate order kept from one re-sort to the next ----
+//
+// The plain re-sort keys every edge and stable-sorts the edge list. Between two
+// re-sorts an edge can get another key only if a face was added to or removed from it
+// or its agreement went stale (the working mesh lists those edges as changed), if its
+// collapse was refused (the refusal lapses when the faces at its ends change, which
+// does not always mark it), if the length limit changed, or if it is new (appended
+// after the sorted slots). Every other edge gets its old key again, and computing it
+// would fill no cache: each test the key reaches reads a cache that is still valid.
+// Those edges are still in key order, ties in list order, so the stable sort equals a
+// merge of them with the new edges and the re-keyed edges whose key changed, sorted
+// by key and then list position (slot).
+struct CandidateOrder {
+    std::vector<std::uint64_t> keys; // by slot over the sorted slots; kMoved once re-keyed to another
+    std::size_t sortedSlots = 0;     // slots up to here were ordered by the last re-sort
+    bool rekeyAll = false;           // the length limit changed since the last re-sort
+    std::vector<MeshEdge*> refused;  // edges whose collapse was refused in this run
+};
+CandidateOrder gOrder;
+
+// Above every key candidateKey gives.
+constexpr std::uint64_t kMoved = ~std::uint64_t{0};
+
+struct MovedEdge {
+    std::uint64_t key;
+    std::uint32_t slot;
+    MeshEdge* edge;
+};
+std::vector<MovedEdge> gMovedEdges;
+std::vector<SlotList<MeshEdge>::Slot> gMergedSlots;
+std::vector<std::uint64_t> gMergedKeys;
+
+// Lists edge as changed (as the working mesh does), so the next re-sort keys it anew.
+void markForRekey(MeshEdge* edge) {
+    if (edge->changed) return;
+    workingMesh().changedEdges.push_back(edge);
+    edge->changed = true;
+}
+
+// Keys edge (at slot) anew; an edge of the sorted slots whose key stays keeps its
+// place, any other joins the moved edges.
+void rekey(MeshEdge* edge, std::uint32_t slot) {
+    const std::uint64_t key = candidateKey(edge).order;
+    if (slot < gOrder.sortedSlots) {
+        if (key == gOrder.keys[slot]) return;
+        gOrder.keys[slot] = kMoved;
+    }
+    gMovedEdges.push_back({key, slot, edge});
+}
+
+void startIncrementalOrder() {
+    gOrder.keys.clear();
+    gOrder.sortedSlots = 0;
+    gOrder.rekeyAll = false;
+    gOrder.refused.clear();
+}
+
+// The incremental form of sortCollapseCandidates (see CandidateOrder): the same order,
+// the same caches filled.
+void sortCollapseCandidatesIncrementally() {
+    AdjacencyMesh& mesh = workingMesh();
+    SlotList<MeshEdge>& list = mesh.edgeList;
+    const std::uint32_t sorted = static_cast<std::uint32_t>(gOrder.sortedSlots);
+    gMovedEdges.clear();
+    for (MeshEdge* edge : gOrder.refused)
+        if (list.contains(edge)) markForRekey(edge);
+    if (gOrder.rekeyAll) {
+        for (std::uint32_t slot = 0; slot < sorted; ++slot)
+            if (MeshEdge* edge = list.at(slot)) rekey(edge, slot);
+    }
+    for (MeshEdge* edge : mesh.changedEdges) {
+        if (!edge->changed) continue; // listed twice: a record taken again
+        edge->changed = false;
+        if (gOrder.rekeyAll) continue;
+        const std::uint32_t slot = list.slotOf(edge);
+        if (slot < sorted) rekey(edge, slot); // else released, or new and keyed below
+    }
+    mesh.changedEdges.clear();
+    for (std::size_t slot = sorted; slot < list.slotCount(); ++slot)
+        if (MeshEdge* edge = list.at(slot)) rekey(edge, static_cast<std::uint32_t>(slot));
+    std::sort(gMovedEdges.begin(), gMovedEdges.end(), [](const MovedEdge& l, const MovedEdge& r) {
+        return l.key != r.key ? l.key < r.key : l.slot < r.slot;
+    });
+
+    gMergedSlots.clear();
+    gMergedKeys.clear();
+    gMergedSlots.reserve(list.count());
+    gMergedKeys.reserve(list.count());
+    const auto& slots = list.slots();
+    std::size_t i = 0, j = 0;
+    for (;;) {
+        while (i < sorted && (slots[i].record == nullptr || gOrder.keys[i] == kMoved))
+            ++i;
+        const bool fromSorted = i < sorted;
+        const bool fromMoved = j < gMovedEdges.size();
+        if (!fromSorted && !fromMoved) break;
+        const bool takeSorted =
+            fromSorted && (!fromMoved || gOrder.keys[i] < gMovedEdges[j].key ||
+                           (gOrder.keys[i] == gMovedEdges[j].key && i < gMovedEdges[j].slot));
+        if (takeSorted) {
+            gMergedSlots.push_back(slots[i]);
+            gMergedKeys.push_back(gOrder.keys[i]);
+            ++i;
+        } else {
+            gMergedSlots.push_back({gMovedEdges[j].edge, gMovedEdges[j].edge->poolId});
+            gMergedKeys.push_back(gMovedEdges[j].key);
+            ++j;
+        }
+    }
+    if (gMergedSlots.size() != list.count()) throw InternalError("decimation: the merged order lost edges");
+    list.assignSlots(gMergedSlots);
+    gOrder.keys.swap(gMergedKeys);
+    gOrder.sortedSlots = gOrder.keys.size();
+    gOrder.rekeyAll = false;
+    // A refusal that lapsed has given the edge its new key; it needs no more watching.
+    std::erase_if(gOrder.refused,
+                  [&list](MeshEdge* edge) { return !list.contains(edge) || !stillRefused(*edge); });
+}
+
+// ---- The sliver search from a scan position ----
+//
+// flipSlivers scans from the first edge each time, past the edges marked as no sliver
+// edges. Here the search keeps a position: every edge before it is marked or was
+// passed over because its flip would fold (those are asked again first, in list
+// order). A flip clears the marks of the edges of its faces, and the position goes
+// back to the first of them; its new diagonal is appended at the end. The same edges
+// are asked in the same order, so the same flips follow.
+std::vector<std::uint32_t> gPassedSlots; // ascending
+
+void flipSliversFromScanPosition() {
+    SlotList<MeshEdge>& list = workingMesh().edgeList;
+    const std::uint32_t search = ++workingMesh().sliverSearch;
+    gRefusedFlipEdges.clear();
+    gPassedSlots.clear();
+    std::size_t position = 0;
+    for (std::int32_t flips = 0; flips < kMaximumFlips; ++flips) {
+        MeshEdge* found = nullptr;
+        std::size_t foundSlot = 0;
+        for (std::size_t k = 0; k < gPassedSlots.size() && gPassedSlots[k] < position;) {
+            MeshEdge* edge = list.at(gPassedSlots[k]);
+            MeshEdge* sliver =
+                edge != nullptr && edge->notSliverIn != search ? findSliverEdge(edge) : nullptr;
+            if (sliver == nullptr) {
+                if (edge != nullptr) edge->notSliverIn = search;
+                gPassedSlots.erase(gPassedSlots.begin() + static_cast<std::ptrdiff_t>(k));
+                continue;
+            }
+            if (!flipWouldFold(sliver)) {
+                found = sliver;
+                foundSlot = gPassedSlots[k];
+                break;
+            }
+            countRefusedFlip(*sliver);
+            ++k;
+        }
+        for (std::size_t slot = position; found == nullptr && slot < list.slotCount(); ++slot) {
+            MeshEdge* edge = list.at(slot);
+            if (edge == nullptr || edge->notSliverIn == search) continue;
+            MeshEdge* sliver = findSliverEdge(edge);
+            if (sliver == nullptr) {
+                edge->notSliverIn = search;
+                continue;
+            }
+            if (!flipWouldFold(sliver)) {
+                found = sliver;
+                foundSlot = slot;
+                break;
+            }
+            countRefusedFlip(*sliver);
+            const auto at = std::lower_bound(gPassedSlots.begin(), gPassedSlots.end(), slot);
+            if (at == gPassedSlots.end() || *at != slot)
+                gPassedSlots.insert(at, static_cast<std::uint32_t>(slot));
+        }
+        if (found == nullptr) return;
+        position = foundSlot;
+        // The edges of the two faces lose their marks; all but found keep their slots.
+        FlipPlan plan;
+        if (planFlip(found, plan)) {
+            for (const MeshFace* face : {plan.f, plan.g})
+                for (const MeshEdge* side : face->edges)
+                    if (side != found) position = std::min<std::size_t>(position, list.slotOf(side));
+        }
+        reachStage(DecimationStage::flip, flips);
+        flipEdge(found);
+    }
+}
+
+// The decimation loop with either upkeep of the candidate order: re-sorting every
+// edge (plain) or re-keying only what changed (incremental).
+void runLoop(double ratio, bool incremental);
+
 // Loads the triangles into the working mesh, decimates and writes the result back
 // into mesh. Returns false (mesh untouched) for a mesh that is not decimated.
-bool simplifyThroughWorkingMesh(DisplayMesh& mesh, double ratio) {
+bool simplifyThroughWorkingMesh(DisplayMesh& mesh, double ratio, bool incremental) {
     if (!mesh.quads.empty() || !mesh.red.empty() || !mesh.green.empty() || !mesh.blue.empty() ||
         !mesh.texCoords.empty())
         return false;
@@ -342,7 +534,7 @@ bool simplifyThroughWorkingMesh(DisplayMesh& mesh, double ratio) {
     for (const Triangle& t : mesh.triangles) addFace(t.a, t.b, t.c);
     reachStage(DecimationStage::loaded, 0);
 
-    runDecimationLoop(ratio);
+    runLoop(ratio, incremental);
 
     mesh.clear();
     mesh.positions.reserve(working.vertices.size());
@@ -389,7 +581,6 @@ bool collapseWouldFold(const MeshEdge* edge) {
     const std::int32_t a = edge->from;
     const std::int32_t b = edge->to;
     if (a == b) return false; // the collapse itself reports this
-    const bool endsWereFans = vertexFormsOneFan(a) && vertexFormsOneFan(b);
     ringAfterCollapse(a, b);
     for (std::size_t i = 0; i < gRing.size(); ++i) {
         // A side of the ring is an edge between two neighbours of m: the same side twice
@@ -404,14 +595,42 @@ bool collapseWouldFold(const MeshEdge* edge) {
         }
         if (uses[0] > 2 || uses[1] > 2) return true; // an edge at m with more than two faces
     }
-    return endsWereFans && !formsOneFan(gRing);
+    return !formsOneFan(gRing) && vertexFormsOneFan(a) && vertexFormsOneFan(b);
 }
 
-void runDecimationLoop(double ratio) {
+void runDecimationLoop(double ratio) { runLoop(ratio, false); }
+
+namespace {
+
+void sortWith(bool incremental) {
+    if (incremental)
+        sortCollapseCandidatesIncrementally();
+    else
+        sortCollapseCandidates();
+    reachStage(DecimationStage::sorted, 0);
+}
+
+MeshEdge* selectWith(bool incremental) {
+    if (gState.resortCounter % gState.resortPeriod == 0) sortWith(incremental);
+    ++gState.resortCounter;
+    MeshEdge* first = workingMesh().edgeList.first();
+    if (first == nullptr) return nullptr;
+    if (suitableForCollapse(first)) return first;
+
+    gState.resortCounter = 0;
+    if (gState.resortCounter % gState.resortPeriod == 0) sortWith(incremental);
+    ++gState.resortCounter;
+    first = workingMesh().edgeList.first();
+    if (first != nullptr && suitableForCollapse(first)) return first;
+    return nullptr;
+}
+
+void runLoop(double ratio, bool incremental) {
     gState.collapseLengthLimit = largestEdgeLengthSquared();
     gState.resortPeriod = static_cast<std::int32_t>(faceCount() / 64 + 2);
     gState.resortCounter = 1;
-    sortCollapseCandidates();
+    if (incremental) startIncrementalOrder();
+    sortWith(incremental);
     const std::int32_t target = collapseTarget(ratio, faceCount());
     const std::int32_t start = faceCount();
     std::int32_t collapses = 0;
@@ -422,20 +641,28 @@ void runDecimationLoop(double ratio) {
         checkCancelled();
         if (collapses % 64 == 0)
             reportProgress(static_cast<double>(start - faceCount()) / static_cast<double>(start - target));
-        MeshEdge* edge = selectCollapseEdge();
+        MeshEdge* edge = selectWith(incremental);
         if (edge == nullptr) {
             gState.collapseLengthLimit = largestEdgeLengthSquared();
-            edge = selectCollapseEdge();
+            gOrder.rekeyAll = true;
+            edge = selectWith(incremental);
             if (edge == nullptr) break;
         }
         reachStage(DecimationStage::collapse, collapses);
-        if (collapseEdge(edge))
+        if (collapseEdge(edge)) {
             ++collapses;
-        else
+        } else {
             ++gState.refusedCollapses;
+            if (incremental) gOrder.refused.push_back(edge);
+        }
     }
-    flipSlivers();
+    if (incremental)
+        flipSliversFromScanPosition();
+    else
+        flipSlivers();
 }
+
+} // namespace
 
 void sortCollapseCandidates() {
     gKeys.clear();
@@ -448,20 +675,7 @@ void sortCollapseCandidates() {
     rewriteEdgeList(gSorted);
 }
 
-MeshEdge* selectCollapseEdge() {
-    if (gState.resortCounter % gState.resortPeriod == 0) sortCollapseCandidates();
-    ++gState.resortCounter;
-    MeshEdge* first = workingMesh().edgeList.first();
-    if (first == nullptr) return nullptr;
-    if (suitableForCollapse(first)) return first;
-
-    gState.resortCounter = 0;
-    if (gState.resortCounter % gState.resortPeriod == 0) sortCollapseCandidates();
-    ++gState.resortCounter;
-    first = workingMesh().edgeList.first();
-    if (first != nullptr && suitableForCollapse(first)) return first;
-    return nullptr;
-}
+MeshEdge* selectCollapseEdge() { return selectWith(false); }
 
 bool collapseEdge(MeshEdge* edge) {
     if (edge == nullptr) throw InternalError("decimation: collapsing a null edge");
@@ -519,16 +733,16 @@ void flipSlivers() {
     // A sliver edge whose flip would fold the surface (flipWouldFold) is passed over and
     // not marked: whether the other diagonal exists can change without a change to the
     // edge's own faces, so it is asked again in the next search.
-    for (MeshEdge* edge : workingMesh().edgeList) edge->notSliver = false;
+    const std::uint32_t search = ++workingMesh().sliverSearch;
     gRefusedFlipEdges.clear();
     for (std::int32_t flips = 0; flips < kMaximumFlips; ++flips) {
         checkCancelled();
         MeshEdge* found = nullptr;
         for (MeshEdge* edge : workingMesh().edgeList) {
-            if (edge->notSliver) continue;
+            if (edge->notSliverIn == search) continue;
             found = findSliverEdge(edge);
             if (found == nullptr) {
-                edge->notSliver = true;
+                edge->notSliverIn = search;
                 continue;
             }
             if (!flipWouldFold(found)) break;
@@ -577,7 +791,9 @@ void flipEdge(MeshEdge* edge) {
     addFace(plan.p, plan.q, plan.r);
 }
 
-void decimate(DisplayMesh& mesh, double ratio) {
+namespace {
+
+void decimateWith(DisplayMesh& mesh, double ratio, bool incremental) {
     // Faces naming missing vertices cannot be loaded, dropped or welded safely.
     if (!indicesValid(mesh)) return;
 
@@ -591,7 +807,7 @@ void decimate(DisplayMesh& mesh, double ratio) {
     }
     if (haveBackup) {
         try {
-            simplifyThroughWorkingMesh(mesh, ratio);
+            simplifyThroughWorkingMesh(mesh, ratio, incremental);
         } catch (...) {
             resetAdjacencyMesh();
             mesh = std::move(backup);
@@ -605,5 +821,11 @@ void decimate(DisplayMesh& mesh, double ratio) {
         // geometry is still whole.
     }
 }
+
+} // namespace
+
+void decimate(DisplayMesh& mesh, double ratio) { decimateWith(mesh, ratio, true); }
+
+void decimatePlain(DisplayMesh& mesh, double ratio) { decimateWith(mesh, ratio, false); }
 
 } // namespace orvenna

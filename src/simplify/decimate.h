@@ -13,8 +13,15 @@ namespace orvenna {
 // texture coordinates are refused. Any failure inside restores the input; no
 // exception leaves. Then drops unreferenced and welds coincident vertices (emptying
 // every attribute array). Faces naming missing vertices: the mesh is left untouched.
-// Uses the working adjacency mesh and leaves it reset.
+// Uses the working adjacency mesh and leaves it reset. Between re-sorts it keeps the
+// candidate order and re-keys only the edges that changed, and the sliver search keeps
+// its scan position: the result is that of decimatePlain, bit for bit.
 void decimate(DisplayMesh& mesh, double ratio);
+
+// decimate as the steps below state it: every re-sort keys every edge and sorts the
+// whole edge list, every sliver search starts at the first edge. The oracle of the
+// faster upkeep in decimate.
+void decimatePlain(DisplayMesh& mesh, double ratio);
 
 // ---- The steps of the decimation, on the working mesh (exposed for tests) ----
 
@@ -49,7 +56,7 @@ bool flipWouldFold(const MeshEdge* edge);
 
 // Sets up the decimation state from the working mesh and collapses edges until at
 // most the integer part of ratio * faces + 0.5 faces remain or no edge is suitable;
-// then flipSlivers.
+// then flipSlivers (the plain loop of decimatePlain).
 void runDecimationLoop(double ratio);
 
 // Reorders the edge list: suitable edges first by ascending lengthSquared (ties keep
@@ -88,6 +95,7 @@ void flipEdge(MeshEdge* edge);
 
 enum class DecimationStage {
     loaded,      // the mesh is in the working mesh, before the loop
+    sorted,      // after each re-sort of the candidates (count 0)
     collapse,    // before each collapse (count = collapses done so far)
     flip,        // before each sliver flip (count = flips done so far)
     writtenBack, // the result is in the caller's mesh, before the final reset

@@ -1,16 +1,21 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace orvenna {
 
-// Pooled records of one type. When the free stack is empty, a block of kBlockRecords
-// records is allocated at once, every record is initialised (initialiseRecord, found
-// by argument-dependent lookup) and all of their pointers are pushed. Taking a record
-// pops the last pointer and initialises the record again; releasing pushes it back.
-// Blocks are kept until the pool itself is destroyed.
+// Pooled records of one type, numbered: record number n is record n % kBlockRecords
+// of block n / kBlockRecords, and keeps that number (its poolId field) for the life
+// of the pool. Blocks of kBlockRecords records are allocated one at a time, every
+// record initialised (initialiseRecord, found by argument-dependent lookup). Taking
+// a record pops the free stack when it holds one, else takes the lowest number never
+// taken since the last reset, allocating a block when there is none; the record is
+// initialised again. Releasing pushes it on the free stack. reset makes every record
+// free again with the lowest numbers taken first, so that each use of the pool walks
+// its memory in order. Blocks are kept until the pool itself is destroyed.
 template <class T> class RecordPool {
 public:
     static constexpr std::size_t kBlockRecords = 1024;
@@ -22,9 +27,15 @@ public:
     // An initialised record. Throws std::bad_alloc when a new block is needed and
     // cannot be allocated (the pool is then unchanged).
     T* take() {
-        if (free_.empty()) grow();
-        T* record = free_.back();
-        free_.pop_back();
+        T* record;
+        if (!free_.empty()) {
+            record = free_.back();
+            free_.pop_back();
+        } else {
+            if (fresh_ == blocks_.size() * kBlockRecords) grow();
+            record = at(static_cast<std::uint32_t>(fresh_));
+            ++fresh_;
+        }
         initialiseRecord(*record);
         return record;
     }
@@ -33,22 +44,37 @@ public:
     // stack. Never allocates: the stack has room for every record of every block.
     void release(T* record) noexcept { free_.push_back(record); }
 
-    std::size_t blockCount() const { return blocks_.size(); }
-    std::size_t freeCount() const { return free_.size(); }
+    // Makes every record free, numbers from 0 up taken first. Only for a pool whose
+    // records are no longer used.
+    void reset() noexcept {
+        free_.clear();
+        fresh_ = 0;
+    }
 
-private:
+    // The record numbered id (below capacity()).
+    T* at(std::uint32_t id) const { return &blocks_[id / kBlockRecords][id % kBlockRecords]; }
+    std::size_t capacity() const { return blocks_.size() * kBlockRecords; }
+
+    std::size_t blockCount() const { return blocks_.size(); }
+    std::size_t freeCount() const { return free_.size() + (capacity() - fresh_); }
+
+  private:
     void grow() {
         const std::size_t total = (blocks_.size() + 1) * kBlockRecords;
         blocks_.reserve(blocks_.size() + 1);
         free_.reserve(total);
         auto block = std::make_unique<T[]>(kBlockRecords);
-        for (std::size_t i = 0; i < kBlockRecords; ++i) initialiseRecord(block[i]);
-        for (std::size_t i = 0; i < kBlockRecords; ++i) free_.push_back(&block[i]);
+        const std::size_t first = blocks_.size() * kBlockRecords;
+        for (std::size_t i = 0; i < kBlockRecords; ++i) {
+            initialiseRecord(block[i]);
+            block[i].poolId = static_cast<std::uint32_t>(first + i);
+        }
         blocks_.push_back(std::move(block));
     }
 
     std::vector<std::unique_ptr<T[]>> blocks_;
     std::vector<T*> free_;
+    std::size_t fresh_ = 0; // records numbered from here on were not taken since the reset
 };
 
 } // namespace orvenna

@@ -2,6 +2,7 @@
 
 #include "cleanup/cleanup_passes.h"
 #include "control/call_control.h"
+#include "geometry/point_grid.h"
 #include "skeleton/contour_triangulation.h"
 #include "skeleton/prune_branches.h"
 #include "skeleton/retriangulate_axis.h"
@@ -13,6 +14,11 @@ namespace {
 
 // Outline points closer than this (squared, 3D) to a kept point are dropped.
 constexpr double kDuplicateSquaredDistance = 0.001;
+// A squared distance below 0.001 bounds every coordinate difference by its root,
+// 0.0316227..., and a little for the rounding: the reach of the search grid, whose
+// cells are four reaches wide.
+constexpr double kDuplicateReach = 0.0317;
+constexpr double kDuplicateCell = 4 * kDuplicateReach;
 // Cleanup of the triangulation: sliver area fraction and shape threshold.
 constexpr double kSliverAreaFraction = 0.3;
 constexpr double kSliverShapeThreshold = 0.05;
@@ -42,17 +48,25 @@ void triangleSkeleton(const std::vector<Vec3>& p, std::vector<Vec3>& centres, st
 } // namespace
 
 std::vector<Vec3> deduplicateContour(const std::vector<Vec3>& contour) {
+    // Whether a point is dropped depends only on whether some kept point is that close,
+    // not on which one, so the search may look where such a point is likely: first at
+    // the point kept last (outline points come in drawing order), then among the kept
+    // points of the grid cells within reach.
     std::vector<Vec3> kept;
+    PointGrid grid(kDuplicateCell, kDuplicateReach);
+    auto close = [&](const Vec3& p, const Vec3& k) {
+        return squaredLength(p - k) < kDuplicateSquaredDistance;
+    };
     for (const Vec3& p : contour) {
         checkCancelled();
+        if (!kept.empty() && close(p, kept.back())) continue;
         bool duplicate = false;
-        for (const Vec3& k : kept) {
-            if (squaredLength(p - k) < kDuplicateSquaredDistance) {
-                duplicate = true;
-                break;
-            }
-        }
-        if (!duplicate) kept.push_back(p);
+        grid.forEachNear(p, [&](std::int32_t k) {
+            if (!duplicate && close(p, kept[static_cast<std::size_t>(k)])) duplicate = true;
+        });
+        if (duplicate) continue;
+        grid.insert(static_cast<std::int32_t>(kept.size()), p);
+        kept.push_back(p);
     }
     return kept;
 }

@@ -46,35 +46,65 @@ public:
     }
 
 private:
+    // Every triple is examined as the plain scan would, in the same order and with the
+    // same arithmetic; only the search for a point that rejects it is ordered
+    // differently. A triple is rejected when any point lies below its plane, whichever
+    // point that is, so the result does not depend on the order of the search. The
+    // point that rejected the last triple is tried first, then the outline neighbours
+    // of k and j (the points come in outline order, and a triangle that is not
+    // Delaunay usually has one of them in its circle), then every point in turn.
     void compute() {
         const auto n = static_cast<std::int32_t>(lifted_.size());
+        const auto size = static_cast<std::size_t>(n);
+        // Differences to point i, each computed once: (p_m - p_i) per coordinate.
+        std::vector<double> dx(size), dy(size), dz(size);
+        std::int32_t lastBlocker = -1;
         for (std::int32_t i = 0; i < n; ++i) {
             // The work left after row i falls with the cube of the points left.
             const double left = static_cast<double>(n - i) / n;
             reportProgress(1.0 - left * left * left);
             const Vec3& pi = lifted_[static_cast<std::size_t>(i)];
+            for (std::size_t m = 0; m < size; ++m) {
+                dx[m] = lifted_[m].x - pi.x;
+                dy[m] = lifted_[m].y - pi.y;
+                dz[m] = lifted_[m].z - pi.z;
+            }
             for (std::int32_t j = i + 1; j < n; ++j) {
                 // Each pair examines every triple with every point: a cancelled call
                 // stops between pairs.
                 checkCancelled();
-                const Vec3& pj = lifted_[static_cast<std::size_t>(j)];
+                const auto uj = static_cast<std::size_t>(j);
                 for (std::int32_t k = i + 1; k < n; ++k) {
                     if (k == j) continue;
-                    const Vec3& pk = lifted_[static_cast<std::size_t>(k)];
+                    const auto uk = static_cast<std::size_t>(k);
                     // Only clockwise (and collinear) triples, zn <= 0. A triple with a NaN
                     // coordinate has a NaN zn and is skipped too: no point could reject
                     // it, so every such triple would be listed.
-                    const double zn = (pj.x - pi.x) * (pk.y - pi.y) - (pk.x - pi.x) * (pj.y - pi.y);
+                    const double zn = dx[uj] * dy[uk] - dx[uk] * dy[uj];
                     if (!(zn <= 0)) continue;
-                    const double xn = (pj.y - pi.y) * (pk.z - pi.z) - (pk.y - pi.y) * (pj.z - pi.z);
-                    const double yn = (pk.x - pi.x) * (pj.z - pi.z) - (pj.x - pi.x) * (pk.z - pi.z);
-                    bool empty = true;
-                    for (std::int32_t m = 0; m < n && empty; ++m) {
-                        if (m == i || m == j || m == k) continue;
-                        const Vec3& pm = lifted_[static_cast<std::size_t>(m)];
-                        if ((pm.x - pi.x) * xn + (pm.y - pi.y) * yn + (pm.z - pi.z) * zn > 0) empty = false;
+                    const double xn = dy[uj] * dz[uk] - dy[uk] * dz[uj];
+                    const double yn = dx[uk] * dz[uj] - dx[uj] * dz[uk];
+                    auto rejects = [&](std::int32_t m) {
+                        if (m == i || m == j || m == k) return false;
+                        const auto um = static_cast<std::size_t>(m);
+                        return dx[um] * xn + dy[um] * yn + dz[um] * zn > 0;
+                    };
+                    if (lastBlocker >= 0 && rejects(lastBlocker)) continue;
+                    const std::int32_t neighbours[4] = {k == 0 ? n - 1 : k - 1, k == n - 1 ? 0 : k + 1,
+                                                        j == 0 ? n - 1 : j - 1, j == n - 1 ? 0 : j + 1};
+                    std::int32_t blocker = -1;
+                    for (const std::int32_t m : neighbours) {
+                        if (rejects(m)) {
+                            blocker = m;
+                            break;
+                        }
                     }
-                    if (empty) records_.push_back({{pi, pj, pk}, {i, j, k}});
+                    for (std::int32_t m = 0; m < n && blocker < 0; ++m)
+                        if (rejects(m)) blocker = m;
+                    if (blocker >= 0)
+                        lastBlocker = blocker;
+                    else
+                        records_.push_back({{pi, lifted_[uj], lifted_[uk]}, {i, j, k}});
                 }
             }
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "geometry/box3.h"
@@ -24,6 +25,39 @@ double sphereFieldSum(const std::vector<Vec3>& centres, const std::vector<float>
 // empty space.
 double sphereFieldLevel(const std::vector<Vec3>& centres, const std::vector<float>& weights, const Vec3& p);
 
+// sphereFieldSum over fixed centres and weights, with the centres sorted into a grid
+// of the plane by the reach of their bumps, so that a point reads only the centres
+// whose bump can reach it. Centres that add nothing at a point are skipped and the
+// others are added in their order with the same arithmetic, so sum(p) equals
+// sphereFieldSum(centres, weights, p) bit for bit. A copy of both arrays is kept.
+class SphereFieldGrid {
+  public:
+    // Takes the centres and weights (equal length) and sorts them into the grid. When
+    // some centre reaches without bound (an infinite weight), every point reads all.
+    void build(const std::vector<Vec3>& centres, const std::vector<float>& weights);
+    // No centres: sum is 0 everywhere.
+    void clear();
+    // sphereFieldSum of the built centres and weights at p.
+    double sum(const Vec3& p) const;
+    // sum(p) - 0.5, as sphereFieldLevel.
+    double level(const Vec3& p) const { return sum(p) - 0.5; }
+
+  private:
+    std::int32_t cellOf(double v, double lo, double perCell) const;
+
+    std::vector<Vec3> centres_;
+    std::vector<float> weights_;
+    bool everyCentre_ = false;            // read every centre at every point
+    double x0_ = 0, y0_ = 0;              // lower corner of the grid
+    double perCellX_ = 0, perCellY_ = 0;  // cells per unit
+    double support_ = 0;                  // kSphereSupport()
+    double x1_ = -1, y1_ = -1;            // upper corner; no cells while x1 < x0
+    // Cells row by row; the entries of cell c at [start[c], start[c + 1]): the centres
+    // that can reach into it, in order, with their reach K * weight.
+    std::vector<std::int32_t> cellStart_;
+    std::vector<double> bumpX_, bumpY_, bumpZ_, bumpReach_;
+};
+
 // The box of the points centre +- factor * radius along each axis, for every centre in
 // order; empty without centres. centres and radii have equal length.
 Box3 sphereBounds(const std::vector<Vec3>& centres, const std::vector<float>& radii, double factor);
@@ -39,7 +73,9 @@ Vec3 surfaceDirection(Shape& source, const Vec3& p, double h, const std::vector<
 // steps of a quarter lattice cell (1 / resolution) along surfaceDirection, at most 128
 // steps, then by eight interpolation steps between the bracketing points. The result
 // has the sign of the field at p or lies exactly on the surface; p itself when p is on
-// the surface or when no step changes the sign. resolution must be positive.
+// the surface or when no step changes the sign. resolution must be positive. The source
+// is read as a function of the point: each step's direction uses the value read at
+// the end of the step before (the same as reading it again).
 Vec3 projectToSurface(Shape& source, const Vec3& p, int resolution, const std::vector<Vec3>& centres);
 
 } // namespace orvenna

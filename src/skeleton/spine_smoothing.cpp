@@ -56,16 +56,15 @@ std::vector<bool> interiorVertexFlags(const std::vector<Vec3>& positions,
 std::vector<std::pair<std::int32_t, std::int32_t>> interiorEdges(const std::vector<Vec3>& positions,
                                                                  const std::vector<Triangle>& triangles) {
     const std::vector<bool> interior = interiorVertexFlags(positions, triangles);
-    const std::size_t n = positions.size();
-    std::vector<std::int32_t> seen(n * n, 0);
+    // Sightings of each pair, both directions counted (so an edge from a vertex to
+    // itself counts 2 at once and is never listed).
+    PairCounts seen;
     EdgeList edges;
     auto consider = [&](std::int32_t f, std::int32_t e) {
         if (!interior[static_cast<std::size_t>(f)] || !interior[static_cast<std::size_t>(e)]) return;
-        const auto fi = static_cast<std::size_t>(f);
-        const auto ei = static_cast<std::size_t>(e);
-        ++seen[fi * n + ei];
-        ++seen[ei * n + fi];
-        if (seen[fi * n + ei] == 1) edges.emplace_back(f, e);
+        seen.add(f, e);
+        seen.add(e, f);
+        if (seen.count(f, e) == 1) edges.emplace_back(f, e);
     };
     for (const Triangle& t : triangles) {
         consider(t.b, t.c);

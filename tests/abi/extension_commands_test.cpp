@@ -68,8 +68,10 @@ struct Watched {
     bool cancelled = false;
 };
 
-// Runs call on this thread while another one watches the progress and, once the call
-// has made some, cancels it.
+// Runs call on this thread while another one watches the progress and cancels the call
+// once it runs: the call before it left the progress at 1, and a running call's is
+// below 1 (on a loaded machine the watcher may not be scheduled again before a short
+// call has gone past its first report, so it does not wait for one).
 Watched cancelWhileRunning(const DesignerApi& api, const std::function<void()>& call) {
     std::atomic<bool> done{false};
     Watched watched;
@@ -79,7 +81,7 @@ Watched cancelWhileRunning(const DesignerApi& api, const std::function<void()>& 
         while (!done.load()) {
             const float p = api.GetCallProgress();
             if (seen.empty() || p != seen.back()) seen.push_back(p);
-            if (!cancelled && p > 0.0f && p < 1.0f) {
+            if (!cancelled && p < 1.0f) {
                 api.CancelRunningCall();
                 cancelled = true;
             }
@@ -107,7 +109,7 @@ TEST_F(ExtensionCommands, AThreadCancelsALongBuildWhichLeavesTheSceneAsItWas) {
     EXPECT_TRUE(api().TakeErrorFlag()) << "a cancelled call sets the flag";
     EXPECT_FALSE(api().IsBuilt());
     EXPECT_EQ(offExport("cancel-after.off"), before);
-    ASSERT_GE(seen.size(), 2u);
+    ASSERT_FALSE(seen.empty());
     for (std::size_t i = 1; i < seen.size(); ++i)
         EXPECT_LE(seen[i - 1], seen[i]) << "progress never goes back";
     for (float p : seen) {

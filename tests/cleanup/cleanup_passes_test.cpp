@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "cleanup/cleanup_passes.h"
+#include "mesh/edge_use_table.h"
+#include "mesh/vertex_collapse.h"
 #include "support/mesh_printers.h"
 
 namespace orvenna {
@@ -125,6 +130,84 @@ TEST(RemoveInteriorVertices, RemovesEveryInnerPoint) {
     ASSERT_EQ(mesh.positions.size(), 6u);
     EXPECT_EQ(mesh.triangles.size(), 4u);
     for (const Vec3& p : mesh.positions) EXPECT_NEAR(length(p), 1.0, 1e-12);
+}
+
+// The interior-vertex pass written out plainly: the edge-use table built anew for every
+// vertex examined.
+void plainRemoveInteriorVertices(TriMesh& mesh) {
+    collapseShortEdges(mesh);
+    EdgeUseTable edges;
+    std::size_t i = 0;
+    while (i < mesh.positions.size()) {
+        edges.build(static_cast<std::int32_t>(mesh.positions.size()), mesh.triangles);
+        const auto v = static_cast<std::int32_t>(i);
+        bool onBoundary = false;
+        for (std::int32_t j = 0; j < edges.width(); ++j)
+            if (edges.count(v, j) == 1) onBoundary = true;
+        if (!onBoundary && collapseToNearestNeighbour(mesh, v, -1, false))
+            i = 0;
+        else
+            ++i;
+    }
+}
+
+void expectSameBits(const TriMesh& actual, const TriMesh& expected) {
+    ASSERT_EQ(actual.positions.size(), expected.positions.size());
+    EXPECT_EQ(std::memcmp(actual.positions.data(), expected.positions.data(),
+                          actual.positions.size() * sizeof(Vec3)),
+              0);
+    EXPECT_EQ(actual.triangles, expected.triangles);
+}
+
+// A jittered grid of w x h points cut into triangles (each quad by a random diagonal):
+// its inner points are interior vertices. Some points are stored twice (a short edge
+// between the copies), some triangles repeat a corner, some vertices are unused, one
+// position may be NaN.
+TriMesh randomGridMesh(std::mt19937& random) {
+    auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const int w = 2 + pick(7), h = 2 + pick(7);
+    TriMesh mesh;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            mesh.positions.emplace_back(x + real(-0.3, 0.3), y + real(-0.3, 0.3), real(-0.1, 0.1));
+    auto at = [&](int x, int y) { return static_cast<std::int32_t>(x + y * w); };
+    for (int y = 0; y + 1 < h; ++y)
+        for (int x = 0; x + 1 < w; ++x) {
+            if (pick(2)) {
+                mesh.triangles.emplace_back(at(x, y), at(x + 1, y), at(x + 1, y + 1));
+                mesh.triangles.emplace_back(at(x, y), at(x + 1, y + 1), at(x, y + 1));
+            } else {
+                mesh.triangles.emplace_back(at(x, y), at(x + 1, y), at(x, y + 1));
+                mesh.triangles.emplace_back(at(x + 1, y), at(x + 1, y + 1), at(x, y + 1));
+            }
+        }
+    const int doubled = pick(4);
+    for (int d = 0; d < doubled; ++d) {
+        // Triangle t's first corner gets a copy 1e-7 away that takes its place there.
+        const auto t = static_cast<std::size_t>(pick(static_cast<int>(mesh.triangles.size())));
+        mesh.positions.push_back(mesh.positions[static_cast<std::size_t>(mesh.triangles[t].a)] +
+                                 Vec3(1e-7, 0, 0));
+        mesh.triangles[t].a = static_cast<std::int32_t>(mesh.positions.size() - 1);
+    }
+    if (pick(3) == 0) mesh.triangles.emplace_back(at(0, 0), at(0, 0), at(1, 0));
+    if (pick(3) == 0) mesh.positions.emplace_back(50, 50, 0);
+    if (pick(5) == 0)
+        mesh.positions[static_cast<std::size_t>(pick(w * h))].y = std::numeric_limits<double>::quiet_NaN();
+    return mesh;
+}
+
+TEST(RemoveInteriorVertices, GivesThePlainPassOnRandomMeshes) {
+    std::mt19937 random(4242);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const TriMesh input = randomGridMesh(random);
+        TriMesh fast = input, plain = input;
+        removeInteriorVertices(fast);
+        plainRemoveInteriorVertices(plain);
+        expectSameBits(fast, plain);
+        if (testing::Test::HasFailure()) break;
+    }
 }
 
 // Two reference triangles of doubled area 1 (far away) and the triangle under test.

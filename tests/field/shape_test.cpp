@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "field/shape.h"
+#include "geometry/scalar.h"
+#include "support/function_shape.h"
 
 namespace orvenna {
 namespace {
@@ -329,6 +337,160 @@ TEST(Shape, InputChangedWithoutDataDoesNothing) {
     EXPECT_EQ(s.level(), kLevelPreview);
     Shape::inputChanged(&s, &s);
     EXPECT_EQ(s.level(), kLevelNothing);
+}
+
+// ---- the sample memo --------------------------------------------------------------
+
+// The snapping rule as written: each coordinate times the resolution, rounded half away
+// from zero; the node is read when the point lies strictly within 1e-7 of it.
+bool plainSnap(const Vec3& p, std::int32_t resolution, std::int32_t& i, std::int32_t& j, std::int32_t& k) {
+    i = roundToInt(resolution * p.x);
+    j = roundToInt(resolution * p.y);
+    k = roundToInt(resolution * p.z);
+    const double r = resolution;
+    return absolute(i / r - p.x) < 1e-7 && absolute(j / r - p.y) < 1e-7 && absolute(k / r - p.z) < 1e-7;
+}
+
+// Points near lattice nodes (on them, just inside and just outside the snap distance,
+// half-way between two nodes), anywhere, and not numbers or out of range.
+std::vector<Vec3> awkwardPoints(std::mt19937& rng, std::int32_t resolution) {
+    std::uniform_int_distribution<int> node(-60, 60);
+    std::uniform_real_distribution<double> anywhere(-2.0, 2.0);
+    const double offsets[] = {0.0, 0.9e-7, -0.9e-7, 1e-7, -1e-7, 1.1e-7, 0.5 / resolution, -0.5 / resolution};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<Vec3> points = {Vec3(nan, 0, 0),  Vec3(0, -nan, 0),       Vec3(inf, 0, 0), Vec3(0, 0, -inf),
+                                Vec3(1e12, 0, 0), Vec3(-0.0, -0.0, -0.0), Vec3(0, 0, 0)};
+    for (int n = 0; n < 400; ++n) {
+        Vec3 p;
+        double* c[3] = {&p.x, &p.y, &p.z};
+        for (double* v : c) {
+            const int pickOne = std::uniform_int_distribution<int>(0, 9)(rng);
+            *v = pickOne < 8 ? node(rng) / static_cast<double>(resolution) + offsets[pickOne] : anywhere(rng);
+        }
+        points.push_back(p);
+    }
+    return points;
+}
+
+TEST(SampleMemo, SnappingAnswersAsTheRuleInsideAndOutsideAScope) {
+    std::mt19937 rng(11);
+    for (std::int32_t resolution : {40, 7, 1000}) {
+        SCOPED_TRACE("resolution " + std::to_string(resolution));
+        const std::vector<Vec3> points = awkwardPoints(rng, resolution);
+        int snapped = 0;
+        for (int scoped = 0; scoped < 2; ++scoped) {
+            const std::unique_ptr<SampleMemoScope> scope(scoped == 1 ? new SampleMemoScope() : nullptr);
+            for (const Vec3& p : points) {
+                // Asked twice, and between the two for another resolution, as the nodes
+                // of a chain ask for the same point.
+                for (std::int32_t other : {resolution, resolution + 1, resolution}) {
+                    std::int32_t i = 0, j = 0, k = 0, pi = 0, pj = 0, pk = 0;
+                    const bool got = snapToLattice(p, other, i, j, k);
+                    const bool expected = plainSnap(p, other, pi, pj, pk);
+                    ASSERT_EQ(got, expected) << p.x << " " << p.y << " " << p.z;
+                    ASSERT_EQ(i, pi);
+                    ASSERT_EQ(j, pj);
+                    ASSERT_EQ(k, pk);
+                    snapped += got;
+                }
+            }
+        }
+        EXPECT_GT(snapped, 20) << "some points should snap to the lattice";
+    }
+}
+
+TEST(SampleMemo, ARepeatedPointIsEvaluatedOnceInsideAScopeOnly) {
+    RecordingShape s;
+    const Vec3 p(0.0123, 0.2, -0.3);
+    s.sample(p);
+    s.sample(p);
+    EXPECT_EQ(s.points.size(), 2u) << "without a scope every sample evaluates";
+    {
+        const SampleMemoScope scope;
+        s.points.clear();
+        EXPECT_EQ(s.sample(p), 0.25);
+        EXPECT_EQ(s.sample(p), 0.25);
+        EXPECT_EQ(s.points.size(), 1u);
+        // Another bit pattern is another point: -0.0 is not +0.0.
+        s.sample(Vec3(0.0123, 0.2, 0.0));
+        s.sample(Vec3(0.0123, 0.2, -0.0));
+        EXPECT_EQ(s.points.size(), 3u);
+        // A NaN is found again only with its own bits.
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        s.sample(Vec3(nan, 0, 0));
+        s.sample(Vec3(nan, 0, 0));
+        EXPECT_EQ(s.points.size(), 4u);
+    }
+    s.points.clear();
+    const SampleMemoScope later;
+    s.sample(Vec3(std::numeric_limits<double>::quiet_NaN(), 0, 0));
+    EXPECT_EQ(s.points.size(), 1u) << "a new scope starts without memoised values";
+}
+
+TEST(SampleMemo, EveryBuildInvalidationAndPauseForgets) {
+    double scale = 1.0;
+    testing_support::FunctionShape f([&](const Vec3& p) { return scale * p.x; });
+    RecordingShape other;
+    const Vec3 p(0.0123, 0.0, 0.0);
+    const SampleMemoScope scope;
+    EXPECT_EQ(f.sample(p), 0.0123);
+    // The field changes with its invalidation: the memo must not answer the old value.
+    scale = 2.0;
+    f.invalidate(false);
+    EXPECT_EQ(f.sample(p), 2 * 0.0123);
+    EXPECT_EQ(f.evaluations, 2);
+    f.sample(p);
+    EXPECT_EQ(f.evaluations, 2);
+    const struct {
+        const char* name;
+        std::function<void()> forget;
+    } rows[] = {
+        {"an invalidation of another node at level 0", [&] { other.invalidate(false); }},
+        {"a build of another node", [&] { other.ensureLevel(kLevelFinal); }},
+        {"a pause", [&] { const SampleMemoPause pause; }},
+        {"a nested scope", [&] { const SampleMemoScope inner; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int before = f.evaluations;
+        row.forget();
+        f.sample(p);
+        EXPECT_EQ(f.evaluations, before + 1);
+        f.sample(p);
+        EXPECT_EQ(f.evaluations, before + 1);
+    }
+    // While paused the memo is neither read nor written.
+    const int before = f.evaluations;
+    {
+        const SampleMemoPause pause;
+        f.sample(p);
+        f.sample(p);
+    }
+    EXPECT_EQ(f.evaluations, before + 2);
+}
+
+TEST(SampleMemo, SamplesOfRandomFieldsAreTheUnmemoisedOnes) {
+    // A field that is different at every point, read at awkward points in random order
+    // with repeats, inside a scope and outside: the same bits each time.
+    testing_support::FunctionShape f(
+        [](const Vec3& p) { return std::sin(3.1 * p.x) * std::cos(1.7 * p.y) + 0.25 * p.z; });
+    std::mt19937 rng(5);
+    std::vector<Vec3> points = awkwardPoints(rng, 40);
+    std::vector<std::size_t> order;
+    for (int n = 0; n < 3000; ++n)
+        order.push_back(std::uniform_int_distribution<std::size_t>(0, points.size() - 1)(rng));
+    // Repeats come in runs, as a colour lookup asks many nodes about one vertex.
+    for (std::size_t n = 1; n < order.size(); n += 3)
+        order[n] = order[n - 1];
+    std::vector<double> plain;
+    for (std::size_t at : order)
+        plain.push_back(f.sample(points[at]));
+    const SampleMemoScope scope;
+    for (std::size_t n = 0; n < order.size(); ++n) {
+        const double got = f.sample(points[order[n]]);
+        ASSERT_EQ(std::memcmp(&got, &plain[n], sizeof got), 0) << n;
+    }
 }
 
 } // namespace

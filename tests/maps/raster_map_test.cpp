@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "maps/raster_map.h"
@@ -151,6 +154,96 @@ TEST(RasterMap, SeedKeepsTheNearestSeedAndTheFirstOnTies) {
     // 4 are nearer the second; column 5 is never reached.
     EXPECT_EQ(r.fixMask(), (std::vector<std::int32_t>{-1, 1, -1, 1, 4, 100}));
     EXPECT_EQ(r.pixels(), (std::vector<float>{1, 1, 2, 2, 2, 0}));
+}
+
+// The nearest-seed fill written out plainly, on a raster held as two arrays (pixels and
+// mask always present): the oracle of RasterMap::seed.
+struct PlainRaster {
+    std::int32_t w = 0, h = 0;
+    std::vector<float> pixels;
+    std::vector<std::int32_t> mask;
+};
+
+void plainSeed(PlainRaster& r, std::int32_t x, std::int32_t y) {
+    x = std::min(std::max(x, 0), r.w - 1);
+    y = std::min(std::max(y, 0), r.h - 1);
+    const float v = r.pixels[static_cast<std::size_t>(x + y * r.w)];
+    const std::int64_t reach = std::max(r.w, r.h);
+    for (std::int64_t i = std::max<std::int64_t>(0, y - reach);
+         i <= std::min<std::int64_t>(r.h - 1, y + reach); ++i)
+        for (std::int64_t j = std::max<std::int64_t>(0, x - reach);
+             j < std::min<std::int64_t>(r.w - 1, x + reach); ++j) {
+            const auto index = static_cast<std::size_t>(j + i * r.w);
+            const std::int32_t m = r.mask[index];
+            if (m == -1) continue;
+            const std::int64_t d = (i - y) * (i - y) + (j - x) * (j - x);
+            if (d < m) {
+                r.mask[index] = static_cast<std::int32_t>(d);
+                r.pixels[index] = v;
+            }
+        }
+}
+
+std::vector<std::uint32_t> floatBits(const std::vector<float>& values) {
+    std::vector<std::uint32_t> bits(values.size());
+    if (!values.empty()) std::memcpy(bits.data(), values.data(), values.size() * sizeof(float));
+    return bits;
+}
+
+// Random rasters (1 to 90 pixels a side, some long and thin), random fixed pixels,
+// pixel values (NaN among them) and free-mask fills, then runs of seeds at random
+// places (outside ones clamped, repeats included) between further changes: the seeded
+// arrays equal those of the plain fill bit for bit.
+TEST(RasterMap, SeedGivesThePlainNearestSeedFillOnRandomRasters) {
+    std::mt19937 random(20261224);
+    auto uniform = [&](std::int32_t lo, std::int32_t hi) {
+        return std::uniform_int_distribution<std::int32_t>(lo, hi)(random);
+    };
+    const float values[] = {0.0f, -0.0f, 1.5f, -3.25f, 1e30f, std::numeric_limits<float>::quiet_NaN()};
+    const std::int32_t fills[] = {0, 1, 5, 100, 10000, 2000000000};
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const std::int32_t w = round % 10 == 0 ? uniform(1, 3) : uniform(1, 90);
+        const std::int32_t h = round % 10 == 5 ? uniform(1, 3) : uniform(1, 90);
+        RasterMap r = unitRaster(w, h, 0.25);
+        r.fillFreeMask(fills[uniform(0, 5)]);
+        PlainRaster plain{w, h, r.pixels(), r.fixMask()};
+        const int steps = uniform(1, 40);
+        for (int step = 0; step < steps; ++step) {
+            const std::int32_t x = uniform(-3, w + 2), y = uniform(-3, h + 2);
+            switch (uniform(0, 5)) {
+            case 0: { // fix a pixel
+                const std::int32_t i = uniform(0, w * h - 1);
+                r.fixAt(Vec3((i % w + 0.25) / w, (i / w + 0.25) / h, 0), true);
+                plain.mask[static_cast<std::size_t>(i)] = -1;
+                break;
+            }
+            case 1: { // set a value
+                const std::int32_t i = uniform(0, w * h - 1);
+                const float v = values[uniform(0, 5)];
+                r.setPixel(i, v);
+                plain.pixels[static_cast<std::size_t>(i)] = v;
+                break;
+            }
+            case 2: { // refill the free masks
+                const std::int32_t v = fills[uniform(0, 5)];
+                r.fillFreeMask(v);
+                for (std::int32_t& m : plain.mask)
+                    if (m != -1) m = v;
+                break;
+            }
+            default: // seed, often twice in a row
+                r.seed(x, y);
+                plainSeed(plain, x, y);
+                if (uniform(0, 1) == 0) {
+                    r.seed(x, y);
+                    plainSeed(plain, x, y);
+                }
+            }
+            ASSERT_EQ(r.fixMask(), plain.mask) << "step " << step;
+            ASSERT_EQ(floatBits(r.pixels()), floatBits(plain.pixels)) << "step " << step;
+        }
+    }
 }
 
 TEST(RasterMap, SeedAtOutsidePointDoesNothing) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -185,6 +186,49 @@ TEST(WeldVertices, IndexedPassOnLargeMeshesEqualsTheFullScan) {
                               (std::isnan(m.positions[i].x) && std::isnan(expected.positions[i].x));
             ASSERT_TRUE(same) << i;
         }
+        EXPECT_EQ(m.triangles, expected.triangles);
+    }
+}
+
+// More meshes against the full scan, positions compared bit for bit: marching-cubes
+// like vertices (one coordinate exactly on a lattice plane, copies within the
+// tolerance), clusters centred on the faces of the grid's cells (multiples of 8e-6),
+// chains of points exactly 1e-6 apart, coordinates of 1e7 to 1e10 (where a unit of the
+// last place nears the tolerance), and small meshes of up to 64 positions.
+TEST(WeldVertices, EqualsTheFullScanOnLatticeFaceAndFarMeshes) {
+    std::mt19937 rng(11);
+    auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(trial);
+        const int kind = trial % 5;
+        TriMesh m;
+        const int clusters = kind == 4 ? 1 + pick(12) : 400;
+        for (int c = 0; c < clusters; ++c) {
+            Vec3 centre(real(-1, 1), real(-1, 1), real(-1, 1));
+            if (kind == 0) centre.x = std::round(centre.x * 40) / 40; // a lattice plane
+            if (kind == 1)
+                centre =
+                    Vec3(std::round(centre.x / 8e-6) * 8e-6, std::round(centre.y / 8e-6) * 8e-6, centre.z);
+            if (kind == 3) centre = centre * std::pow(10.0, 7 + pick(4));
+            const int copies = 1 + pick(5);
+            for (int k = 0; k < copies; ++k) {
+                Vec3 p = centre;
+                if (kind == 2)
+                    p.y += k * 1e-6; // a chain: each copy exactly at the tolerance from the last
+                else
+                    p = p + Vec3(kind == 0 ? 0.0 : real(-8e-7, 8e-7), real(-8e-7, 8e-7), real(-8e-7, 8e-7));
+                m.positions.push_back(p);
+            }
+        }
+        const int n = static_cast<int>(m.positions.size());
+        for (int t = 0; t < 2 * n; ++t)
+            m.triangles.emplace_back(pick(n), pick(n), pick(n));
+        const TriMesh expected = weldByFullScan(m);
+        weldVertices(m);
+        ASSERT_EQ(m.positions.size(), expected.positions.size());
+        EXPECT_EQ(
+            std::memcmp(m.positions.data(), expected.positions.data(), m.positions.size() * sizeof(Vec3)), 0);
         EXPECT_EQ(m.triangles, expected.triangles);
     }
 }

@@ -1,5 +1,7 @@
 // Every mesh the library builds from a sketch is a closed two-manifold: the fixtures
-// that once folded, and a property test over random sketches.
+// that once folded, and a property test over random sketches. The same sketches
+// check the decimation's incremental upkeep against the plain decimation on the
+// surfaces marching cubes makes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -252,6 +254,42 @@ TEST(ClosedSurfaces, NearlyTouchingSheetsAreFoldedOnlyByTheCoincidentVertexWeld)
     EXPECT_EQ(
         gWeldFault->account,
         "not closed two-manifold: 1 edge with more than two faces, 1 repeated face; 4 parts, V - E + F = 9");
+}
+
+// ---- the decimation on marching-cubes surfaces, against its plain form
+
+std::vector<DisplayMesh>* gDecimationInputs = nullptr;
+
+void recordDecimationInput(DecimationStage stage, std::int32_t) {
+    if (stage == DecimationStage::loaded && gDecimationInputs != nullptr)
+        gDecimationInputs->push_back(workingMeshCopy());
+}
+
+TEST(ClosedSurfaces, DecimationOfEverySurfaceOfRandomSketchesEqualsThePlainDecimation) {
+#if defined(__SANITIZE_ADDRESS__)
+    const unsigned count = 3;
+#else
+    const unsigned count = 12;
+#endif
+    std::vector<DisplayMesh> inputs;
+    for (unsigned seed = 20000u; seed < 20000u + count; ++seed) {
+        gDecimationInputs = &inputs;
+        setDecimationFaultHook(recordDecimationInput);
+        buildAndCheck(randomSketch(seed));
+        setDecimationFaultHook(nullptr);
+        gDecimationInputs = nullptr;
+    }
+    ASSERT_GT(inputs.size(), count);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE("surface " + std::to_string(i) + " of " + std::to_string(inputs[i].triangles.size()) +
+                     " triangles");
+        DisplayMesh plain = inputs[i];
+        decimatePlain(plain, 0.4);
+        DisplayMesh fast = inputs[i];
+        decimate(fast, 0.4);
+        EXPECT_EQ(fast.triangles, plain.triangles);
+        EXPECT_TRUE(testing_support::samePositionBits(fast.positions, plain.positions));
+    }
 }
 
 } // namespace

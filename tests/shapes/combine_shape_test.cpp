@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "geometry/crt_rand.h"
 #include "shapes/combine_shape.h"
@@ -229,6 +236,150 @@ TEST(CombineShape, ExportedSpheresAreThoseInsideTheCombinedSolid) {
     EXPECT_EQ(carvedCentres.size(), r2.size());
     EXPECT_LT(carvedCentres.size(), unionCentres.size());
     for (const Vec3& c : carvedCentres) EXPECT_GE(newer.history.sample(c), 0.0);
+}
+
+// What the last node of a history answers at each point: its colour and its field.
+struct Answers {
+    std::vector<double> values; // r, g, b, field per point
+};
+
+Answers answersAt(CombineShape& node, const std::vector<Vec3>& points) {
+    Answers a;
+    for (const Vec3& p : points) {
+        double r = 0.8, g = 0.8, b = 0.8;
+        node.colourAt(p, r, g, b);
+        const double f = node.sample(p);
+        for (double v : {r, g, b, f})
+            a.values.push_back(v);
+    }
+    return a;
+}
+
+// The index of the first answer whose bits differ, or -1.
+long firstDifferent(const Answers& a, const Answers& b) {
+    if (a.values.size() != b.values.size()) return 0;
+    for (std::size_t n = 0; n < a.values.size(); ++n)
+        if (std::memcmp(&a.values[n], &b.values[n], sizeof(double)) != 0) return static_cast<long>(n);
+    return -1;
+}
+
+TEST(CombineShape, MemoisedAndKeptLookupsAnswerAsThePlainOnesOnRandomHistories) {
+    // Histories of five strokes in random modes, colours (some the default grey, some
+    // equal to their neighbour's), mirrors, tilts and placements, asked at the vertices
+    // of the last node's surface, at random points, at lattice nodes and next to them
+    // and at points that are not numbers: inside a SampleMemoScope, with and without
+    // kept lookups, in repeated scopes and after random edits, every colour and field
+    // must be the one the plain lookup gives, bit for bit.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        resetCrtRand();
+        std::vector<std::unique_ptr<StrokeChain>> chains;
+        const Quaternion turns[] = {Quaternion(), Quaternion(0.7071067811865476, 0, 0.7071067811865476, 0),
+                                    Quaternion(0.9, 0.1, -0.2, 0.3)};
+        for (int n = 0; n < 5; ++n) {
+            Shape* previous = chains.empty() ? nullptr : &chains.back()->history;
+            chains.push_back(std::make_unique<StrokeChain>(
+                circleAt(Vec3(0.3 * u(rng), 0.3 * u(rng), 0), 0.2 + 0.05 * u(rng), 24),
+                turns[std::uniform_int_distribution<int>(0, 2)(rng)], previous, 20));
+            StrokeChain& c = *chains.back();
+            const int colour = std::uniform_int_distribution<int>(0, 3)(rng);
+            if (colour == 0) c.placed.setColour(0.3 + 0.3 * u(rng), 0.5, 0.5 + 0.4 * u(rng));
+            if (colour == 1 && n > 0) {
+                double r, g, b;
+                chains[static_cast<std::size_t>(n - 1)]->placed.colour(r, g, b);
+                c.placed.setColour(r, g, b);
+            }
+            if (colour == 2) c.placed.setColour(1.0, 0.0, 0.25);
+            c.placed.setDepthOffset(0.1 * u(rng));
+            c.placed.setTiltX(0.2 * u(rng));
+            if (u(rng) > 0.3) {
+                c.stroke.setMode(0); // mirrored
+                c.mirror.setAxis(std::uniform_int_distribution<int>(0, 2)(rng));
+                c.mirror.setPlaneValue(static_cast<float>(0.2 * u(rng)));
+            }
+            c.history.setMode(std::uniform_int_distribution<int>(0, 5)(rng));
+        }
+        CombineShape& last = chains.back()->history;
+        std::vector<Vec3> points = last.mesh().positions;
+        for (int n = 0; n < 200; ++n) {
+            const double x = std::round(20 * u(rng)) / 20, y = std::round(20 * u(rng)) / 20,
+                         z = std::round(10 * u(rng)) / 20;
+            points.push_back(Vec3(u(rng), u(rng), 0.5 * u(rng)));
+            points.push_back(Vec3(x, y, z));
+            points.push_back(Vec3(x + 0.5e-7, y, z - 0.5e-7));
+        }
+        points.push_back(Vec3(nan, 0, 0));
+        points.push_back(Vec3(0, -0.0, nan));
+
+        const std::function<void(std::mt19937&)> edits[] = {
+            [&](std::mt19937& r) {
+                chains[std::uniform_int_distribution<std::size_t>(0, 4)(r)]->placed.setColour(0.2, 0.9, 0.4);
+            },
+            [&](std::mt19937& r) {
+                chains[std::uniform_int_distribution<std::size_t>(0, 4)(r)]->history.setMode(
+                    std::uniform_int_distribution<int>(0, 3)(r));
+            },
+            [&](std::mt19937& r) {
+                chains[std::uniform_int_distribution<std::size_t>(0, 4)(r)]->placed.setDepthOffset(0.05);
+            },
+            [&](std::mt19937& r) {
+                chains[std::uniform_int_distribution<std::size_t>(0, 4)(r)]->stroke.setMode(0);
+            },
+            [&](std::mt19937&) { chains.back()->history.ensureLevel(2); },
+        };
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            // Some of the history nodes keep their lookups from one scope to the next.
+            for (auto& c : chains)
+                c->history.keepLookups(std::uniform_int_distribution<int>(0, 1)(rng) == 1);
+            const Answers plain = answersAt(last, points);
+            for (int scope = 0; scope < 2; ++scope) {
+                const SampleMemoScope memo;
+                EXPECT_EQ(firstDifferent(answersAt(last, points), plain), -1) << "scope " << scope;
+            }
+            edits[std::uniform_int_distribution<std::size_t>(0, 4)(rng)](rng);
+        }
+        // Newest first: each chain's history node reads the one before it.
+        while (!chains.empty())
+            chains.pop_back();
+    }
+}
+
+TEST(CombineShape, ModesThatTakeAColourAsItIsReadNoField) {
+    // In modes 4 and 5 the colour is the input's own, so its field is not read; in the
+    // set operations both fields weigh the two colours.
+    for (std::int32_t mode : {0, 1, 2, 3, 4, 5}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        Combined c(0.3, -0.2, mode);
+        int reads = 0;
+        struct Counting : ConstantShape {
+            int* reads;
+            Counting(double v, double grey, int* counter) : ConstantShape(v, grey), reads(counter) {}
+            double valueAt(const Vec3& p) override {
+                ++*reads;
+                return ConstantShape::valueAt(p);
+            }
+        } a(0.3, 0.1, &reads), b(-0.2, 0.9, &reads);
+        c.node.setInputA(&a);
+        c.node.setInputB(&b);
+        double r = 0, g = 0, bl = 0;
+        c.node.colourAt(Vec3(0.0123, 0, 0), r, g, bl);
+        EXPECT_EQ(reads, mode <= 3 ? 2 : 0);
+        reads = 0;
+        c.node.colourAt(Vec3(0.025, 0, 0), r, g, bl); // a lattice node
+        EXPECT_EQ(reads, mode <= 3 ? 2 : 0);
+        if (mode == 4) {
+            EXPECT_EQ(r, 0.1);
+        }
+        if (mode == 5) {
+            EXPECT_EQ(r, 0.9);
+        }
+        c.node.setInputA(nullptr);
+        c.node.setInputB(nullptr);
+    }
 }
 
 } // namespace

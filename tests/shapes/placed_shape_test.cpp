@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "control/work_limit.h"
 #include "geometry/crt_rand.h"
@@ -269,6 +273,54 @@ TEST(PlacedShape, ExportedSpheresFollowOffsetAndScaleButNotTilt) {
         EXPECT_EQ(moved[i].x, raw[i].x);
         EXPECT_EQ(moved[i].z, raw[i].z * 2.0 + 0.5);
         EXPECT_EQ(movedR[i], rawR[i]);
+    }
+}
+
+TEST(PlacedShape, ACellReadInsideASampleMemoScopeIsTheFilledCachesValue) {
+    // Random placements (turned by unit and non-unit quaternions, tilted, thickened,
+    // stretched, moved): each lattice node read inside a scope with the cache empty is
+    // computed alone and must give the bits the filled cache gives, inside the cache's
+    // extent (single precision) and outside it (the field itself). The cache stays
+    // empty while the scope reads.
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const Quaternion turns[] = {Quaternion(), Quaternion(0.7071067811865476, 0, 0.7071067811865476, 0),
+                                Quaternion(0.9, 0.1, -0.2, 0.3), Quaternion(0.5, 0.5, 0.5, 0.5)};
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE("placement " + std::to_string(n));
+        Placed p(testing_support::circleOutline(0.2 + 0.05 * n));
+        p.placed.setOrientation(turns[n]);
+        p.placed.setDepthOffset(0.1 * u(rng));
+        p.placed.setDepthScale(1.0 + 0.4 * u(rng));
+        p.placed.setTiltX(0.3 * u(rng));
+        p.placed.setTiltY(0.3 * u(rng));
+        p.placed.setThickness(n % 2 == 0 ? 0.0 : 0.05);
+        p.placed.mesh();
+        const Box3 box = p.placed.bounds();
+        std::uniform_int_distribution<int> i(static_cast<int>(box.min.x * 40) - 3,
+                                             static_cast<int>(box.max.x * 40) + 3);
+        std::uniform_int_distribution<int> j(static_cast<int>(box.min.y * 40) - 3,
+                                             static_cast<int>(box.max.y * 40) + 3);
+        std::uniform_int_distribution<int> k(static_cast<int>(box.min.z * 40) - 3,
+                                             static_cast<int>(box.max.z * 40) + 3);
+        std::vector<std::array<int, 3>> cells;
+        for (int c = 0; c < 300; ++c)
+            cells.push_back({i(rng), j(rng), k(rng)});
+        std::vector<double> alone;
+        {
+            const SampleMemoScope scope;
+            for (const auto& c : cells)
+                alone.push_back(p.placed.valueAtCell(c[0], c[1], c[2]));
+            EXPECT_TRUE(p.placed.latticeCache().empty());
+        }
+        int solid = 0;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            const double filled = p.placed.valueAtCell(cells[c][0], cells[c][1], cells[c][2]);
+            ASSERT_EQ(std::memcmp(&filled, &alone[c], sizeof filled), 0) << c;
+            solid += filled != -0.5;
+        }
+        EXPECT_FALSE(p.placed.latticeCache().empty());
+        EXPECT_GT(solid, 30) << "cells near the solid, not only empty space";
     }
 }
 

@@ -304,9 +304,9 @@ TEST_F(AdjacencyMeshTest, RewritingTheEdgeListReordersItAndItsHandles) {
     std::reverse(edges.begin(), edges.end());
     rewriteEdgeList(edges);
     EXPECT_EQ(edgeEnds(), (std::vector<EdgeEnds>{{3, 2}, {1, 3}, {0, 1}, {2, 0}, {1, 2}}));
-    for (MeshEdge* e : edges) {
-        workingMesh().edgeList.moveTo(e->listNode);
-        EXPECT_EQ(workingMesh().edgeList.current(), e);
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        EXPECT_EQ(workingMesh().edgeList.slotOf(edges[i]), i);
+        EXPECT_EQ(workingMesh().edgeList.at(i), edges[i]);
     }
     // Removal through the updated handles keeps the list consistent.
     removeFace(workingMesh().faceList.first());

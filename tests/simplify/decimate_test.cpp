@@ -729,3 +729,207 @@ TEST_F(DecimateTest, DissolveDoublesAFaceOnlyOnALoneTetrahedronWhichItsCollapseR
 
 } // namespace
 } // namespace orvenna
+
+namespace orvenna {
+namespace {
+
+using testing_support::bicone;
+using testing_support::geodesicSphere;
+using testing_support::torus;
+using testing_support::uvSphere;
+using testing_support::wavyPatch;
+
+// ---- decimate against decimatePlain, its oracle ----
+
+using EdgeOrder = std::vector<std::pair<std::int32_t, std::int32_t>>;
+std::vector<EdgeOrder>* gRecordedOrders = nullptr;
+
+// The edge order after every re-sort of a decimation.
+void recordOrder(DecimationStage stage, std::int32_t) {
+    if (stage != DecimationStage::sorted || gRecordedOrders == nullptr) return;
+    EdgeOrder order;
+    for (const MeshEdge* e : workingMesh().edgeList)
+        order.emplace_back(e->from, e->to);
+    gRecordedOrders->push_back(std::move(order));
+}
+
+struct DecimationRun {
+    DisplayMesh mesh;
+    std::vector<EdgeOrder> orders;
+    DecimationState state;
+};
+
+DecimationRun runDecimation(const DisplayMesh& input, double ratio, void (*how)(DisplayMesh&, double),
+                            bool recordOrders) {
+    DecimationRun run;
+    run.mesh = input;
+    gRecordedOrders = recordOrders ? &run.orders : nullptr;
+    {
+        HookGuard hook(recordOrder);
+        how(run.mesh, ratio);
+    }
+    gRecordedOrders = nullptr;
+    run.state = decimationState();
+    return run;
+}
+
+// The same triangles and the same position bits out of both; with recordOrders also
+// the same edge order after every re-sort.
+void expectSameAsPlain(const DisplayMesh& input, double ratio, bool recordOrders = true) {
+    const DecimationRun plain = runDecimation(input, ratio, decimatePlain, recordOrders);
+    const DecimationRun fast = runDecimation(input, ratio, decimate, recordOrders);
+    EXPECT_TRUE(testing_support::samePositionBits(fast.mesh.positions, plain.mesh.positions));
+    EXPECT_EQ(fast.mesh.triangles, plain.mesh.triangles);
+    EXPECT_EQ(fast.orders.size(), plain.orders.size());
+    EXPECT_TRUE(fast.orders == plain.orders) << "the edge order after a re-sort differs";
+    EXPECT_EQ(fast.state.refusedCollapses, plain.state.refusedCollapses);
+    EXPECT_EQ(fast.state.refusedFlips, plain.state.refusedFlips);
+    EXPECT_EQ(fast.state.collapseLengthLimit, plain.state.collapseLengthLimit);
+}
+
+// mesh with every position moved by up to noise along each axis.
+DisplayMesh jittered(DisplayMesh mesh, std::mt19937& rng, double noise) {
+    std::uniform_real_distribution<double> offset(-noise, noise);
+    for (Vec3& p : mesh.positions)
+        p = p + Vec3(offset(rng), offset(rng), offset(rng));
+    return mesh;
+}
+
+// mesh with every coordinate rounded to a multiple of step: many equal edge lengths.
+DisplayMesh snapped(DisplayMesh mesh, double step) {
+    for (Vec3& p : mesh.positions)
+        p = Vec3(std::round(p.x / step) * step, std::round(p.y / step) * step, std::round(p.z / step) * step);
+    return mesh;
+}
+
+// Random triangles over random points: repeated corners, repeated faces, edges of
+// many faces, open borders.
+DisplayMesh triangleSoup(std::mt19937& rng, int points, int faces) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> pick(0, points - 1);
+    DisplayMesh mesh;
+    for (int i = 0; i < points; ++i)
+        mesh.positions.emplace_back(unit(rng), unit(rng), 0.1 * unit(rng));
+    for (int f = 0; f < faces; ++f)
+        mesh.triangles.emplace_back(pick(rng), pick(rng), pick(rng));
+    return mesh;
+}
+
+// mesh without a random share of its faces.
+DisplayMesh holed(DisplayMesh mesh, std::mt19937& rng, double share) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<Triangle> kept;
+    for (const Triangle& t : mesh.triangles)
+        if (unit(rng) >= share) kept.push_back(t);
+    mesh.triangles = kept;
+    return mesh;
+}
+
+TEST_F(DecimateTest, IncrementalUpkeepMatchesThePlainDecimationOnFixtures) {
+    struct Case {
+        std::string name;
+        DisplayMesh mesh;
+    };
+    std::vector<Case> cases = {
+        {"geodesic sphere 320 (ties by symmetry)", geodesicSphere(4)},
+        {"geodesic sphere 2000", geodesicSphere(10)},
+        {"uv sphere 40 x 20", uvSphere(40, 20)},
+        {"torus 48 x 16", torus(48, 16)},
+        {"thin torus 12 x 4 (refused collapses)", torus(12, 4)},
+        {"thin torus 24 x 3", torus(24, 3)},
+        {"bicone with a crease", bicone(32, {0.2, 0.4, 0.6, 0.8, 0.95}, 1.0)},
+        {"flat grid (every length tied)", wavyPatch(16, 0.0)},
+        {"wavy patch (open, the limit is raised)", wavyPatch(30, 0.6)},
+        {"sliver tetrahedron", sliverTetrahedron(Vec3())},
+        {"empty", DisplayMesh()},
+    };
+    for (unsigned seed = 1; seed <= 6; ++seed)
+        cases.push_back({"sliver grid " + std::to_string(seed), sliverGrid(seed, 14)});
+    for (unsigned seed = 7; seed <= 12; ++seed)
+        cases.push_back({"sliver tangle " + std::to_string(seed), sliverTangle(seed)});
+    for (const Case& c : cases) {
+        for (const double ratio : {0.4, 0.1, 0.0, 1.0}) {
+            SCOPED_TRACE(c.name + " at " + std::to_string(ratio));
+            expectSameAsPlain(c.mesh, ratio);
+        }
+    }
+}
+
+TEST_F(DecimateTest, IncrementalUpkeepMatchesThePlainDecimationOnRandomMeshes) {
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < 48; ++i) {
+        DisplayMesh mesh;
+        std::string name;
+        switch (i % 8) {
+        case 0:
+            name = "jittered sphere";
+            mesh = jittered(geodesicSphere(4 + i % 5), rng, 0.02 * unit(rng));
+            break;
+        case 1:
+            name = "snapped sphere";
+            mesh = snapped(geodesicSphere(6 + i % 4), 0.05 + 0.1 * unit(rng));
+            break;
+        case 2:
+            name = "jittered torus";
+            mesh = jittered(torus(8 + i % 20, 3 + i % 9), rng, 0.05 * unit(rng));
+            break;
+        case 3:
+            name = "snapped torus";
+            mesh = snapped(torus(20 + i % 12, 6 + i % 5), 0.1 * unit(rng) + 0.02);
+            break;
+        case 4:
+            name = "triangle soup";
+            mesh = triangleSoup(rng, 10 + i, 20 + 4 * i);
+            break;
+        case 5:
+            name = "holed sphere";
+            mesh = holed(jittered(geodesicSphere(6), rng, 0.01), rng, 0.05 * unit(rng));
+            break;
+        case 6:
+            name = "snapped wavy patch";
+            mesh = snapped(wavyPatch(10 + i % 10, unit(rng)), 0.05);
+            break;
+        default:
+            name = "sphere with a NaN and doubled faces";
+            mesh = jittered(geodesicSphere(5), rng, 0.01);
+            mesh.positions[static_cast<std::size_t>(i) % mesh.positions.size()].y = nan;
+            mesh.triangles.push_back(mesh.triangles[3]);
+            mesh.triangles.push_back(Triangle(1, 1, 2));
+            break;
+        }
+        const double ratio = i % 3 == 0 ? 0.4 : unit(rng);
+        SCOPED_TRACE(std::to_string(i) + ": " + name + " at " + std::to_string(ratio));
+        expectSameAsPlain(mesh, ratio);
+    }
+}
+
+TEST_F(DecimateTest, IncrementalUpkeepMatchesThePlainDecimationOnALargeSphere) {
+    // Many re-sorts with thousands of edges each; orders are not recorded.
+    std::mt19937 rng(7);
+    expectSameAsPlain(jittered(geodesicSphere(40), rng, 0.002), 0.1, false);
+    expectSameAsPlain(geodesicSphere(40), 0.4, false);
+}
+
+TEST_F(DecimateTest, LaterDecimationsTakeThePooledRecordsFromTheStartAgain) {
+    DisplayMesh large = geodesicSphere(30);
+    decimate(large, 0.4);
+    const DisplayMesh small = geodesicSphere(6);
+    DisplayMesh first = small;
+    decimate(first, 0.4);
+    // After the reset at its end the next run takes records in pool order again.
+    loadForDecimation(small);
+    std::uint32_t highest = 0;
+    for (const MeshEdge* e : workingMesh().edgeList)
+        highest = std::max(highest, e->poolId);
+    EXPECT_EQ(highest + 1, workingMesh().edgeList.count()) << "edges numbered 0 .. count - 1";
+    resetAdjacencyMesh();
+    DisplayMesh second = small;
+    decimate(second, 0.4);
+    EXPECT_EQ(second.triangles, first.triangles);
+    EXPECT_TRUE(testing_support::samePositionBits(second.positions, first.positions));
+}
+
+} // namespace
+} // namespace orvenna

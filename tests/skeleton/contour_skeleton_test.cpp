@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "cleanup/cleanup_passes.h"
@@ -90,6 +93,69 @@ TEST(DeduplicateContour, DropsPointsStrictlyCloserThanTheBoundToAnyKeptPoint) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(deduplicateContour(row.contour), row.kept);
+    }
+}
+
+// The de-duplication written out plainly: every point against every kept point.
+std::vector<Vec3> plainDeduplicate(const std::vector<Vec3>& contour) {
+    std::vector<Vec3> kept;
+    for (const Vec3& p : contour) {
+        bool duplicate = false;
+        for (const Vec3& k : kept)
+            if (squaredLength(p - k) < 0.001) duplicate = true;
+        if (!duplicate) kept.push_back(p);
+    }
+    return kept;
+}
+
+// Random outlines: dense and sparse circles, random walks with steps about the bound
+// (0.0316), points exactly at squared distance 0.001 on a diagonal, repeats, NaN and
+// infinite points, coordinates whose squares overflow and points in 3D: the same
+// points kept as by the plain scan, bit for bit.
+TEST(DeduplicateContour, KeepsThePointsThePlainScanKeeps) {
+    std::mt19937 random(31);
+    auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Vec3> contour;
+        const int n = 1 + pick(round % 20 == 0 ? 20000 : 600);
+        const int kind = round % 6;
+        Vec3 p(real(-1, 1), real(-1, 1), 0);
+        for (int i = 0; i < n; ++i) {
+            const double a = 6.283185307179586 * i / n;
+            switch (kind) {
+            case 0:
+                p = Vec3(std::cos(a), std::sin(a), 0) * real(0.2, 3);
+                break;
+            case 1:
+                p = p + Vec3(real(-0.04, 0.04), real(-0.04, 0.04), 0);
+                break;
+            case 2:
+                p = Vec3(0.01 * (i % 7), 0.03 * (i % 5), 0);
+                break; // squared distances of exactly 0.001 among them
+            case 3:
+                p = Vec3(real(-1, 1), real(-1, 1), real(-1, 1));
+                break;
+            case 4:
+                p = Vec3(real(-1, 1) * 1e160, real(-1, 1), 0);
+                break;
+            default:
+                p = p + Vec3(real(-0.03, 0.03), real(-0.03, 0.03), real(-0.01, 0.01)) * 1e-3;
+                break;
+            }
+            contour.push_back(p);
+            if (pick(10) == 0)
+                contour.push_back(contour[static_cast<std::size_t>(pick(static_cast<int>(contour.size())))]);
+        }
+        if (pick(3) == 0)
+            contour[static_cast<std::size_t>(pick(n))].x = std::numeric_limits<double>::quiet_NaN();
+        if (pick(3) == 0)
+            contour[static_cast<std::size_t>(pick(n))].y = std::numeric_limits<double>::infinity();
+        const std::vector<Vec3> kept = deduplicateContour(contour);
+        const std::vector<Vec3> plain = plainDeduplicate(contour);
+        ASSERT_EQ(kept.size(), plain.size());
+        EXPECT_EQ(std::memcmp(kept.data(), plain.data(), kept.size() * sizeof(Vec3)), 0);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -231,6 +232,99 @@ TEST(DelaunayTriangulate, CollinearTriplesAreKeptInTheOrderTheOtherPointsDoNotRe
 
 // Polygon 0 (0,0), 1 (2,0), 2 (2,2), 3 (1,0.8), 4 (0,2): the notch between 2, 3 and 4
 // is inside the convex hull that the triangulation covers.
+// The triangulation written out plainly: the jitter drawn per point (x, then y), every
+// triple against every other point in index order.
+std::vector<Triangle> plainDelaunay(const std::vector<Vec3>& points) {
+    std::vector<Vec3> lifted;
+    for (const Vec3& p : points) {
+        const double jx = (static_cast<double>(crtRand() % 1024) / 1024.0 * 2 - 1) * 0.001;
+        const double jy = (static_cast<double>(crtRand() % 1024) / 1024.0 * 2 - 1) * 0.001;
+        const double x = p.x + jx, y = p.y + jy;
+        lifted.emplace_back(x, y, x * x + y * y);
+    }
+    std::vector<Triangle> out;
+    const auto n = static_cast<std::int32_t>(lifted.size());
+    for (std::int32_t i = 0; i < n; ++i) {
+        const Vec3& pi = lifted[static_cast<std::size_t>(i)];
+        for (std::int32_t j = i + 1; j < n; ++j) {
+            const Vec3& pj = lifted[static_cast<std::size_t>(j)];
+            for (std::int32_t k = i + 1; k < n; ++k) {
+                if (k == j) continue;
+                const Vec3& pk = lifted[static_cast<std::size_t>(k)];
+                const double zn = (pj.x - pi.x) * (pk.y - pi.y) - (pk.x - pi.x) * (pj.y - pi.y);
+                if (!(zn <= 0)) continue;
+                const double xn = (pj.y - pi.y) * (pk.z - pi.z) - (pk.y - pi.y) * (pj.z - pi.z);
+                const double yn = (pk.x - pi.x) * (pj.z - pi.z) - (pj.x - pi.x) * (pk.z - pi.z);
+                bool empty = true;
+                for (std::int32_t m = 0; m < n && empty; ++m) {
+                    if (m == i || m == j || m == k) continue;
+                    const Vec3& pm = lifted[static_cast<std::size_t>(m)];
+                    if ((pm.x - pi.x) * xn + (pm.y - pi.y) * yn + (pm.z - pi.z) * zn > 0) empty = false;
+                }
+                if (empty) out.emplace_back(i, j, k);
+            }
+        }
+    }
+    return out;
+}
+
+// Random point sets: noisy outlines in drawing order, shuffled clouds, grids, points
+// repeated, points on a line, NaN and infinite coordinates, and coordinates of 1e14
+// (where the jitter rounds away, so that points tie exactly and lie exactly on lines
+// and circles) and of 1e160 (whose lifted z overflows): the same triangles as the
+// plain scan, and the generator left in the same state.
+TEST(DelaunayTriangulate, GivesThePlainScanOnRandomPointSets) {
+    std::mt19937 random(777);
+    auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const int n = round < 20 ? round % 6 : 3 + pick(round % 10 == 0 ? 120 : 40);
+        std::vector<Vec3> points;
+        const int kind = pick(7);
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * kPi * i / n;
+            switch (kind) {
+            case 0: // a noisy outline
+                points.emplace_back((1 + real(-0.3, 0.3)) * std::cos(a), (1 + real(-0.3, 0.3)) * std::sin(a), 0);
+                break;
+            case 1: // a cloud
+                points.emplace_back(real(-1, 1), real(-1, 1), real(-1, 1));
+                break;
+            case 2: // a grid, its points 0.1 or 1e14 apart
+                points.emplace_back((i % 5) * (round % 2 ? 1e14 : 0.1), (i / 5) * (round % 2 ? 1e14 : 0.1), 0);
+                break;
+            case 3: // a circle at 1e14: exact ties of the lifted points
+                points.emplace_back(std::round(4 * std::cos(a)) * 1e14, std::round(4 * std::sin(a)) * 1e14, 0);
+                break;
+            case 4: // points on a line and beside it
+                points.emplace_back(real(-1, 1), i % 3 == 0 ? 0.5 : 0.5 + real(-0.01, 0.01), 0);
+                break;
+            case 5: // huge: the lifted z overflows
+                points.emplace_back(real(-1, 1) * 1e160, real(-1, 1) * 1e160, 0);
+                break;
+            default: // an outline with repeats
+                points.emplace_back(std::cos(a), std::sin(a), 0);
+                if (i % 4 == 0 && points.size() < static_cast<std::size_t>(n)) points.push_back(points.back());
+            }
+        }
+        if (n > 4 && pick(4) == 0) points[static_cast<std::size_t>(pick(n))].x = pick(2) ? nan : inf;
+        if (n > 4 && pick(4) == 0) points[static_cast<std::size_t>(pick(n))] = points[0];
+        const std::uint32_t state = static_cast<std::uint32_t>(random());
+        resetCrtRand(state);
+        std::vector<Triangle> fast;
+        delaunayTriangulate(points, fast);
+        const int nextFast = crtRand();
+        resetCrtRand(state);
+        const std::vector<Triangle> plain = plainDelaunay(points);
+        EXPECT_EQ(crtRand(), nextFast);
+        ASSERT_EQ(fast, plain);
+    }
+    resetCrtRand();
+}
+
 TEST(KeepInsideTriangles, ConcaveOutlineLosesTheNotchTriangle) {
     const std::vector<Vec3> p = {Vec3(0, 0, 0), Vec3(2, 0, 0), Vec3(2, 2, 0), Vec3(1, 0.8, 0), Vec3(0, 2, 0)};
     resetCrtRand();

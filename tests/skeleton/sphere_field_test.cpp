@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "field/shape.h"
@@ -202,6 +205,168 @@ TEST(ProjectToSurface, ReturnsTheStartWhenOnTheSurfaceOrNeverBracketed) {
     const Vec3 reached = projectToSurface(farPlane, Vec3(0.3, 0.0123, 0.0456), 40, {});
     EXPECT_NEAR(reached.x, 1.0, 0.25 / 40);
     EXPECT_LE(reached.x, 1.0);
+}
+
+// The projection written out plainly: every step reads its starting point again
+// through surfaceDirection.
+Vec3 plainProjectToSurface(Shape& source, const Vec3& p, int resolution, const std::vector<Vec3>& centres) {
+    const double step = (1.0 / resolution) * 0.25;
+    const double h = step / 200;
+    const double f0 = source.sample(p);
+    if (f0 == 0.0) return p;
+    Vec3 q = p;
+    double f = f0;
+    bool bracketed = false;
+    for (int i = 1; i <= 128 && !bracketed; ++i) {
+        q = q + surfaceDirection(source, q, h, centres) * step;
+        f = source.sample(q);
+        if (f == 0.0) return q;
+        bracketed = (f0 > 0 && f < 0) || (f0 < 0 && f > 0);
+    }
+    if (!bracketed) return p;
+    Vec3 s = p, e = q;
+    double fs = f0, fe = f;
+    for (int i = 0; i < 8; ++i) {
+        double t = std::fabs(fs) / (std::fabs(fs) + std::fabs(fe));
+        if (t < 0.1) t = 0.1;
+        if (t > 0.9) t = 0.9;
+        const Vec3 m = s * (1.0 - t) + e * t;
+        const double fm = source.sample(m);
+        if (fm == 0.0) return m;
+        if (fs * fm < 0) {
+            e = m;
+            fe = fm;
+        } else {
+            s = m;
+            fs = fm;
+        }
+    }
+    return s;
+}
+
+// Fields of blended spheres (some with flat, empty regions between them), planes with
+// exact zeros, a field with a NaN band and one that is NaN everywhere; starts inside,
+// outside, on the surface and far away: the same point as the plain projection, bit
+// for bit, with one field read fewer per marching step.
+TEST(ProjectToSurface, GivesThePlainProjectionWithFewerReads) {
+    std::mt19937 random(5);
+    auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Vec3> centres;
+        std::vector<float> weights;
+        const int count = 1 + static_cast<int>(real(0, 8));
+        for (int i = 0; i < count; ++i) {
+            centres.emplace_back(real(-1, 1), real(-1, 1), real(-0.2, 0.2));
+            weights.push_back(static_cast<float>(real(0.001, 0.1)));
+        }
+        const int kind = round % 5;
+        auto field = [&](const Vec3& q) {
+            switch (kind) {
+            case 0:
+                return sphereFieldLevel(centres, weights, q);
+            case 1:
+                return std::round((0.3 - q.x) * 64) / 64; // steps with exact zeros
+            case 2:
+                return std::fabs(q.y) < 0.05 ? std::nan("") : sphereFieldLevel(centres, weights, q);
+            case 3:
+                return std::nan("");
+            default:
+                return sphereFieldLevel(centres, weights, q) - 0.3;
+            }
+        };
+        FunctionShape plainField(field), fastField(field);
+        const Vec3 p(real(-1.5, 1.5), real(-1.5, 1.5), real(-0.3, 0.3));
+        const int resolution = round % 2 ? 40 : 13;
+        const Vec3 plain = plainProjectToSurface(plainField, p, resolution, centres);
+        const Vec3 fast = projectToSurface(fastField, p, resolution, centres);
+        EXPECT_EQ(std::memcmp(&plain, &fast, sizeof(Vec3)), 0);
+        EXPECT_LE(fastField.evaluations, plainField.evaluations);
+    }
+}
+
+// Random sets of spheres (a few to a few hundred, spread out or piled on one spot,
+// weights from tiny to large, zero, negative, NaN and infinite weights, centres that
+// are NaN, infinite or far away), read at random points, at the centres, on their
+// supports' rims and one unit of the last place to either side, and at non-finite
+// points: the grid gives sphereFieldSum bit for bit.
+TEST(SphereFieldGrid, SumEqualsThePlainSumEverywhere) {
+    std::mt19937 random(808);
+    auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Vec3> centres;
+        std::vector<float> weights;
+        const int count = round < 5 ? round : 1 + pick(round % 10 == 0 ? 400 : 60);
+        const double spread = round % 7 == 0 ? 1e-9 : (round % 11 == 0 ? 1e6 : 1.0);
+        for (int i = 0; i < count; ++i) {
+            centres.emplace_back(real(-1, 1) * spread, real(-1, 1) * spread, real(-0.3, 0.3));
+            weights.push_back(static_cast<float>(std::pow(10.0, real(-6, 0))));
+        }
+        if (count > 3) {
+            switch (round % 6) {
+            case 0:
+                weights[static_cast<std::size_t>(pick(count))] = 0.0f;
+                break;
+            case 1:
+                weights[static_cast<std::size_t>(pick(count))] = -0.5f;
+                break;
+            case 2:
+                weights[static_cast<std::size_t>(pick(count))] = std::numeric_limits<float>::quiet_NaN();
+                break;
+            case 3:
+                centres[static_cast<std::size_t>(pick(count))].y = nan;
+                break;
+            case 4:
+                centres[static_cast<std::size_t>(pick(count))].x = inf;
+                break;
+            default:
+                if (round % 12 == 5)
+                    weights[static_cast<std::size_t>(pick(count))] = std::numeric_limits<float>::infinity();
+            }
+        }
+        SphereFieldGrid grid;
+        grid.build(centres, weights);
+        std::vector<Vec3> points;
+        for (int k = 0; k < 300; ++k)
+            points.emplace_back(real(-1.5, 1.5) * spread, real(-1.5, 1.5) * spread, real(-0.5, 0.5));
+        for (std::size_t i = 0; i < centres.size(); ++i) {
+            const Vec3& c = centres[i];
+            const double r = std::sqrt(kSphereSupport() * weights[i]);
+            points.push_back(c);
+            for (const double along : {r, -r}) {
+                const double x = c.x + along;
+                points.emplace_back(x, c.y, c.z);
+                points.emplace_back(std::nextafter(x, inf), c.y, c.z);
+                points.emplace_back(std::nextafter(x, -inf), c.y, c.z);
+                points.emplace_back(c.x, std::nextafter(c.y + along, inf), c.z);
+                points.emplace_back(c.x + along * 0.7071067811865476, c.y + along * 0.7071067811865476, c.z);
+            }
+        }
+        points.emplace_back(nan, 0, 0);
+        points.emplace_back(0, inf, 0);
+        points.emplace_back(0, 0, nan);
+        for (const Vec3& p : points) {
+            const double expected = sphereFieldSum(centres, weights, p);
+            const double actual = grid.sum(p);
+            ASSERT_EQ(std::memcmp(&expected, &actual, sizeof(double)), 0)
+                << "at (" << p.x << ", " << p.y << ", " << p.z << "): " << actual << " instead of "
+                << expected;
+        }
+    }
+}
+
+TEST(SphereFieldGrid, EmptyAndClearedGridsSumToZero) {
+    SphereFieldGrid grid;
+    EXPECT_EQ(grid.sum(Vec3(0, 0, 0)), 0.0);
+    grid.build({{0, 0, 0}}, {1.0f});
+    EXPECT_EQ(grid.sum(Vec3(0, 0, 0)), 1.0);
+    EXPECT_EQ(grid.level(Vec3(0, 0, 0)), 0.5);
+    grid.clear();
+    EXPECT_EQ(grid.sum(Vec3(0, 0, 0)), 0.0);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,61 @@ TEST(SpineSmoothing, InteriorEdgesAreListedOnceInTheOrderFirstMet) {
     EXPECT_EQ(interiorEdges(turned.positions, turned.triangles), (EdgeList{{0, 1}, {1, 2}, {2, 3}}));
     turned.triangles[0] = {1, 0, 5}; // (s1, s0, t1): met as (a, b) = (1, 0)
     EXPECT_EQ(interiorEdges(turned.positions, turned.triangles), (EdgeList{{1, 0}, {1, 2}, {2, 3}}));
+}
+
+// The edge listing written out plainly, with its n x n table of sightings.
+EdgeList plainInteriorEdges(const std::vector<Vec3>& positions, const std::vector<Triangle>& triangles) {
+    const std::vector<bool> interior = interiorVertexFlags(positions, triangles);
+    const std::size_t n = positions.size();
+    std::vector<std::int32_t> seen(n * n, 0);
+    EdgeList edges;
+    auto consider = [&](std::int32_t f, std::int32_t e) {
+        if (!interior[static_cast<std::size_t>(f)] || !interior[static_cast<std::size_t>(e)]) return;
+        const auto fi = static_cast<std::size_t>(f), ei = static_cast<std::size_t>(e);
+        ++seen[fi * n + ei];
+        ++seen[ei * n + fi];
+        if (seen[fi * n + ei] == 1) edges.emplace_back(f, e);
+    };
+    for (const Triangle& t : triangles) {
+        consider(t.b, t.c);
+        consider(t.c, t.a);
+        consider(t.a, t.b);
+    }
+    return edges;
+}
+
+// Random closed surfaces (a double fan: two apexes over one closed rim, every edge used
+// twice), some with a hole, with triangles that repeat a corner or are given twice
+// added: the same edges in the same order as the plain listing.
+TEST(SpineSmoothing, InteriorEdgesEqualThePlainListing) {
+    std::mt19937 random(23);
+    auto pick = [&](int n) { return std::uniform_int_distribution<std::int32_t>(0, n - 1)(random); };
+    int listed = 0;
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        const std::int32_t rim = 3 + pick(50);
+        const std::int32_t n = rim + 2; // apexes 0 and n - 1, rim 1 .. rim
+        std::vector<Vec3> positions(static_cast<std::size_t>(n));
+        std::vector<Triangle> triangles;
+        for (std::int32_t i = 1; i <= rim; ++i) {
+            const std::int32_t next = i == rim ? 1 : i + 1;
+            triangles.emplace_back(0, i, next);
+            triangles.emplace_back(n - 1, next, i);
+        }
+        std::shuffle(triangles.begin(), triangles.end(), random);
+        if (pick(3) == 0) triangles.pop_back(); // a hole
+        const int extra = pick(4);
+        for (int t = 0; t < extra; ++t) {
+            Triangle tri(pick(n), pick(n), pick(n));
+            if (pick(2) == 0) tri.c = tri.b;
+            triangles.push_back(tri);
+        }
+        if (pick(4) == 0) triangles.push_back(triangles.front());
+        const EdgeList edges = interiorEdges(positions, triangles);
+        EXPECT_EQ(edges, plainInteriorEdges(positions, triangles));
+        if (!edges.empty()) ++listed;
+    }
+    EXPECT_GT(listed, 50) << "most rounds must list edges";
 }
 
 TEST(SpineSmoothing, StraightSpineKeepsInnerPointsAndEndsMoveHalfway) {

@@ -1,6 +1,7 @@
 #include "support/mesh_checks.h"
 
 #include <cstdint>
+#include <cstring>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,44 @@ void expectClosedManifold(const DisplayMesh& mesh) {
     EXPECT_GT(r.edges, 0u) << "no faces";
     EXPECT_EQ(r.openEdges, 0u) << "edges used by one face only";
     EXPECT_EQ(r.crowdedEdges, 0u) << "edges used by three or more faces";
+}
+
+namespace {
+
+template <class T>
+std::string arrayDifference(const char* name, const std::vector<T>& a, const std::vector<T>& b) {
+    if (a.size() != b.size())
+        return std::string(name) + ": " + std::to_string(a.size()) + " against " + std::to_string(b.size()) +
+               " elements";
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(T)) != 0)
+            return std::string(name) + "[" + std::to_string(i) + "]";
+    return "";
+}
+
+} // namespace
+
+std::string firstDifference(const DisplayMesh& a, const DisplayMesh& b) {
+    const std::string differences[] = {
+        arrayDifference("positions", a.positions, b.positions),
+        arrayDifference("triangles", a.triangles, b.triangles),
+        arrayDifference("quads", a.quads, b.quads),
+        arrayDifference("red", a.red, b.red),
+        arrayDifference("green", a.green, b.green),
+        arrayDifference("blue", a.blue, b.blue),
+        arrayDifference("texCoords", a.texCoords, b.texCoords),
+        arrayDifference("vertexNormals", a.vertexNormals, b.vertexNormals),
+        arrayDifference("triangleNormals", a.triangleNormals, b.triangleNormals),
+        arrayDifference("quadNormals", a.quadNormals, b.quadNormals),
+    };
+    for (const std::string& d : differences)
+        if (!d.empty()) return d;
+    return "";
+}
+
+bool samePositionBits(const std::vector<Vec3>& l, const std::vector<Vec3>& r) {
+    return l.size() == r.size() &&
+           (l.empty() || std::memcmp(l.data(), r.data(), l.size() * sizeof(Vec3)) == 0);
 }
 
 SurfaceTopology meshTopology(const DisplayMesh& mesh) {

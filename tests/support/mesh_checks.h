@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,11 +22,18 @@ struct ManifoldReport {
     long eulerCharacteristic = 0; // V - E + F over the vertices that faces use
 };
 
+// Whether both position arrays hold the same bits (so NaN equals NaN, -0 differs from +0).
+bool samePositionBits(const std::vector<Vec3>& l, const std::vector<Vec3>& r);
+
 // Edge statistics of the triangles (quads are split along their 0-2 diagonal).
 ManifoldReport manifoldReport(const std::vector<Triangle>& triangles, const std::vector<Quad>& quads = {});
 
 // Adds a gtest failure when some edge is not used by exactly two faces.
 void expectClosedManifold(const DisplayMesh& mesh);
+
+// "" when the two meshes hold the same bytes in all ten arrays; otherwise which array
+// differs first and where (its length, or the first element whose bytes differ).
+std::string firstDifference(const DisplayMesh& a, const DisplayMesh& b);
 
 // The surface the mesh's triangles and quads form over its positions.
 SurfaceTopology meshTopology(const DisplayMesh& mesh);
