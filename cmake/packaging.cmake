@@ -1,7 +1,9 @@
 # What `cmake --install` puts under the prefix, in the GNUInstallDirs layout, and the
 # Debian package `cpack -G DEB` makes of it:
-#   lib/      libOrvennaDesigner.so.0.1.0, its SONAME link .so.0 and the .so link
-#   include/  orvenna/designer.h
+#   lib/      libOrvennaDesigner.so.0.1.0, its SONAME link .so.0 and the .so link;
+#             the picture tracer's C library libOrvennaTracer.so.0.1.0 likewise (the
+#             Python package finds it there through the dynamic loader)
+#   include/  orvenna/designer.h, orvenna/orvenna_tracer.h
 #   lib/cmake/OrvennaDesigner/  the CMake package (find_package(OrvennaDesigner
 #             CONFIG) gives the imported target Orvenna::Designer), with its version
 #   lib/pkgconfig/orvenna-designer.pc
@@ -26,6 +28,11 @@ install(TARGETS OrvennaDesigner EXPORT OrvennaDesignerTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/orvenna/designer.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orvenna)
+
+# The tracer's C library follows the same version rule as the modelling library.
+set_target_properties(OrvennaTracer PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+install(TARGETS OrvennaTracer LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/tools/tracer_c/orvenna_tracer.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orvenna)
 
 set(_orvenna_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/OrvennaDesigner)
 install(EXPORT OrvennaDesignerTargets NAMESPACE Orvenna:: DESTINATION ${_orvenna_cmake_dir})

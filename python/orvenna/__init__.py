@@ -11,6 +11,8 @@ solids, joined, carved and intersected, and come back as numpy arrays.
 The package talks to the library (``libOrvennaDesigner.so``) through its C interface
 with ctypes: :class:`Scene` (groups, building, the mesh, exports, spheres, sketch
 files), :class:`Group` and :class:`Stroke` with their parameters as properties.
+:func:`outline_from_image` traces a picture's silhouette into outlines for strokes
+(through the picture tracer, ``libOrvennaTracer.so``).
 Failures of the library raise :class:`OrvennaError`; arguments it would refuse raise
 ValueError or TypeError.
 """
@@ -20,6 +22,8 @@ from .mesh import Bounds, Mesh, Spheres
 from .scene import Group, Scene, Stroke
 from .shapes import COMBINE_MODES, VIEWS, Dab, Mirror, Relief, circle, ellipse, paint_relief_cells
 from .sketch import Sketch, SketchError, parse_sketch, read_sketch
+from .trace import (TRACER_VARIABLE, Trace, TracedOutline, TraceError, outline_from_image, trace_image,
+                    tracer_candidates, tracer_path)
 
 __version__ = "0.1.0"
 
@@ -45,4 +49,12 @@ __all__ = [
     "SketchError",
     "parse_sketch",
     "read_sketch",
+    "TRACER_VARIABLE",
+    "Trace",
+    "TracedOutline",
+    "TraceError",
+    "outline_from_image",
+    "trace_image",
+    "tracer_candidates",
+    "tracer_path",
 ]

@@ -139,20 +139,27 @@ def library_candidates(explicit: Union[str, os.PathLike, None] = None) -> list:
     return beside[:1] if beside else list(FILE_NAMES)
 
 
+def bind_entry_points(target: object, dll: ctypes.CDLL, signatures: dict, path: str) -> None:
+    """Sets each entry point of signatures ({name: (result, arguments)}) as an
+    attribute of target, with its C types. Raises :class:`OrvennaError` naming path
+    when dll lacks one."""
+    for name, (result, arguments) in signatures.items():
+        try:
+            entry = getattr(dll, name)
+        except AttributeError:
+            raise OrvennaError(f"{path} lacks the entry point {name}: it is not a library of this version") from None
+        entry.restype = result
+        entry.argtypes = arguments
+        setattr(target, name, entry)
+
+
 class Library:
     """The loaded library: its entry points as attributes, with their C types set."""
 
     def __init__(self, path: str):
         self.path = path
         self._dll = ctypes.CDLL(path)
-        for name, (result, arguments) in SIGNATURES.items():
-            try:
-                entry = getattr(self._dll, name)
-            except AttributeError:
-                raise OrvennaError(f"{path} lacks the entry point {name}: it is not a library of this version") from None
-            entry.restype = result
-            entry.argtypes = arguments
-            setattr(self, name, entry)
+        bind_entry_points(self, self._dll, SIGNATURES, path)
 
     def check(self, what: str) -> None:
         """Raises :class:`OrvennaError` when the library's error flag is set (and clears

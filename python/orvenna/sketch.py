@@ -1,9 +1,12 @@
 """Sketch files: the JSON format of the ``orvenna`` command line (with // and /* */
 comments), read with the same checks and built with the same commands in the same
-order, so that a sketch gives the same mesh here as there."""
+order, so that a sketch gives the same mesh here as there. A stroke given as an
+``image`` is traced by the picture tracer (see :mod:`orvenna.trace`) into the strokes
+of its outlines, as ``orvenna`` does."""
 
 from __future__ import annotations
 
+import dataclasses
 import json
 import math
 import os
@@ -27,10 +30,14 @@ class SketchError(ValueError):
 
 @dataclass
 class SketchStroke:
-    """One stroke of a sketch, its outline expanded. Settings left out are None."""
+    """One stroke of a sketch, its outline expanded. Settings left out are None.
+    ``where`` is its place in the file (for an outline of a traced picture, e.g.
+    ``strokes[1].image region 0``); ``outline_kind`` is "points", "circle",
+    "ellipse", "image region" or "image hole"."""
 
     where: str
     outline: np.ndarray
+    outline_kind: str = "points"
     orientation: Union[str, Tuple[float, ...]] = "front"  # as written; normalised when added
     mode: str = "union"
     colour: Optional[Tuple[int, int, int]] = None
@@ -249,12 +256,15 @@ def _point_count(fields: _Fields, perimeter: float) -> int:
     return _integer(fields.find("points"), fields.at("points"), 3, _MAX_SHORTHAND_POINTS)
 
 
-def _outline(fields: _Fields) -> Tuple[np.ndarray, str]:
-    given = [k for k in ("points", "circle", "ellipse") if fields.has(k)]
+def _outline(fields: _Fields) -> Tuple[Optional[np.ndarray], str]:
+    """The stroke's outline and its kind; no outline for a picture (traced later)."""
+    given = [k for k in ("points", "circle", "ellipse", "image") if fields.has(k)]
     if len(given) != 1:
-        raise _fail(fields.where, 'the outline is missing: give "points", "circle" or "ellipse"' if not given
-                    else 'give only one of "points", "circle" and "ellipse"')
+        raise _fail(fields.where, 'the outline is missing: give "points", "circle", "ellipse" or "image"'
+                    if not given else 'give only one of "points", "circle", "ellipse" and "image"')
     kind = given[0]
+    if kind == "image":
+        return None, kind
     if kind == "points":
         where = fields.at("points")
         points = fields.find("points")
@@ -329,11 +339,91 @@ def _relief(value: Any, where: str) -> Optional[Relief]:
     return Relief(front, back, tuple(dabs))
 
 
-def _stroke(value: Any, where: str) -> SketchStroke:
-    fields = _Fields(value, where, ("points", "circle", "ellipse", "orientation", "mode", "colour",
+_PICTURE_FIELDS = ("file", "channel", "threshold", "invert", "holes", "minArea", "scale", "offset", "spacing")
+
+
+def _picture(value: Any, where: str, folder: str) -> Tuple[str, Dict[str, Any]]:
+    """The picture of an ``image`` stroke (a relative path taken from folder) and the
+    arguments of :func:`~orvenna.trace.trace_image` that trace it."""
+    from .trace import CHANNELS, TRACE_MIN_POINT_DISTANCE
+
+    fields = _Fields(value, where, _PICTURE_FIELDS)
+    file = _text(fields.require("file"), fields.at("file"))
+    if file == "":
+        raise _fail(fields.at("file"), "the picture's file name is empty")
+    path = os.path.join(folder, file) if folder and not os.path.isabs(file) else file
+    options: Dict[str, Any] = {}
+    if fields.has("channel"):
+        channel = _text(fields.find("channel"), fields.at("channel"))
+        if channel not in CHANNELS:
+            raise _fail(fields.at("channel"), f'unknown channel "{channel}" (known: {", ".join(CHANNELS)})')
+        options["channel"] = channel
+    if fields.has("threshold"):
+        threshold = _number(fields.find("threshold"), fields.at("threshold"))
+        if not 0.0 <= threshold <= 255.0:
+            raise _fail(fields.at("threshold"), "must be between 0 and 255")
+        options["threshold"] = threshold
+    for key in ("invert", "holes"):
+        if fields.has(key):
+            flag = fields.find(key)
+            if not isinstance(flag, bool):
+                raise _wrong(flag, fields.at(key), "true or false")
+            options[key] = flag
+    if fields.has("minArea"):
+        area = _number(fields.find("minArea"), fields.at("minArea"))
+        if not 0.0 <= area <= FLT_MAX:
+            raise _fail(fields.at("minArea"), "must be 0 or more (pixels)")
+        options["min_area"] = area
+    if fields.has("scale"):
+        options["scale"] = _positive(fields.find("scale"), fields.at("scale"))
+    if fields.has("offset"):
+        options["offset"] = tuple(_numbers(fields.find("offset"), fields.at("offset"), 2))
+    if fields.has("spacing"):
+        spacing = _number(fields.find("spacing"), fields.at("spacing"))
+        if not TRACE_MIN_POINT_DISTANCE <= spacing <= 1.0:
+            raise _fail(fields.at("spacing"), f"must be between {TRACE_MIN_POINT_DISTANCE:g} and 1")
+        options["spacing"] = spacing
+    return path, options
+
+
+def _traced_strokes(trace: Any, like: SketchStroke, where: str) -> List[SketchStroke]:
+    """The strokes of a traced picture, as ``orvenna`` makes them: each region's
+    outline with like's settings; each hole after its region, carving (mode
+    subtract) with like's settings but no relief, and a depth scale of like's sign
+    long enough to cut through its region as like inflates it."""
+    from .trace import hole_depth_scale
+
+    region_outlines = sum(1 for o in trace.outlines if o.kind == "region")
+    if like.mode in ("intersection", "subtract-from") and region_outlines > 1:
+        raise _fail(where, f'the picture gives {region_outlines} outlines, and mode "{like.mode}" joins one only: '
+                    "use union or subtract, or a picture of one region")
+    if like.mode == "subtract" and trace.holes > 0:
+        raise _fail(where, 'holes cannot be kept when the picture is carved out (mode "subtract"): '
+                    'leave "holes" out')
+    depth_scale = like.depth_scale if like.depth_scale is not None else 1.0
+    thickness = like.thickness if like.thickness is not None else 0.0
+    strokes = []
+    for o in trace.outlines:
+        outline = o.points.astype(np.float32)
+        if o.kind == "region":
+            strokes.append(dataclasses.replace(like, where=f"{where} region {o.region}", outline=outline,
+                                               outline_kind="image region"))
+            continue
+        region_radius = max([0.0] + [r.inradius for r in trace.outlines
+                                     if r.kind == "region" and r.region == o.region])
+        stretch = hole_depth_scale(region_radius * abs(depth_scale) + thickness, o.inradius)
+        strokes.append(dataclasses.replace(like, where=f"{where} hole {o.hole}", outline=outline,
+                                           outline_kind="image hole", mode="subtract", relief=None,
+                                           depth_scale=float(np.float32(math.copysign(stretch, depth_scale)))))
+    return strokes
+
+
+def _stroke(value: Any, where: str, folder: str) -> List[SketchStroke]:
+    """One stroke of the file: the stroke itself, or the strokes of a traced picture."""
+    fields = _Fields(value, where, ("points", "circle", "ellipse", "image", "orientation", "mode", "colour",
                                     "depthOffset", "depthScale", "tilt", "thickness", "mirror", "relief"))
-    outline, _ = _outline(fields)
-    stroke = SketchStroke(where, outline)
+    outline, kind = _outline(fields)
+    stroke = SketchStroke(where, outline, kind)  # type: ignore[arg-type]
     if fields.has("orientation"):
         stroke.orientation = _orientation(fields.find("orientation"), fields.at("orientation"))
     if fields.has("mode"):
@@ -367,16 +457,25 @@ def _stroke(value: Any, where: str) -> SketchStroke:
         stroke.mirror = _mirror(fields.find("mirror"), fields.at("mirror"))
     if fields.has("relief"):
         stroke.relief = _relief(fields.find("relief"), fields.at("relief"))
-    return stroke
+    if kind != "image":
+        return [stroke]
+    from .trace import TraceError, trace_image
+
+    path, options = _picture(fields.find("image"), fields.at("image"), folder)
+    try:
+        trace = trace_image(path, **options)
+    except TraceError as error:
+        raise _fail(fields.at("image"), str(error)) from None
+    return _traced_strokes(trace, stroke, fields.at("image"))
 
 
-def _strokes(value: Any, where: str) -> List[SketchStroke]:
+def _strokes(value: Any, where: str, folder: str) -> List[SketchStroke]:
     if not isinstance(value, list):
         raise _wrong(value, where, "a list")
-    return [_stroke(s, f"{where}[{i}]") for i, s in enumerate(value)]
+    return [s for i, item in enumerate(value) for s in _stroke(item, f"{where}[{i}]", folder)]
 
 
-def _group(value: Any, where: str) -> SketchGroup:
+def _group(value: Any, where: str, folder: str) -> SketchGroup:
     fields = _Fields(value, where, ("offset", "scale", "strokes"))
     group = SketchGroup()
     if fields.has("offset"):
@@ -384,12 +483,16 @@ def _group(value: Any, where: str) -> SketchGroup:
                              for v in _numbers(fields.find("offset"), fields.at("offset"), 3))
     if fields.has("scale"):
         group.scale = float(np.float32(_positive(fields.find("scale"), fields.at("scale"))))
-    group.strokes = _strokes(fields.require("strokes"), fields.at("strokes"))
+    group.strokes = _strokes(fields.require("strokes"), fields.at("strokes"), folder)
     return group
 
 
-def parse_sketch(text: str) -> Sketch:
-    """Reads a sketch from JSON text (comments allowed), checking every field first."""
+def parse_sketch(text: str, folder: Union[str, os.PathLike] = "") -> Sketch:
+    """Reads a sketch from JSON text (comments allowed), checking every field first.
+    The pictures of ``image`` strokes are traced, a relative path taken from
+    ``folder`` (from the current folder when it is empty); a picture that cannot be
+    traced is a SketchError naming the stroke and the picture's path."""
+    folder = os.fspath(folder)
     try:
         root = json.loads(_strip_comments(text), object_pairs_hook=_pairs, parse_constant=_no_constant)
     except json.JSONDecodeError as error:
@@ -412,19 +515,20 @@ def parse_sketch(text: str) -> Sketch:
         raise _fail("the sketch", 'give either "groups" or "strokes", not both' if has_groups
                     else 'there are no strokes: give "strokes" (one group) or "groups"')
     if has_strokes:
-        sketch.groups = [SketchGroup(strokes=_strokes(fields.find("strokes"), "strokes"))]
+        sketch.groups = [SketchGroup(strokes=_strokes(fields.find("strokes"), "strokes", folder))]
     else:
         groups = fields.find("groups")
         if not isinstance(groups, list):
             raise _wrong(groups, "groups", "a list")
         if not groups:
             raise _fail("groups", "needs at least one group")
-        sketch.groups = [_group(g, f"groups[{i}]") for i, g in enumerate(groups)]
+        sketch.groups = [_group(g, f"groups[{i}]", folder) for i, g in enumerate(groups)]
     return sketch
 
 
 def read_sketch(path: Union[str, os.PathLike]) -> Sketch:
-    """Reads and checks the sketch file at ``path``; SketchError names the file."""
+    """Reads and checks the sketch file at ``path``, pictures taken from the file's
+    own folder; SketchError names the file."""
     name = os.fspath(path)
     if os.path.isdir(name):
         raise SketchError(f"{name}: cannot read the file: it is a folder")
@@ -435,7 +539,7 @@ def read_sketch(path: Union[str, os.PathLike]) -> Sketch:
         reason = error.strerror if isinstance(error, OSError) and error.strerror else str(error)
         raise SketchError(f"{name}: cannot read the file: {reason}") from None
     try:
-        return parse_sketch(text)
+        return parse_sketch(text, os.path.dirname(name))
     except SketchError as error:
         raise SketchError(f"{name}: {error}") from None
 

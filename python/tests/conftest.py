@@ -5,6 +5,9 @@ and names, through the environment:
     ORVENNA_LIBRARY      the library built with these sources
     ORVENNA_PROGRAM      the orvenna program of the same build
     ORVENNA_EXAMPLES     the example sketches
+    ORVENNA_BUILT_TRACER the tracer library of the same build (which the package
+                         finds beside the library on its own; the tests of how it
+                         is found copy it)
 """
 
 from __future__ import annotations
@@ -37,6 +40,11 @@ def library_path() -> str:
 @pytest.fixture(scope="session")
 def program() -> str:
     return _required("ORVENNA_PROGRAM")
+
+
+@pytest.fixture(scope="session")
+def tracer_file() -> str:
+    return _required("ORVENNA_BUILT_TRACER")
 
 
 @pytest.fixture(scope="session")

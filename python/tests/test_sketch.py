@@ -16,8 +16,9 @@ import pytest
 import orvenna
 
 from conftest import export_with_orvenna, run_python
+from pictures import disc, ink_on_paper, ring_and_disc, write_png
 
-EXAMPLES = ["blob", "teddy", "carved", "intersection", "tilted", "relief", "groups"]
+EXAMPLES = ["blob", "teddy", "carved", "intersection", "tilted", "relief", "groups", "fish-picture"]
 
 BUILD_AND_SAVE = """
 import numpy as np, orvenna
@@ -185,3 +186,103 @@ def test_a_field_given_twice_and_comments(tmp_path):
     assert sketch.groups[0].strokes[0].colour == (1, 2, 3)
     with pytest.raises(orvenna.SketchError, match="not valid JSON"):
         orvenna.parse_sketch('{"strokes": [}')
+
+
+# A picture's strokes: a circle first, then the ring and the disc of the picture with
+# the stroke's settings, the ring's hole carved through after it.
+IMAGE_SKETCH = {"resolution": 30, "strokes": [
+    {"circle": {"centre": [0, 0.6], "radius": 0.2}},
+    {"image": {"file": "pictures/ring and disc.png", "holes": True}, "colour": [10, 20, 30], "depthScale": -2,
+     "thickness": 0.1, "tilt": [0.1, 0], "relief": {"front": 0.05, "paint": [{"centre": [0, 0], "radius": 0.2,
+                                                                             "value": 1}]}},
+]}
+
+
+@pytest.mark.parametrize("final", [False, True], ids=["preview", "final"])
+def test_an_image_stroke_gives_orvennas_arrays(program, tmp_path, final):
+    write_png(tmp_path / "pictures" / "ring and disc.png", ring_and_disc())
+    sketch = tmp_path / "picture.json"
+    sketch.write_text(json.dumps(IMAGE_SKETCH))
+    theirs = export_with_orvenna(program, sketch, tmp_path / "orvenna.ply", final)
+    ours = python_arrays(f"scene.load_sketch({str(sketch)!r})", final, tmp_path / "python.npz")
+    expect_same_arrays(ours, theirs)
+
+
+def test_an_image_stroke_becomes_its_regions_and_holes(tmp_path):
+    write_png(tmp_path / "pictures" / "ring and disc.png", ring_and_disc())
+    (tmp_path / "sketches").mkdir()
+    sketch = tmp_path / "sketches" / "picture.json"
+    sketch.write_text(json.dumps(IMAGE_SKETCH).replace("pictures/", "../pictures/"))
+    strokes = orvenna.read_sketch(sketch).groups[0].strokes
+    assert [(s.where, s.outline_kind, s.mode) for s in strokes] == [
+        ("strokes[0]", "circle", "union"),
+        ("strokes[1].image region 0", "image region", "union"),
+        ("strokes[1].image hole 0", "image hole", "subtract"),
+        ("strokes[1].image region 1", "image region", "union")]
+    ring, hole, disc_stroke = strokes[1:]
+    for s in (ring, hole, disc_stroke):
+        assert s.colour == (10, 20, 30) and s.thickness == np.float32(0.1) and s.tilt == (np.float32(0.1), 0.0)
+        assert s.outline.dtype == np.float32 and len(s.outline) >= 6
+    assert ring.depth_scale == -2.0 and ring.relief is not None
+    # The hole carves without relief, stretched to cut through the ring inflated at depth
+    # scale 2 with a band of 0.1 (outer radius 0.4, inner 0.175): 5 x 0.9 / 0.175.
+    assert hole.relief is None
+    assert hole.depth_scale == pytest.approx(-5.0 * (0.4 * 2 + 0.1) / 0.175, abs=0.5)
+    assert np.all(ring.outline[:, 0] < 0) and np.all(disc_stroke.outline[:, 0] > 0)
+
+
+def _picture_folder(folder: Path) -> None:
+    write_png(folder / "p.png", ring_and_disc())
+    (folder / "notes.png").write_text("notes")
+    # A speck of 3 x 3 pixels beside a disc: kept when no speck is dropped, too small for a solid.
+    specks = ink_on_paper(200, 200, disc(100, 100, 40))
+    specks[10:13, 10:13] = 30
+    write_png(folder / "specks.png", specks)
+
+
+# The fields of "image" and more fields of the stroke.
+BAD_IMAGE_STROKES = [
+    ('"file": "gone.png"', ""),
+    ('"file": "notes.png"', ""),
+    ('"file": "p.png", "threshold": 5', ""),
+    ('"file": "specks.png", "minArea": 0', ""),
+    ('"holes": true', ""),
+    ('"file": ""', ""),
+    ('"file": 3', ""),
+    ('"file": "p.png", "thresold": 9', ""),
+    ('"file": "p.png", "threshold": 256', ""),
+    ('"file": "p.png", "channel": "red"', ""),
+    ('"file": "p.png", "invert": 1', ""),
+    ('"file": "p.png", "minArea": -1', ""),
+    ('"file": "p.png", "scale": 0', ""),
+    ('"file": "p.png", "offset": [1]', ""),
+    ('"file": "p.png", "spacing": 0.02', ""),
+    ('"file": "p.png"', ', "points": [[0, 0], [1, 0], [0, 1]]'),
+    ('"file": "p.png"', ', "mode": "intersection"'),
+    ('"file": "p.png"', ', "mode": "subtract-from"'),
+    ('"file": "p.png", "holes": true', ', "mode": "subtract"'),
+    ('"file": "p.png"', ', "colour": [1, 2]'),
+]
+
+
+@pytest.mark.parametrize("image, extra", BAD_IMAGE_STROKES, ids=[str(i) for i in range(len(BAD_IMAGE_STROKES))])
+def test_a_bad_image_stroke_gets_orvennas_message(program, tmp_path, image, extra):
+    _picture_folder(tmp_path)
+    path = tmp_path / "bad.json"
+    path.write_text('{"strokes": [{"image": {' + image + "}" + extra + "}]}")
+    result = subprocess.run([program, "info", str(path)], capture_output=True, text=True)
+    assert result.returncode == 3, result.stderr
+    with pytest.raises(orvenna.SketchError) as error:
+        orvenna.read_sketch(path)
+    assert f"orvenna: {error.value}" == result.stderr.strip()
+    assert str(error.value).startswith(f"{path}: strokes[0]")
+
+
+def test_picture_paths_of_parsed_text_are_taken_from_the_folder_given(tmp_path, monkeypatch):
+    write_png(tmp_path / "pictures" / "p.png", ring_and_disc())
+    text = '{"strokes": [{"image": {"file": "pictures/p.png"}}]}'
+    assert len(orvenna.parse_sketch(text, tmp_path).groups[0].strokes) == 2
+    with pytest.raises(orvenna.SketchError, match="^strokes\\[0\\].image: pictures/p.png: cannot read the file"):
+        orvenna.parse_sketch(text)
+    monkeypatch.chdir(tmp_path)
+    assert len(orvenna.parse_sketch(text).groups[0].strokes) == 2

@@ -2,7 +2,8 @@
 # The library as a package, the way another program picks it up:
 #  1. `cmake --install` into an empty prefix puts the library (with its SONAME and
 #     links), the header, the CMake package, the pkg-config file, orvenna and its
-#     manual page in the GNUInstallDirs layout;
+#     manual page, and the tracer's C library and header, in the GNUInstallDirs
+#     layout;
 #  2. examples/host is built against that prefix with find_package and again with
 #     pkg-config, and both programs run (one stroke drawn, the mesh fetched, its
 #     counts printed);
@@ -51,6 +52,7 @@ libdir=${libdir:-lib}
 major=${version%%.*}
 for file in "$libdir/libOrvennaDesigner.so.$version" "$libdir/libOrvennaDesigner.so.$major" \
   "$libdir/libOrvennaDesigner.so" include/orvenna/designer.h bin/orvenna share/man/man1/orvenna.1 \
+  "$libdir/libOrvennaTracer.so.$version" "$libdir/libOrvennaTracer.so.$major" include/orvenna/orvenna_tracer.h \
   "$libdir/cmake/OrvennaDesigner/OrvennaDesignerConfig.cmake" \
   "$libdir/cmake/OrvennaDesigner/OrvennaDesignerConfigVersion.cmake" \
   "$libdir/cmake/OrvennaDesigner/OrvennaDesignerTargets.cmake" "$libdir/pkgconfig/orvenna-designer.pc"; do
@@ -151,6 +153,7 @@ if cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/cpack" >"$work/cpa
   printf '%s\n' "$info" | grep '^ Depends:' || true
   contents=$(dpkg-deb --contents "$deb")
   for file in usr/bin/orvenna usr/include/orvenna/designer.h "usr/$libdir/libOrvennaDesigner.so.$version" \
+    "usr/$libdir/libOrvennaTracer.so.$version" usr/include/orvenna/orvenna_tracer.h \
     "usr/$libdir/pkgconfig/orvenna-designer.pc" usr/share/man/man1/orvenna.1; do
     printf '%s\n' "$contents" | grep -q " \./$file" || fail "the package lacks $file"
   done

@@ -6,13 +6,15 @@
 #     package index here: it builds the package with the setuptools and wheel
 #     wheels that Debian ships (python3-setuptools-whl, python3-wheel-whl);
 #  2. pytest on python/tests with that environment's interpreter, against the
-#     library and the orvenna program of this build;
+#     library, the orvenna program and the tracer library of this build (the
+#     package finds the tracer beside the library; the tests that check how it is
+#     found are told its file);
 #  3. the README's Python lines, run as written.
 #
-#   run_python_tests.sh <build folder> <source folder> <library> <orvenna> <work folder>
+#   run_python_tests.sh <build folder> <source folder> <library> <orvenna> <work folder> <tracer>
 set -euo pipefail
-if [ $# -ne 5 ]; then
-  echo "usage: $0 <build folder> <source folder> <library> <orvenna> <work folder>" >&2
+if [ $# -ne 6 ]; then
+  echo "usage: $0 <build folder> <source folder> <library> <orvenna> <work folder> <tracer>" >&2
   exit 2
 fi
 build=$(cd "$1" && pwd)
@@ -20,6 +22,7 @@ source=$(cd "$2" && pwd)
 library=$3
 program=$4
 work=$5
+tracer=$6
 rm -rf "${work:?}"
 mkdir -p "$work/readme"
 work=$(cd "$work" && pwd)
@@ -30,7 +33,7 @@ snippet() { bash "$source/tests/package/readme_snippet.sh" "$source/README.md" "
 export PATH=/usr/bin:/bin:$PATH
 export PIP_NO_INDEX=1 PIP_FIND_LINKS=/usr/share/python-wheels PIP_DISABLE_PIP_VERSION_CHECK=1
 export PYTHONDONTWRITEBYTECODE=1
-unset PYTHONPATH ORVENNA_LIBRARY
+unset PYTHONPATH ORVENNA_LIBRARY ORVENNA_TRACER_LIBRARY
 
 echo "== the README's install lines"
 cp -r "$source/python" "$work/readme/python"
@@ -50,7 +53,7 @@ esac
 echo "== pytest"
 status=0
 (cd "$work" && ORVENNA_LIBRARY=$library ORVENNA_PROGRAM=$program ORVENNA_EXAMPLES=$source/examples \
-  "$python" -P -m pytest -p no:cacheprovider -v --rootdir "$source/python" "$source/python/tests") || status=1
+  ORVENNA_BUILT_TRACER=$tracer "$python" -P -m pytest -p no:cacheprovider -v --rootdir "$source/python" "$source/python/tests") || status=1
 
 echo "== the README's Python lines"
 snippet hello.py >"$work/readme/hello.py"

@@ -163,6 +163,40 @@ TEST_F(SceneEditing, DeletedGroupsComeBackInTheirPlace) {
     expectInStep();
 }
 
+TEST_F(SceneEditing, StrokesAddedTogetherAreUndoneAndRedoneInOneStep) {
+    perform(AddStrokeEdit{0, 0, circle(0, 0.6, 0.2)});
+    selectStroke(api_, doc_, 0, 0);
+    // Three strokes before the first: a blob, a hole carved through it, another blob.
+    SketchStroke hole = circle(-0.4, 0, 0.1);
+    hole.mode = CombineMode::Subtract;
+    hole.depthScale = 6.0f;
+    perform(AddStrokesEdit{0, 0, {circle(-0.4, 0, 0.3), hole, circle(0.4, 0, 0.25)}});
+    ASSERT_EQ(doc_.sketch.groups[0].strokes.size(), 4u);
+    EXPECT_EQ(doc_.stroke, 3); // the last one added
+    EXPECT_EQ(doc_.sketch.groups[0].strokes[1].mode, CombineMode::Subtract);
+    expectInStep();
+    EXPECT_STREQ(describeEdit(history_.nextUndo()), "traced picture");
+    undo();
+    ASSERT_EQ(doc_.sketch.groups[0].strokes.size(), 1u);
+    EXPECT_EQ(doc_.sketch.groups[0].strokes[0].ys, circle(0, 0.6, 0.2).ys);
+    expectInStep();
+    redo();
+    ASSERT_EQ(doc_.sketch.groups[0].strokes.size(), 4u);
+    EXPECT_EQ(*doc_.sketch.groups[0].strokes[1].depthScale, 6.0f);
+    expectInStep();
+}
+
+TEST_F(SceneEditing, StrokesAddedTogetherAreAllOrNone) {
+    perform(AddStrokeEdit{0, 0, circle(0, 0.6, 0.2)});
+    const EditResult r = applyEdit(
+        api_, doc_, AddStrokesEdit{0, 1, {circle(-0.4, 0, 0.3), circle(0, 0, 0.001), circle(0.4, 0, 0.2)}});
+    EXPECT_FALSE(r.changed);
+    EXPECT_NE(r.failure.find("made no solid"), std::string::npos) << r.failure;
+    EXPECT_EQ(doc_.sketch.groups[0].strokes.size(), 1u);
+    EXPECT_EQ(doc_.stroke, 1);
+    expectInStep();
+}
+
 TEST_F(SceneEditing, AnOutlineThatMakesNoSolidChangesNothing) {
     SketchStroke dot = circle(0, 0, 0.001);
     const EditResult r = applyEdit(api_, doc_, AddStrokeEdit{0, 0, dot});

@@ -47,6 +47,31 @@ TEST(ViewCamera, AStrokeDrawnFromTheSideLiesInThePlaneSeenFromThere) {
     EXPECT_NEAR(g[1], 0.5, 1e-9);
 }
 
+TEST(ViewCamera, AStrokePointGoesBackToTheScenePointOfItsPlane) {
+    // Under every named view and an orbited one, in a moved and scaled group: the
+    // scene point of a stroke point lies in the stroke's plane and maps back to it,
+    // and seen from the view it was drawn under it is where the stroke point is.
+    ViewCamera orbited;
+    orbited.orbit({300, 170}, {360, 120}, kRect);
+    const char* const views[] = {"front", "back", "left", "right", "top", "bottom"};
+    for (int k = 0; k < 7; ++k) {
+        SCOPED_TRACE(k);
+        ViewCamera c = orbited;
+        if (k < 6) ASSERT_TRUE(c.lookFrom(views[k]));
+        const std::array<float, 4> q = orientationForSketch(c.orientation);
+        const std::array<float, 3> offset{0.5f, -0.25f, 1.0f};
+        const Vec3d p = scenePointOfStroke({0.3, -0.7}, q, offset, 2.0f);
+        const Vec2d back = strokePointOf(p, q, offset, 2.0f);
+        EXPECT_NEAR(back[0], 0.3, 1e-6);
+        EXPECT_NEAR(back[1], -0.7, 1e-6);
+        const Vec3d v = c.viewOf(p);
+        const Vec3d o = c.viewOf({offset[0], offset[1], offset[2]});
+        EXPECT_NEAR((v[0] - o[0]) * c.size, 0.6, 1e-6);
+        EXPECT_NEAR((v[1] - o[1]) * c.size, -1.4, 1e-6);
+        EXPECT_NEAR(v[2], o[2], 1e-6);
+    }
+}
+
 TEST(ViewCamera, OrbitKeepsAUnitRotationAndTheGrabbedPointFollowsTheMouse) {
     ViewCamera c;
     c.orbit({300, 170}, {340, 150}, kRect);

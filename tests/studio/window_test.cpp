@@ -22,6 +22,8 @@
 
 #include "sketch.h"
 #include "studio_panels.h"
+#include "support/picture_file.h"
+#include "support/test_pictures.h"
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -133,6 +135,19 @@ struct Picture {
         return n;
     }
     int solidCount() const { return solidCount(0, 0, width, height); }
+    // Pixels within 40 levels (summed) of the colour (0..1 each) in the rectangle.
+    int colourCount(const float colour[3], int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(width, x1); ++x) {
+                const unsigned char* p = at(x, y);
+                int d = 0;
+                for (int k = 0; k < 3; ++k)
+                    d += std::abs(p[k] - static_cast<int>(std::lround(colour[k] * 255.0f)));
+                n += d <= 40;
+            }
+        return n;
+    }
 };
 
 Picture readPicture(const fs::path& path) {
@@ -348,6 +363,86 @@ TEST(StudioWindow, TooSmallAnOutlineShowsAMessageAndChangesNothing) {
         << readText(folder / "studio.err");
     EXPECT_EQ(savedStrokes(folder / "nothing.json"), 0u);
     EXPECT_EQ(readPicture(folder / "after.png").solidCount(), 0);
+}
+
+TEST(StudioWindow, ATracedPictureIsShownOverTheViewAndAddedAsOneStep) {
+    const fs::path folder = testFolder("trace");
+    // A ring (outer radius 0.4, inner 0.175 in stroke units) centred at x = -0.5 and a
+    // disc (0.25) at x = 0.583, in a 240 x 120 picture that spans -1..1 across.
+    using namespace testing_support;
+    const TestPicture drawn = drawPicture(
+        240, 120, unionShape(ringShape(60, 60, 48, 21), discShape(190, 60, 30)), PictureLook::InkOnPaper);
+    const fs::path picture = folder / "ring and disc.png";
+    ASSERT_TRUE(
+        writePictureFile(picture.string(), drawn.width, drawn.height, drawn.channels, drawn.pixels.data()));
+    std::ofstream(folder / "notes.png") << "not a picture";
+    const json events = {panel("trace.picture", (folder / "notes.png").string()),
+                         panel("trace.picture", picture.string()),
+                         panel("trace.settings", {{"threshold", 5}}),
+                         panel("trace.accept"),
+                         panel("trace.settings", {{"threshold", nullptr}, {"holes", true}}),
+                         shot("preview"),
+                         panel("trace.accept"),
+                         shot("added"),
+                         panel("build.start"),
+                         shot("built"),
+                         panel("file.saveAs", (folder / "traced.json").string()),
+                         key("z", {"ctrl"}),
+                         shot("undone"),
+                         panel("file.saveAs", (folder / "undone.json").string())};
+    ASSERT_EQ(runReplay(folder, events), 0) << readText(folder / "studio.err");
+    const std::string err = readText(folder / "studio.err");
+    EXPECT_NE(
+        err.find("Cannot trace the picture: " + (folder / "notes.png").string() + ": not a PNG or JPEG"),
+        std::string::npos)
+        << err;
+    EXPECT_NE(err.find("The picture gives no outlines to add: " + picture.string() + ": no region found"),
+              std::string::npos)
+        << err;
+
+    // The view: 268 pixels per stroke unit (its shorter side spans 2 x 1.25), the
+    // origin in its middle.
+    const ViewRect view = StudioPanels::viewRectFor(kWidth, kHeight);
+    const double unit = std::min(view.width, view.height) / 2.5;
+    const auto px = [&](double x) { return static_cast<int>(std::lround(view.width / 2.0 + x * unit)); };
+    const int cy = view.height / 2;
+    const int ring = px(-0.5), ringBody = px(-0.5 + 0.29), disc = px(0.583);
+    const Picture preview = readPicture(folder / "preview.png");
+    const float green[3] = {0.05f, 0.6f, 0.2f}, magenta[3] = {0.8f, 0.2f, 0.85f};
+    // Before it is added: the outlines over an empty view, the regions' where the
+    // picture's edges are (within 3 pixels), the hole's round the ring's inside.
+    EXPECT_EQ(preview.solidCount(ringBody - 5, cy - 5, ringBody + 5, cy + 5), 0);
+    EXPECT_EQ(preview.solidCount(disc - 5, cy - 5, disc + 5, cy + 5), 0);
+    const int outer = px(-0.5 + 0.4), discEdge = px(0.583 + 0.25), inner = px(-0.5 + 0.175);
+    EXPECT_GT(preview.colourCount(green, outer - 3, cy - 3, outer + 4, cy + 4), 0);
+    EXPECT_GT(preview.colourCount(green, discEdge - 3, cy - 3, discEdge + 4, cy + 4), 0);
+    EXPECT_GT(preview.colourCount(magenta, inner - 3, cy - 3, inner + 4, cy + 4), 0);
+    EXPECT_EQ(preview.colourCount(magenta, disc - 80, 0, preview.width, preview.height), 0);
+    EXPECT_GT(preview.colourCount(green, 0, 0, preview.width, preview.height), 300);
+    // Added: solids where the picture's regions are, the hole carved by the final build.
+    const Picture added = readPicture(folder / "added.png"), built = readPicture(folder / "built.png");
+    for (const Picture* p : {&added, &built}) {
+        EXPECT_GT(p->solidCount(ringBody - 5, cy - 5, ringBody + 5, cy + 5), 95);
+        EXPECT_GT(p->solidCount(disc - 5, cy - 5, disc + 5, cy + 5), 95);
+        EXPECT_EQ(p->colourCount(green, 0, 0, p->width, p->height), 0);          // the outlines are gone
+        EXPECT_EQ(p->solidCount(px(0.05) - 3, cy - 3, px(0.05) + 3, cy + 3), 0); // between them
+    }
+    EXPECT_EQ(built.solidCount(ring - 10, cy - 10, ring + 10, cy + 10), 0);
+    const Sketch traced = readSketchFile((folder / "traced.json").string());
+    ASSERT_EQ(strokeCount(traced), 3u);
+    const std::vector<SketchStroke>& s = traced.groups[0].strokes;
+    EXPECT_EQ(s[0].mode, CombineMode::Union);
+    EXPECT_EQ(s[1].mode, CombineMode::Subtract);
+    EXPECT_EQ(s[2].mode, CombineMode::Union);
+    ASSERT_TRUE(s[1].depthScale.has_value());
+    EXPECT_GT(*s[1].depthScale, 1.0f);
+    for (float x : s[0].xs)
+        EXPECT_NEAR(x, -0.5, 0.41);
+    for (float x : s[2].xs)
+        EXPECT_NEAR(x, 0.583, 0.26);
+    // One undo takes the whole picture back.
+    EXPECT_EQ(savedStrokes(folder / "undone.json"), 0u);
+    EXPECT_EQ(readPicture(folder / "undone.png").solidCount(), 0);
 }
 
 // Polls for a condition every 50 ms until it holds or the time is up.

@@ -116,5 +116,15 @@ TEST(TracerCLibrary, FailuresAreKeptInTheTrace) {
     }
 }
 
+TEST(TracerCLibrary, HoleDepthScaleIsTheTracersRule) {
+    const double rows[][2] = {{0.4, 0.175}, {0.9, 0.175}, {0.01, 0.3}, {0.3, 0.0}, {0.3, -1.0}, {0.0, 0.2}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row[0]);
+        EXPECT_EQ(OrvennaTraceHoleDepthScale(row[0], row[1]), holeDepthScale(row[0], row[1]));
+        EXPECT_GE(OrvennaTraceHoleDepthScale(row[0], row[1]), 1.0);
+    }
+    EXPECT_EQ(OrvennaTraceHoleDepthScale(0.4, 0.1), 20.0);
+}
+
 } // namespace
 } // namespace orvenna

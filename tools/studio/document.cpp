@@ -56,6 +56,12 @@ Edit inverseOf(const Edit& edit) {
                           [](const DeleteStrokeEdit& e) -> Edit {
                               return AddStrokeEdit{e.group, e.index, e.stroke};
                           },
+                          [](const AddStrokesEdit& e) -> Edit {
+                              return DeleteStrokesEdit{e.group, e.index, e.strokes};
+                          },
+                          [](const DeleteStrokesEdit& e) -> Edit {
+                              return AddStrokesEdit{e.group, e.index, e.strokes};
+                          },
                           [](const ChangeStrokeEdit& e) -> Edit {
                               return ChangeStrokeEdit{e.group, e.index, e.after, e.before};
                           },
@@ -80,6 +86,8 @@ const char* describeEdit(const Edit& edit) {
     return std::visit(Overloaded{
                           [](const AddStrokeEdit&) { return "stroke"; },
                           [](const DeleteStrokeEdit&) { return "stroke deletion"; },
+                          [](const AddStrokesEdit&) { return "traced picture"; },
+                          [](const DeleteStrokesEdit&) { return "traced picture's deletion"; },
                           [](const ChangeStrokeEdit& e) {
                               return e.before.relief && e.after.relief &&
                                              e.before.relief->dabs != e.after.relief->dabs

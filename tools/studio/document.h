@@ -50,6 +50,18 @@ struct DeleteStrokeEdit {
     std::int32_t index = 0;
     SketchStroke stroke;
 };
+// Several strokes added in one step (a traced picture's), in order from index on.
+struct AddStrokesEdit {
+    std::int32_t group = 0;
+    std::int32_t index = 0;
+    std::vector<SketchStroke> strokes;
+};
+// The strokes from index on, as many as strokes holds, deleted in one step.
+struct DeleteStrokesEdit {
+    std::int32_t group = 0;
+    std::int32_t index = 0;
+    std::vector<SketchStroke> strokes;
+};
 struct ChangeStrokeEdit {
     std::int32_t group = 0;
     std::int32_t index = 0;
@@ -74,13 +86,14 @@ struct GroupTransformEdit {
 struct ResolutionEdit {
     std::optional<std::int32_t> before, after;
 };
-using Edit = std::variant<AddStrokeEdit, DeleteStrokeEdit, ChangeStrokeEdit, AddGroupEdit, DeleteGroupEdit,
-                          GroupTransformEdit, ResolutionEdit>;
+using Edit =
+    std::variant<AddStrokeEdit, DeleteStrokeEdit, AddStrokesEdit, DeleteStrokesEdit, ChangeStrokeEdit,
+                 AddGroupEdit, DeleteGroupEdit, GroupTransformEdit, ResolutionEdit>;
 
 // The edit that takes the document back to how it was before edit.
 Edit inverseOf(const Edit& edit);
 
-// A few words for a menu ("stroke", "deletion", "stroke settings", ...).
+// A few words for a menu ("stroke", "deletion", "stroke settings", "traced picture", ...).
 const char* describeEdit(const Edit& edit);
 
 // The edits done and undone, for undo and redo across the whole session.

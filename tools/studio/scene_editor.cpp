@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <variant>
 
 #include "relief_paint.h"
@@ -107,6 +108,35 @@ std::string applyDeleteStroke(const DesignerApi& api, StudioDocument& doc, const
     return takeErrorFlag(api, "deleting the stroke");
 }
 
+std::string applyDeleteStrokes(const DesignerApi& api, StudioDocument& doc, const DeleteStrokesEdit& e) {
+    std::string failure;
+    for (const SketchStroke& stroke : e.strokes) {
+        const std::string problem = applyDeleteStroke(api, doc, DeleteStrokeEdit{e.group, e.index, stroke});
+        if (failure.empty()) failure = problem;
+    }
+    return failure;
+}
+
+// All or nothing: when the library makes no solid of one of the strokes (or fails
+// on it), the strokes added before it are taken out again and the failure returned.
+std::string applyAddStrokes(const DesignerApi& api, StudioDocument& doc, const AddStrokesEdit& e) {
+    const std::size_t before = doc.sketch.groups[at(e.group)].strokes.size();
+    for (std::size_t k = 0; k < e.strokes.size(); ++k) {
+        const std::int32_t index = e.index + static_cast<std::int32_t>(k);
+        const std::string failure = applyAddStroke(api, doc, AddStrokeEdit{e.group, index, e.strokes[k]});
+        if (failure.empty()) continue;
+        const std::size_t added = doc.sketch.groups[at(e.group)].strokes.size() - before;
+        const auto first = doc.sketch.groups[at(e.group)].strokes.begin() + e.index;
+        applyDeleteStrokes(
+            api, doc,
+            DeleteStrokesEdit{e.group, e.index,
+                              std::vector<SketchStroke>(first, first + static_cast<long>(added))});
+        selectStroke(api, doc, e.group, e.index);
+        return failure;
+    }
+    return {};
+}
+
 std::string applyChangeStroke(const DesignerApi& api, StudioDocument& doc, const ChangeStrokeEdit& e) {
     selectStroke(api, doc, e.group, e.index + 1);
     SketchStroke& stroke = doc.sketch.groups[at(e.group)].strokes[at(e.index)];
@@ -188,13 +218,18 @@ void selectGroup(const DesignerApi& api, StudioDocument& doc, std::int32_t group
 
 EditResult applyEdit(const DesignerApi& api, StudioDocument& doc, const Edit& edit) {
     api.TakeErrorFlag(); // a failure reported before belongs to something else
-    const auto* added = std::get_if<AddStrokeEdit>(&edit);
-    const std::size_t strokesBefore = added ? doc.sketch.groups[at(added->group)].strokes.size() : 0;
+    // An edit that adds strokes changes nothing when the library makes no solid of them.
+    std::optional<std::int32_t> addingTo;
+    if (const auto* one = std::get_if<AddStrokeEdit>(&edit)) addingTo = one->group;
+    if (const auto* some = std::get_if<AddStrokesEdit>(&edit)) addingTo = some->group;
+    const std::size_t strokesBefore = addingTo ? doc.sketch.groups[at(*addingTo)].strokes.size() : 0;
     const std::string failure = std::visit(
         [&](const auto& e) -> std::string {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, AddStrokeEdit>) return applyAddStroke(api, doc, e);
             if constexpr (std::is_same_v<E, DeleteStrokeEdit>) return applyDeleteStroke(api, doc, e);
+            if constexpr (std::is_same_v<E, AddStrokesEdit>) return applyAddStrokes(api, doc, e);
+            if constexpr (std::is_same_v<E, DeleteStrokesEdit>) return applyDeleteStrokes(api, doc, e);
             if constexpr (std::is_same_v<E, ChangeStrokeEdit>) return applyChangeStroke(api, doc, e);
             if constexpr (std::is_same_v<E, AddGroupEdit>) return applyAddGroup(api, doc, e);
             if constexpr (std::is_same_v<E, DeleteGroupEdit>) return applyDeleteGroup(api, doc, e);
@@ -204,7 +239,7 @@ EditResult applyEdit(const DesignerApi& api, StudioDocument& doc, const Edit& ed
         edit);
     EditResult result;
     result.failure = failure;
-    result.changed = !added || doc.sketch.groups[at(added->group)].strokes.size() != strokesBefore;
+    result.changed = !addingTo || doc.sketch.groups[at(*addingTo)].strokes.size() != strokesBefore;
     if (result.changed) doc.modified = true;
     return result;
 }

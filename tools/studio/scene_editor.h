@@ -19,7 +19,9 @@ struct EditResult {
 
 // Applies edit to the library and to doc and makes the edited stroke (or group)
 // current. When the library sets its error flag the document follows what the
-// library did, and the result says so.
+// library did, and the result says so. Strokes added together (AddStrokesEdit) are
+// added all or none: when the library makes no solid of one, the others are taken
+// out again and nothing changed.
 EditResult applyEdit(const DesignerApi& api, StudioDocument& doc, const Edit& edit);
 
 // Makes the group current (with the stroke the library keeps current in it).

@@ -31,6 +31,8 @@ using Clock = std::chrono::steady_clock;
 const float kOutlineColour[3] = {0.75f, 0.1f, 0.1f};
 const float kMarkerColour[3] = {0.95f, 0.55f, 0.05f};
 const float kBrushColour[3] = {0.1f, 0.35f, 0.8f};
+const float kTracedRegionColour[3] = {0.05f, 0.6f, 0.2f};
+const float kTracedHoleColour[3] = {0.8f, 0.2f, 0.85f};
 constexpr double kPickRadius = 5.0; // pixels of the hover marker
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -114,6 +116,11 @@ ViewRect StudioApp::viewRect() const {
 bool StudioApp::busy() const {
     return build_.running() || buildPending_ || !pendingDabs_.empty() || derivedDirty_ || hoverDirty_ ||
            strokeReleased_.has_value() || !screenshots_.empty() || (state_.config.autoBuild && !state_.built);
+}
+
+bool StudioApp::overAWindow() const {
+    // A window of the panels over the view (the picture tracing's) takes the live mouse.
+    return !state_.replaying && ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantCaptureMouse;
 }
 
 void StudioApp::message(const std::string& text) {
@@ -240,6 +247,70 @@ void StudioApp::exportMesh(const nlohmann::json& value) {
     std::error_code ignored;
     state_.config.lastFolder = std::filesystem::absolute(path, ignored).parent_path().string();
     saveConfig();
+}
+
+// ---- Traced pictures -----------------------------------------------------------
+
+void StudioApp::tracePicture(const std::string& path) {
+    PictureTrace trace;
+    trace.path = path;
+    retracePicture(trace);
+    if (failedForTheFile(trace)) {
+        message("Cannot trace the picture: " + trace.failure);
+        return;
+    }
+    state_.trace = std::move(trace);
+    std::error_code ignored;
+    state_.config.lastFolder = std::filesystem::absolute(path, ignored).parent_path().string();
+    saveConfig();
+}
+
+void StudioApp::changeTraceSettings(const nlohmann::json& value) {
+    if (!state_.trace || !value.is_object()) return;
+    PictureTrace& trace = *state_.trace;
+    if (const auto t = value.find("threshold"); t != value.end()) {
+        if (t->is_null())
+            trace.threshold.reset();
+        else if (t->is_number())
+            trace.threshold = std::clamp(t->get<double>(), 0.0, 255.0);
+    }
+    if (const auto i = value.find("invert"); i != value.end() && i->is_boolean())
+        trace.invert = i->get<bool>();
+    if (const auto h = value.find("holes"); h != value.end() && h->is_boolean()) trace.holes = h->get<bool>();
+    retracePicture(trace);
+}
+
+void StudioApp::addTracedPicture() {
+    if (!state_.trace) return;
+    // Like a stroke drawn now: the settings of a new stroke, under the view's orientation.
+    SketchStroke like = newStrokeSettings(state_.doc.currentStroke());
+    like.orientation = orientationForSketch(state_.camera.orientation);
+    const std::vector<SketchStroke> strokes = tracedPictureStrokes(*state_.trace, like);
+    if (strokes.empty()) {
+        message("The picture gives no outlines to add: " + state_.trace->failure);
+        return;
+    }
+    const std::size_t before = state_.doc.currentGroup().strokes.size();
+    perform(AddStrokesEdit{state_.doc.group, state_.doc.stroke, strokes}, false);
+    if (state_.doc.currentGroup().strokes.size() > before) state_.trace.reset();
+}
+
+void StudioApp::drawTracedOutlines(const ViewRect& rect, int framebufferHeight) const {
+    if (!state_.trace) return;
+    const ViewCamera& c = state_.camera;
+    const SketchGroup& group = state_.doc.currentGroup();
+    const std::array<float, 4> orientation = orientationForSketch(c.orientation);
+    for (const TracedOutline& outline : state_.trace->result.outlines) {
+        std::vector<double> xy;
+        for (const Point2& p : outline.points) {
+            const Vec3d v = c.viewOf(scenePointOfStroke({p.x, p.y}, orientation, group.offset, group.scale));
+            const Vec2d pixel = c.pixelOf({v[0], v[1]}, rect);
+            xy.push_back(pixel[0]);
+            xy.push_back(pixel[1]);
+        }
+        drawPixelLine(xy, true, rect, framebufferHeight,
+                      outline.kind == OutlineKind::Hole ? kTracedHoleColour : kTracedRegionColour, 2.0f);
+    }
 }
 
 // ---- Edits ----------------------------------------------------------------------
@@ -400,6 +471,17 @@ void StudioApp::handlePanel(const PanelEvent& e) {
     } else if (a == "file.picture") {
         const std::string path = textOf(v, "path");
         if (!path.empty()) screenshots_.push_back({path, true});
+    } else if (a == "trace.picture") {
+        if (textOf(v, "path").empty())
+            panels_.chooseFile(FilePurpose::Trace, state_);
+        else
+            tracePicture(textOf(v, "path"));
+    } else if (a == "trace.settings") {
+        changeTraceSettings(v);
+    } else if (a == "trace.accept") {
+        addTracedPicture();
+    } else if (a == "trace.cancel") {
+        state_.trace.reset();
     } else if (a == "edit.undo") {
         undo();
     } else if (a == "edit.redo") {
@@ -571,7 +653,7 @@ void StudioApp::handleMouseButton(const InputEvent& e) {
     }
     if (drag_ != Drag::None || build_.running() || !viewRect().contains(e.x, e.y)) return;
     if (!state_.replaying && (ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId) ||
-                              ImGui::IsAnyItemActive() || !state_.messages.empty()))
+                              ImGui::IsAnyItemActive() || !state_.messages.empty() || overAWindow()))
         return;
     if (e.button == GLFW_MOUSE_BUTTON_LEFT) {
         if (state_.tool == Tool::Draw) {
@@ -703,7 +785,7 @@ void StudioApp::handle(const InputEvent& e) {
         handleMouseMove(e.x, e.y);
         break;
     case InputEvent::Kind::Scroll:
-        if (!build_.running() && viewRect().contains(e.x, e.y)) {
+        if (!build_.running() && viewRect().contains(e.x, e.y) && !overAWindow()) {
             state_.camera.zoom(e.scroll, e.x, e.y, viewRect());
             hoverDirty_ = true;
         }
@@ -832,6 +914,7 @@ void StudioApp::frame() {
             drawPixelCircle(mouseX_, mouseY_, pixels, rect, height, kBrushColour);
         }
     }
+    drawTracedOutlines(rect, height);
     glViewport(0, 0, width, height);
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
     writeScreenshots();

@@ -65,11 +65,16 @@ class StudioApp {
   private:
     const DesignerApi& api() const { return library_->api(); }
     void message(const std::string& text);
+    bool overAWindow() const;
     void loadLibraryAfresh();
     void newDocument();
     void openDocument(const std::string& path);
     void saveDocument(const std::string& path);
     void exportMesh(const nlohmann::json& value);
+    void tracePicture(const std::string& path);
+    void changeTraceSettings(const nlohmann::json& value);
+    void addTracedPicture();
+    void drawTracedOutlines(const ViewRect& rect, int framebufferHeight) const;
     void perform(const Edit& edit, bool mergeWithLast);
     void undo();
     void redo();

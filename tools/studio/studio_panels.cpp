@@ -148,6 +148,7 @@ void StudioPanels::draw(const StudioState& state, std::vector<PanelEvent>& event
     drawFileBrowser(state, events);
     drawExportDialog(state, events);
     drawDiscardDialog(events);
+    drawTraceDialog(state, events);
     drawMessages(state, events);
 }
 
@@ -167,6 +168,8 @@ void StudioPanels::drawMenus(const StudioState& state, std::vector<PanelEvent>& 
         if (ImGui::MenuItem("Save as...", "Ctrl+Shift+S")) chooseFile(FilePurpose::SaveAs, state);
         if (ImGui::MenuItem("Export mesh...", "Ctrl+E")) openExport(state);
         if (ImGui::MenuItem("Save picture of the view...")) chooseFile(FilePurpose::Picture, state);
+        ImGui::Separator();
+        if (ImGui::MenuItem("Trace picture...")) chooseFile(FilePurpose::Trace, state);
         ImGui::EndDisabled();
         ImGui::Separator();
         if (ImGui::MenuItem("Quit", "Ctrl+Q")) events.push_back(event("quit"));
@@ -426,7 +429,7 @@ void StudioPanels::drawStatusLine(const StudioState& state) {
 
 void StudioPanels::drawFileBrowser(const StudioState& state, std::vector<PanelEvent>& events) {
     static const char* const kTitles[] = {"Open a sketch", "Save the sketch as", "Export to",
-                                          "Save a picture as"};
+                                          "Save a picture as", "Trace a picture"};
     const char* title = kTitles[static_cast<int>(purpose_)];
     if (browserWanted_) {
         ImGui::OpenPopup(title);
@@ -437,6 +440,7 @@ void StudioPanels::drawFileBrowser(const StudioState& state, std::vector<PanelEv
     std::vector<std::string> extensions;
     if (purpose_ == FilePurpose::Open || purpose_ == FilePurpose::SaveAs) extensions = {".json"};
     if (purpose_ == FilePurpose::Picture) extensions = {".png"};
+    if (purpose_ == FilePurpose::Trace) extensions = {".png", ".jpg", ".jpeg"};
     if (purpose_ == FilePurpose::Export)
         extensions = {std::string(".") + exportFormats()[static_cast<std::size_t>(exportFormat_)].extension};
     std::string error;
@@ -458,7 +462,9 @@ void StudioPanels::drawFileBrowser(const StudioState& state, std::vector<PanelEv
     }
     ImGui::EndChild();
     textField("file name", fileName_);
-    const bool ok = ImGui::Button(purpose_ == FilePurpose::Open ? "Open" : "Save");
+    const bool ok = ImGui::Button(purpose_ == FilePurpose::Open    ? "Open"
+                                  : purpose_ == FilePurpose::Trace ? "Trace"
+                                                                   : "Save");
     ImGui::SameLine();
     if (ImGui::Button("Cancel")) ImGui::CloseCurrentPopup();
     if (ok && !fileName_.empty()) {
@@ -472,6 +478,9 @@ void StudioPanels::drawFileBrowser(const StudioState& state, std::vector<PanelEv
             break;
         case FilePurpose::Picture:
             events.push_back(event("file.picture", withExtension(path, ".png")));
+            break;
+        case FilePurpose::Trace:
+            events.push_back(event("trace.picture", path));
             break;
         case FilePurpose::Export:
             exportPath_ = path;
@@ -577,6 +586,55 @@ void StudioPanels::drawDiscardDialog(std::vector<PanelEvent>& events) {
     ImGui::SameLine();
     if (ImGui::Button("Cancel")) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
+}
+
+void StudioPanels::drawTraceDialog(const StudioState& state, std::vector<PanelEvent>& events) {
+    if (!state.trace) return;
+    const PictureTrace& t = *state.trace;
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(kLeftWidth + 10.0f, viewport->Size.y - kStatusHeight - 10.0f),
+                            ImGuiCond_Appearing, ImVec2(0.0f, 1.0f));
+    ImGui::SetNextWindowSize(ImVec2(430, 0), ImGuiCond_Appearing);
+    ImGui::Begin("Traced picture", nullptr, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize);
+    ImGui::BeginDisabled(state.build.running);
+    ImGui::TextWrapped("%s", t.path.c_str());
+    // Every change traces the picture again with the settings as they are then.
+    const auto settings = [&](std::optional<double> threshold, bool invert, bool holes) {
+        nlohmann::json value = {{"invert", invert}, {"holes", holes}};
+        value["threshold"] = threshold ? nlohmann::json(*threshold) : nlohmann::json(nullptr);
+        events.push_back(event("trace.settings", value));
+    };
+    bool automatic = !t.threshold.has_value();
+    if (ImGui::Checkbox("automatic threshold", &automatic))
+        settings(automatic ? std::nullopt
+                           : std::optional<double>(t.result.threshold > 0 ? t.result.threshold : 128.0),
+                 t.invert, t.holes);
+    ImGui::BeginDisabled(automatic);
+    float level = static_cast<float>(t.threshold.value_or(t.result.threshold));
+    if (ImGui::SliderFloat("threshold", &level, 0.0f, 255.0f, "%.1f")) settings(level, t.invert, t.holes);
+    ImGui::EndDisabled();
+    bool invert = t.invert;
+    if (ImGui::Checkbox("invert (light is inside)", &invert)) settings(t.threshold, invert, t.holes);
+    bool holes = t.holes;
+    if (ImGui::Checkbox("carve the holes", &holes)) settings(t.threshold, t.invert, holes);
+    if (!t.failure.empty()) {
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextColored(ImVec4(0.85f, 0.25f, 0.2f, 1.0f), "%s", t.failure.c_str());
+        ImGui::PopTextWrapPos();
+    } else {
+        ImGui::Text("%d %s, %d %s (by %s, threshold %.1f)", t.result.regions,
+                    t.result.regions == 1 ? "region" : "regions", t.result.holes,
+                    t.result.holes == 1 ? "hole" : "holes", maskChannelName(t.result.channel),
+                    t.result.threshold);
+    }
+    ImGui::TextDisabled("The outlines are shown over the view, as they will be added.");
+    ImGui::BeginDisabled(t.result.outlines.empty());
+    if (ImGui::Button("Add as strokes")) events.push_back(event("trace.accept"));
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel")) events.push_back(event("trace.cancel"));
+    ImGui::EndDisabled();
+    ImGui::End();
 }
 
 void StudioPanels::drawMessages(const StudioState& state, std::vector<PanelEvent>& events) {

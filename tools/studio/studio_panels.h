@@ -10,7 +10,7 @@
 namespace orvenna {
 
 // What a file chosen in the file browser is for.
-enum class FilePurpose { Open, SaveAs, Export, Picture };
+enum class FilePurpose { Open, SaveAs, Export, Picture, Trace };
 
 // The menus, panels and dialogs of the studio window, drawn with Dear ImGui: they
 // show the studio's state and turn what the person does with them into panel events
@@ -48,6 +48,7 @@ class StudioPanels {
     void drawFileBrowser(const StudioState& state, std::vector<PanelEvent>& events);
     void drawExportDialog(const StudioState& state, std::vector<PanelEvent>& events);
     void drawDiscardDialog(std::vector<PanelEvent>& events);
+    void drawTraceDialog(const StudioState& state, std::vector<PanelEvent>& events);
     void drawMessages(const StudioState& state, std::vector<PanelEvent>& events);
     // Emits action with value; marks it as going on from the last one while the same
     // widget stays active (a drag).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document.h"
+#include "picture_tracing.h"
 #include "relief_brush.h"
 #include "studio_config.h"
 #include "view_camera.h"
@@ -47,6 +48,7 @@ struct StudioState {
     std::int32_t reliefHeight = 0;
     int reliefVersion = 0;             // grows whenever reliefImage changes
     std::vector<std::string> messages; // waiting to be read, oldest first
+    std::optional<PictureTrace> trace; // a picture traced, its outlines shown over the view until added
     ViewRect viewRect;
     std::string libraryPath;
     bool replaying = false;

@@ -126,4 +126,11 @@ Vec2d strokePointOf(const Vec3d& p, const std::array<float, 4>& strokeOrientatio
     return {s[0], s[1]};
 }
 
+Vec3d scenePointOfStroke(const Vec2d& s, const std::array<float, 4>& strokeOrientation,
+                         const std::array<float, 3>& offset, float scale) {
+    const Quat q{strokeOrientation[0], strokeOrientation[1], strokeOrientation[2], strokeOrientation[3]};
+    const Vec3d g = rotated(conjugated(q), {s[0], s[1], 0.0});
+    return {offset[0] + scale * g[0], offset[1] + scale * g[1], offset[2] + scale * g[2]};
+}
+
 } // namespace orvenna

@@ -79,4 +79,9 @@ class ViewCamera {
 Vec2d strokePointOf(const Vec3d& p, const std::array<float, 4>& strokeOrientation,
                     const std::array<float, 3>& offset, float scale);
 
+// The scene point of the point s of a stroke's own plane (z = 0 there): the inverse of
+// strokePointOf for a point of that plane.
+Vec3d scenePointOfStroke(const Vec2d& s, const std::array<float, 4>& strokeOrientation,
+                         const std::array<float, 3>& offset, float scale);
+
 } // namespace orvenna

@@ -165,6 +165,10 @@ double OrvennaTraceOutlineDepthScale(const OrvennaTrace* trace, int32_t index) {
     return o == nullptr ? 0.0 : o->depthScale;
 }
 
+double OrvennaTraceHoleDepthScale(double halfThickness, double holeInradius) {
+    return holeDepthScale(halfThickness, holeInradius);
+}
+
 void OrvennaTraceCopyOutline(const OrvennaTrace* trace, int32_t index, double* xy) {
     const TracedOutline* o = outlineAt(trace, index);
     if (o == nullptr || xy == nullptr) return;

@@ -93,6 +93,13 @@ ORVENNA_TRACER_API int32_t OrvennaTraceOutlineHole(const OrvennaTrace* trace, in
 ORVENNA_TRACER_API double OrvennaTraceOutlineInradius(const OrvennaTrace* trace, int32_t index);
 ORVENNA_TRACER_API double OrvennaTraceOutlineDepthScale(const OrvennaTrace* trace, int32_t index);
 
+/* The depth scale a hole's stroke needs to cut through a solid of the given
+ * half-thickness (normalised units) when the hole's largest inner disc has the given
+ * radius: at least 1 (1 for a radius that is not positive). A host that inflates a
+ * region at depth scale d with a band of thickness t passes the region's inradius
+ * times |d| plus t, and gives the hole the result with the sign of d. */
+ORVENNA_TRACER_API double OrvennaTraceHoleDepthScale(double halfThickness, double holeInradius);
+
 /* Copies the points of outline index into xy as x0, y0, x1, y1, ...: the caller
  * provides 2 * OrvennaTraceOutlineSize(trace, index) doubles. The outline is closed
  * (its first point not repeated), simple and counter-clockwise, x to the right and y
