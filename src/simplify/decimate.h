@@ -13,7 +13,9 @@ namespace orvenna {
 // texture coordinates are refused. Any failure inside restores the input; no
 // exception leaves. Then drops unreferenced and welds coincident vertices (emptying
 // every attribute array). Faces naming missing vertices: the mesh is left untouched.
-// Uses the working adjacency mesh and leaves it reset.
+// When the running call is cancelled (control/call_control.h) it stops, as on a
+// failure, and returns at once with its input, neither dropped nor welded: the caller
+// throws the result away. Uses the working adjacency mesh and leaves it reset.
 void decimate(DisplayMesh& mesh, double ratio);
 
 // ---- The steps of the decimation, on the working mesh (exposed for tests) ----
