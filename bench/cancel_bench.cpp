@@ -77,16 +77,20 @@ void buildAll(benchmark::State& state) {
     cancelLatency(
         state, setup, [] { BuildAll(); }, static_cast<float>(state.range(0)) / 100.0f);
 }
-BENCHMARK(buildAll)->Arg(1)->Arg(30)->Arg(60)->Arg(90)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Each measured call first runs until the progress is reached: a fixed, small number
+// of iterations keeps the program's run short.
+BENCHMARK(buildAll)->Arg(1)->Arg(30)->Arg(60)->Arg(90)->Iterations(10)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 
-// A stroke of 400 distinct points: its triangulation examines 400^4 quadruples.
+// A stroke of 400 distinct points: its triangulation examines 400^4 quadruples. It is
+// cancelled once the triangulation shows progress.
 void addStrokeOfManyPoints(benchmark::State& state) {
     const Outline o = ellipse(3.0, 3.0, 400);
     cancelLatency(
         state, [] { ResetScene(); },
-        [&] { AddStroke(static_cast<int32_t>(o.xs.size()), o.xs.data(), o.ys.data(), 1, 0, 0, 0); }, 0.0f);
+        [&] { AddStroke(static_cast<int32_t>(o.xs.size()), o.xs.data(), o.ys.data(), 1, 0, 0, 0); }, 0.001f);
 }
-BENCHMARK(addStrokeOfManyPoints)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(addStrokeOfManyPoints)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A large stroke near the work limit: its surface samples some 25 million nodes.
 void addLargeStroke(benchmark::State& state) {
@@ -96,7 +100,7 @@ void addLargeStroke(benchmark::State& state) {
         [&] { AddStroke(static_cast<int32_t>(o.xs.size()), o.xs.data(), o.ys.data(), 1, 0, 0, 0); },
         static_cast<float>(state.range(0)) / 100.0f);
 }
-BENCHMARK(addLargeStroke)->Arg(30)->Arg(60)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(addLargeStroke)->Arg(30)->Arg(60)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

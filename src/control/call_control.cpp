@@ -53,9 +53,13 @@ void requestCancel() noexcept {
 
 float callProgress() noexcept { return gProgress.load(std::memory_order_relaxed); }
 
-void checkCancelled() {
+bool cancelRequested() noexcept {
     const std::uint32_t running = gRunningCall.load(std::memory_order_relaxed);
-    if (running != 0 && gCancelRequest.load(std::memory_order_relaxed) == running) throw CallCancelled();
+    return running != 0 && gCancelRequest.load(std::memory_order_relaxed) == running;
+}
+
+void checkCancelled() {
+    if (cancelRequested()) throw CallCancelled();
 }
 
 ProgressSpan::ProgressSpan(double from, double to) noexcept : savedLow_(gSpanLow), savedHigh_(gSpanHigh) {

@@ -40,6 +40,8 @@ float callProgress() noexcept;
 // Throws CallCancelled when the running call was asked to stop. Cheap (two relaxed
 // atomic loads); does nothing outside a cancellable call.
 void checkCancelled();
+// Whether the running call was asked to stop (for code that may not throw).
+bool cancelRequested() noexcept;
 
 // Progress is reported as the fraction of the innermost span: a span stands for the
 // part from..to (fractions 0 .. 1) of the span around it, the outermost span being

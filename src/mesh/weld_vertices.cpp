@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "control/call_control.h"
 #include "geometry/point_grid.h"
 #include "geometry/scalar.h"
 
@@ -60,11 +61,15 @@ void weldVertices(TriMesh& mesh) {
         }
     } else {
         // An L1 distance within the tolerance bounds every coordinate difference by it
-        // (and the grid's slack covers the rounding of the sum).
+        // (and the grid's slack covers the rounding of the sum). A large mesh takes a
+        // while: a cancelled call stops here (nothing is changed yet).
         PointGrid grid(kWeldCell, kMeshTolerance);
-        for (std::size_t i = 0; i < n; ++i)
-            if (map[i] == static_cast<std::int32_t>(i)) grid.insert(static_cast<std::int32_t>(i), mesh.positions[i]);
         for (std::size_t i = 0; i < n; ++i) {
+            if (i % 4096 == 0) checkCancelled();
+            if (map[i] == static_cast<std::int32_t>(i)) grid.insert(static_cast<std::int32_t>(i), mesh.positions[i]);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i % 4096 == 0) checkCancelled();
             if (map[i] != static_cast<std::int32_t>(i)) continue;
             grid.forEachNear(mesh.positions[i], [&](std::int32_t j) { tryMerge(i, static_cast<std::size_t>(j)); });
         }

@@ -531,7 +531,11 @@ bool simplifyThroughWorkingMesh(DisplayMesh& mesh, double ratio, bool incrementa
     AdjacencyMesh& working = workingMesh();
     working.vertices.reserve(mesh.positions.size());
     for (const Vec3& p : mesh.positions) addVertex(p.x, p.y, p.z);
-    for (const Triangle& t : mesh.triangles) addFace(t.a, t.b, t.c);
+    std::size_t loaded = 0;
+    for (const Triangle& t : mesh.triangles) {
+        addFace(t.a, t.b, t.c);
+        if (++loaded % 4096 == 0) checkCancelled();
+    }
     reachStage(DecimationStage::loaded, 0);
 
     runLoop(ratio, incremental);
@@ -796,6 +800,8 @@ namespace {
 void decimateWith(DisplayMesh& mesh, double ratio, bool incremental) {
     // Faces naming missing vertices cannot be loaded, dropped or welded safely.
     if (!indicesValid(mesh)) return;
+    // A cancelled call throws away what the decimation would make: it returns at once.
+    if (cancelRequested()) return;
 
     DisplayMesh backup;
     bool haveBackup = false;
@@ -813,6 +819,7 @@ void decimateWith(DisplayMesh& mesh, double ratio, bool incremental) {
             mesh = std::move(backup);
         }
     }
+    if (cancelRequested()) return;
     try {
         dropUnreferencedVertices(mesh);
         weldCoincidentVertices(mesh);

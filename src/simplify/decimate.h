@@ -13,9 +13,12 @@ namespace orvenna {
 // texture coordinates are refused. Any failure inside restores the input; no
 // exception leaves. Then drops unreferenced and welds coincident vertices (emptying
 // every attribute array). Faces naming missing vertices: the mesh is left untouched.
-// Uses the working adjacency mesh and leaves it reset. Between re-sorts it keeps the
-// candidate order and re-keys only the edges that changed, and the sliver search keeps
-// its scan position: the result is that of decimatePlain, bit for bit.
+// When the running call is cancelled (control/call_control.h) it stops, as on a
+// failure, and returns at once with its input, neither dropped nor welded: the caller
+// throws the result away. Uses the working adjacency mesh and leaves it reset. Between
+// re-sorts it keeps the candidate order and re-keys only the edges that changed, and
+// the sliver search keeps its scan position: the result is that of decimatePlain, bit
+// for bit.
 void decimate(DisplayMesh& mesh, double ratio);
 
 // decimate as the steps below state it: every re-sort keys every edge and sorts the

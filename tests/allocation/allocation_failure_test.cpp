@@ -280,6 +280,60 @@ TEST_P(AllocationFailure, EveryCallSucceedsOrFailsLeavingTheSceneAsItWas) {
     RecordProperty("runs", static_cast<int>(runs));
 }
 
+// A BuildAll whose allocation runs out part-way (the fault that once left nodes marked
+// final over half-built surfaces, and the next gathering reading past their vertex
+// arrays): the flag is set, IsBuilt stays false, the previews are as they were, the
+// next export gives the same file as before, and a second BuildAll builds. (A failure
+// inside the decimation is its own to absorb: the build then succeeds with the
+// surface undecimated.)
+TEST(AllocationFailureInBuildAll, LeavesThePreviewsAndTheNextGatheringWorks) {
+    ASSERT_TRUE(moduleReady());
+    testing_support::TempFolder folder;
+    const Outline body = circle(0, 0, 0.16, 14), bite = circle(-0.1, 0, 0.07, 9);
+    const auto setUp = [&] {
+        startAfresh();
+        AddStroke(body.count(), body.xs.data(), body.ys.data(), 1, 0, 0, 0);
+        AddStroke(bite.count(), bite.xs.data(), bite.ys.data(), 1, 0, 0, 0);
+        SetCombineMode(2);
+        ExportMesh4(folder.file("preview.off").c_str()); // builds the previews
+        ASSERT_FALSE(TakeErrorFlag());
+    };
+    setUp();
+    testing_support::failAllocation(INT64_MAX);
+    BuildAll();
+    const std::int64_t total = testing_support::allocationsCounted();
+    testing_support::disarmAllocationFailure();
+    ASSERT_FALSE(TakeErrorFlag());
+    ASSERT_GT(total, 100);
+    const std::string preview = testing_support::readWholeFile(folder.file("preview.off"));
+    int failed = 0;
+    for (std::int64_t n = 1; n < total; n += total / 16) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total) + " failing");
+        setUp();
+        const std::uint64_t before = stateDigest();
+        testing_support::failAllocation(n);
+        BuildAll();
+        testing_support::disarmAllocationFailure();
+        if (!TakeErrorFlag()) {
+            EXPECT_TRUE(IsBuilt());
+            continue;
+        }
+        ++failed;
+        EXPECT_FALSE(IsBuilt());
+        EXPECT_EQ(stateDigest(), before);
+        ExportMesh4(folder.file("after.off").c_str());
+        EXPECT_FALSE(TakeErrorFlag());
+        EXPECT_EQ(testing_support::readWholeFile(folder.file("after.off")), preview);
+        BuildAll();
+        EXPECT_FALSE(TakeErrorFlag());
+        EXPECT_TRUE(IsBuilt());
+    }
+    // The decimation absorbs its own failures, and its share of a build's allocations
+    // depends on how it keeps its working records; enough of the sampled failures must
+    // land elsewhere for failed builds to be exercised at all.
+    EXPECT_GE(failed, 4) << "too few sampled allocations of a build fail it";
+}
+
 // ORVENNA_FAILING_ALLOCATIONS="n1 n2 ..." runs the session with exactly those
 // allocations failing, in that order (to look into one finding).
 TEST_F(AllocationSession, ChosenAllocationsFromTheEnvironment) {
