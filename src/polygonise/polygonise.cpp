@@ -1,5 +1,6 @@
 #include "polygonise/polygonise.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "control/call_control.h"
 #include "control/work_limit.h"
 #include "field/shape.h"
+#include "geometry/internal_error.h"
 #include "geometry/scalar.h"
 #include "mesh/weld_vertices.h"
 #include "polygonise/marching_cubes_tables.h"
@@ -95,7 +97,206 @@ std::int32_t boundedIndex(std::int32_t index) {
 
 } // namespace
 
-void polygoniseShape(Shape& shape, const Box3& box, DisplayMesh& mesh) {
+namespace {
+
+// The lattice nodes of a region: columns i0 .. i1, rows j0 .. j1, layers k0 .. k1,
+// w nodes per row and layerSize per layer, nodes in all; h is the cell size.
+struct Region {
+    std::int32_t i0, j0, k0, i1, j1, k1;
+    std::size_t w, layerSize;
+    std::int64_t nodes;
+    double h;
+};
+
+// Sweeps the cells of the region layer by layer from the bottom, row by row, column
+// by column, into out; fill(layer, k) gives the values of layer k, row by row.
+template <class Fill> void sweepCells(const Region& r, Fill&& fill, DisplayMesh& out) {
+    std::vector<float> lower(r.layerSize), upper(r.layerSize);
+    const std::size_t w = r.w;
+    const double h = r.h;
+    std::int32_t k = r.k0;
+    fill(lower, k);
+    Vec3 corners[8];
+    float values[8];
+    while (k < r.k1) {
+        const double z0 = k * h, z1 = h + z0;
+        ++k;
+        fill(upper, k);
+        for (std::int32_t j = r.j0; j < r.j1; ++j) {
+            const double y0 = j * h, y1 = h + y0;
+            for (std::int32_t i = r.i0; i < r.i1; ++i) {
+                const double x0 = i * h, x1 = h + x0;
+                const std::size_t o =
+                    static_cast<std::size_t>(j - r.j0) * w + static_cast<std::size_t>(i - r.i0);
+                values[0] = lower[o];
+                values[1] = lower[o + 1];
+                values[2] = lower[o + w + 1];
+                values[3] = lower[o + w];
+                values[4] = upper[o];
+                values[5] = upper[o + 1];
+                values[6] = upper[o + w + 1];
+                values[7] = upper[o + w];
+                corners[0] = {x0, y0, z0};
+                corners[1] = {x1, y0, z0};
+                corners[2] = {x1, y1, z0};
+                corners[3] = {x0, y1, z0};
+                corners[4] = {x0, y0, z1};
+                corners[5] = {x1, y0, z1};
+                corners[6] = {x1, y1, z1};
+                corners[7] = {x0, y1, z1};
+                polygoniseCell(corners, values, out);
+            }
+            checkCancelled();
+        }
+        std::swap(lower, upper);
+    }
+}
+
+// Every node sampled, in order.
+void sweepEveryNode(Shape& shape, const Region& r, DisplayMesh& out) {
+    WorkMeter meter(r.nodes);
+    auto fill = [&](std::vector<float>& layer, std::int32_t k) {
+        for (std::int32_t j = r.j0; j <= r.j1; ++j)
+            for (std::int32_t i = r.i0; i <= r.i1; ++i) {
+                layer[static_cast<std::size_t>(j - r.j0) * r.w + static_cast<std::size_t>(i - r.i0)] =
+                    static_cast<float>(shape.sampleCell(i, j, k));
+                meter.step();
+            }
+    };
+    sweepCells(r, fill, out);
+}
+
+// The first t of a .. b at which inside(t) fails, b + 1 when it never does, for an
+// inside that holds on a prefix of a .. b. The search gallops out from guess, so a
+// guess near the answer costs a few reads.
+template <class Inside>
+std::int32_t prefixEnd(std::int32_t a, std::int32_t b, std::int32_t guess, Inside&& inside) {
+    if (a > b) return a;
+    if (guess < a) guess = a;
+    if (guess > b) guess = b;
+    std::int64_t lo = 0, hi = 0; // inside before lo, outside from hi on
+    std::int64_t step = 1;
+    if (inside(guess)) {
+        lo = static_cast<std::int64_t>(guess) + 1;
+        for (;;) {
+            if (lo > b) return b + 1;
+            const std::int64_t probe = std::min<std::int64_t>(lo + step - 1, b);
+            if (!inside(static_cast<std::int32_t>(probe))) {
+                hi = probe;
+                break;
+            }
+            lo = probe + 1;
+            step *= 2;
+        }
+    } else {
+        hi = guess;
+        for (;;) {
+            if (hi <= a) return a;
+            const std::int64_t probe = std::max<std::int64_t>(hi - step, a);
+            if (inside(static_cast<std::int32_t>(probe))) {
+                lo = probe + 1;
+                break;
+            }
+            hi = probe;
+            step *= 2;
+        }
+    }
+    while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if (inside(static_cast<std::int32_t>(mid)))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return static_cast<std::int32_t>(lo);
+}
+
+// The inside nodes of one column, layers lo .. hi (lo > hi when there are none).
+struct ColumnSpan {
+    std::int32_t lo, hi;
+};
+
+// Only the nodes that are corners of crossing cells are sampled; the others get a
+// value of their sign. A cell is crossed when its corners are not all inside or all
+// outside, so a node touches a crossed cell exactly when some node within one step
+// on every axis (in the region) differs from it: two such nodes always share a cell
+// of the region, which has at least two nodes on every axis. Along a monotone column
+// the inside nodes (a value not below 0) are those between the layers where the
+// column leaves the inside going up and going down from 0, which two searches find.
+void sweepMonotoneColumns(Shape& shape, const Region& r, DisplayMesh& out) {
+    const std::size_t w = r.w, rows = static_cast<std::size_t>(r.j1 - r.j0) + 1;
+    const std::int32_t k0 = r.k0, k1 = r.k1;
+    WorkMeter meter(r.nodes);
+    std::vector<ColumnSpan> spans(r.layerSize);
+    {
+        // Layers from the middle up (0 or k0 .. k1) and down (-1 or k1 .. k0), each
+        // searched as the distance from its first layer; the last column's answers are
+        // the guesses for the next.
+        const std::int32_t upFirst = std::max(k0, 0), downFirst = std::min(k1, -1);
+        std::int32_t upGuess = 0, downGuess = 0;
+        for (std::int32_t j = r.j0; j <= r.j1; ++j) {
+            for (std::int32_t i = r.i0; i <= r.i1; ++i) {
+                auto inside = [&](std::int32_t k) {
+                    return !(static_cast<float>(shape.sampleCell(i, j, k)) < 0);
+                };
+                const std::int32_t up =
+                    prefixEnd(0, k1 - upFirst, upGuess, [&](std::int32_t t) { return inside(upFirst + t); });
+                const std::int32_t down = prefixEnd(0, downFirst - k0, downGuess,
+                                                    [&](std::int32_t t) { return inside(downFirst - t); });
+                upGuess = up;
+                downGuess = down;
+                ColumnSpan span{k1 + 1, k0 - 1};
+                if (up > 0 && down > 0) {
+                    span = {downFirst - down + 1, upFirst + up - 1};
+                } else if (up > 0) {
+                    span = {upFirst, upFirst + up - 1};
+                } else if (down > 0) {
+                    // Inside below the middle but not at it: not a monotone column after all.
+                    if (upFirst <= k1) throw InternalError("a column said to be monotone is not");
+                    span = {downFirst - down + 1, downFirst};
+                }
+                spans[static_cast<std::size_t>(j - r.j0) * w + static_cast<std::size_t>(i - r.i0)] = span;
+                checkCancelled();
+            }
+        }
+    }
+    // Per column, for the layers k - 1 .. k + 1 (in the region): 1 when all are
+    // inside, 2 when all are outside, 0 when mixed.
+    std::vector<std::uint8_t> uniform(r.layerSize);
+    auto fill = [&](std::vector<float>& layer, std::int32_t k) {
+        const std::int32_t ka = std::max(k - 1, k0), kb = std::min(k + 1, k1);
+        for (std::size_t c = 0; c < r.layerSize; ++c) {
+            const ColumnSpan& s = spans[c];
+            uniform[c] = s.lo <= ka && kb <= s.hi ? 1 : (s.hi < ka || kb < s.lo ? 2 : 0);
+        }
+        for (std::size_t y = 0; y < rows; ++y) {
+            const std::size_t ya = y > 0 ? y - 1 : y, yb = y + 1 < rows ? y + 1 : y;
+            for (std::size_t x = 0; x < w; ++x) {
+                const std::size_t xa = x > 0 ? x - 1 : x, xb = x + 1 < w ? x + 1 : x;
+                const std::uint8_t own = uniform[y * w + x];
+                bool same = own != 0;
+                for (std::size_t yy = ya; same && yy <= yb; ++yy)
+                    for (std::size_t xx = xa; xx <= xb; ++xx)
+                        if (uniform[yy * w + xx] != own) {
+                            same = false;
+                            break;
+                        }
+                const std::size_t o = y * w + x;
+                if (same) {
+                    layer[o] = own == 1 ? 1.0f : -0.5f;
+                } else {
+                    const auto i = static_cast<std::int32_t>(r.i0 + static_cast<std::int64_t>(x));
+                    const auto j = static_cast<std::int32_t>(r.j0 + static_cast<std::int64_t>(y));
+                    layer[o] = static_cast<float>(shape.sampleCell(i, j, k));
+                }
+                meter.step();
+            }
+        }
+    };
+    sweepCells(r, fill, out);
+}
+
+void polygonise(Shape& shape, const Box3& box, DisplayMesh& mesh, LatticeField field) {
     // The surface is made in a mesh of its own and handed over complete: when anything
     // fails (memory, the work limit, a cancelled call), mesh is left as it was.
     DisplayMesh out;
@@ -107,75 +308,34 @@ void polygoniseShape(Shape& shape, const Box3& box, DisplayMesh& mesh) {
     if (!isFinite(box.min) || !isFinite(box.max))
         throw WorkLimitExceeded("the region to polygonise is not finite");
     const std::int32_t n = shape.resolution();
-    const double h = 1.0 / n;
-    const std::int32_t i0 = boundedIndex(gridIndexFloor(box.min.x, n)), j0 = boundedIndex(gridIndexFloor(box.min.y, n));
-    std::int32_t k = boundedIndex(gridIndexFloor(box.min.z, n));
-    const std::int32_t i1 = boundedIndex(gridIndexCeil(box.max.x, n)), j1 = boundedIndex(gridIndexCeil(box.max.y, n)),
-                       k1 = boundedIndex(gridIndexCeil(box.max.z, n));
-    const std::int64_t width = static_cast<std::int64_t>(i1) - i0 + 1;
-    const std::int64_t height = static_cast<std::int64_t>(j1) - j0 + 1;
-    const std::int64_t depth = static_cast<std::int64_t>(k1) - k + 1;
+    Region r{};
+    r.h = 1.0 / n;
+    r.i0 = boundedIndex(gridIndexFloor(box.min.x, n));
+    r.j0 = boundedIndex(gridIndexFloor(box.min.y, n));
+    r.k0 = boundedIndex(gridIndexFloor(box.min.z, n));
+    r.i1 = boundedIndex(gridIndexCeil(box.max.x, n));
+    r.j1 = boundedIndex(gridIndexCeil(box.max.y, n));
+    r.k1 = boundedIndex(gridIndexCeil(box.max.z, n));
+    const std::int64_t width = static_cast<std::int64_t>(r.i1) - r.i0 + 1;
+    const std::int64_t height = static_cast<std::int64_t>(r.j1) - r.j0 + 1;
+    const std::int64_t depth = static_cast<std::int64_t>(r.k1) - r.k0 + 1;
     if (width < 1 || height < 1 || depth < 1) {
         mesh = std::move(out);
         return;
     }
     // Refused before anything is allocated or sampled.
-    const std::int64_t nodes = checkedLatticeSize(width, height, depth, "the lattice to polygonise");
-    const auto w = static_cast<std::size_t>(width);
-    const auto layerSize = w * static_cast<std::size_t>(height);
-
-    std::vector<float> lower(layerSize), upper(layerSize);
+    r.nodes = checkedLatticeSize(width, height, depth, "the lattice to polygonise");
+    r.w = static_cast<std::size_t>(width);
+    r.layerSize = r.w * static_cast<std::size_t>(height);
     {
         // Sampling and the cells take most of the time; welding and decimating the rest.
         const ProgressSpan sampling(0.0, 0.85);
-        WorkMeter meter(nodes);
-        auto fillLayer = [&](std::vector<float>& layer, std::int32_t kk) {
-            for (std::int32_t j = j0; j <= j1; ++j)
-                for (std::int32_t i = i0; i <= i1; ++i) {
-                    layer[static_cast<std::size_t>(j - j0) * w + static_cast<std::size_t>(i - i0)] =
-                        static_cast<float>(shape.sampleCell(i, j, kk));
-                    meter.step();
-                }
-        };
-        fillLayer(lower, k);
-
-        Vec3 corners[8];
-        float values[8];
-        while (k < k1) {
-            const double z0 = k * h, z1 = h + z0;
-            ++k;
-            fillLayer(upper, k);
-            for (std::int32_t j = j0; j < j1; ++j) {
-                const double y0 = j * h, y1 = h + y0;
-                for (std::int32_t i = i0; i < i1; ++i) {
-                    const double x0 = i * h, x1 = h + x0;
-                    const std::size_t o = static_cast<std::size_t>(j - j0) * w + static_cast<std::size_t>(i - i0);
-                    values[0] = lower[o];
-                    values[1] = lower[o + 1];
-                    values[2] = lower[o + w + 1];
-                    values[3] = lower[o + w];
-                    values[4] = upper[o];
-                    values[5] = upper[o + 1];
-                    values[6] = upper[o + w + 1];
-                    values[7] = upper[o + w];
-                    corners[0] = {x0, y0, z0};
-                    corners[1] = {x1, y0, z0};
-                    corners[2] = {x1, y1, z0};
-                    corners[3] = {x0, y1, z0};
-                    corners[4] = {x0, y0, z1};
-                    corners[5] = {x1, y0, z1};
-                    corners[6] = {x1, y1, z1};
-                    corners[7] = {x0, y1, z1};
-                    polygoniseCell(corners, values, out);
-                }
-                checkCancelled();
-            }
-            std::swap(lower, upper);
-        }
+        // Without two nodes on every axis there are no cells, and nothing to sample.
+        if (field == LatticeField::monotoneColumns && width >= 2 && height >= 2 && depth >= 2)
+            sweepMonotoneColumns(shape, r, out);
+        else
+            sweepEveryNode(shape, r, out);
     }
-    std::vector<float>().swap(lower);
-    std::vector<float>().swap(upper);
-
     {
         const ProgressSpan welding(0.85, 0.9);
         TriMesh whole;
@@ -194,6 +354,16 @@ void polygoniseShape(Shape& shape, const Box3& box, DisplayMesh& mesh) {
     // failure): a cancelled call stops here.
     checkCancelled();
     mesh = std::move(out);
+}
+
+} // namespace
+
+void polygoniseShape(Shape& shape, const Box3& box, DisplayMesh& mesh, LatticeField field) {
+    polygonise(shape, box, mesh, field);
+}
+
+void polygoniseShapePlain(Shape& shape, const Box3& box, DisplayMesh& mesh) {
+    polygonise(shape, box, mesh, LatticeField::general);
 }
 
 } // namespace orvenna

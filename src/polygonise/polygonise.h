@@ -26,11 +26,31 @@ Vec3 interpolateEdgeVertex(double iso, const Vec3& p1, double f1, const Vec3& p2
 // cell is entirely inside or outside).
 int polygoniseCell(const Vec3 corners[8], const float values[8], DisplayMesh& mesh);
 
+// What the polygoniser may assume of a shape's field on the lattice it samples.
+enum class LatticeField {
+    // Nothing: every node is sampled, in order.
+    general,
+    // Along every lattice column (i, j), the value of sampleCell(i, j, k) as a float never
+    // grows as k moves away from 0, in either direction (k = 0 included when it lies in
+    // the region), and sampleCell changes nothing, so that nodes may be read in any
+    // order, some more than once and some not at all. Only the nodes that are corners
+    // of cells the surface crosses need their values; the others need only their sign
+    // (whether the value is below 0), which the column's inside interval gives.
+    monotoneColumns,
+};
+
 // Replaces mesh by the zero level set of shape's field over the lattice cells that cover
 // box: samples every lattice node once through shape.sampleCell (stored as floats, two
 // layers at a time), polygonises cell by cell (layers bottom to top, rows, columns),
 // welds the whole mesh and decimates it to 40 % of its triangles. An empty box yields
-// an empty mesh.
-void polygoniseShape(Shape& shape, const Box3& box, DisplayMesh& mesh);
+// an empty mesh. With LatticeField::monotoneColumns (which the caller must have
+// checked) the nodes that do not touch a crossing cell are not sampled: the mesh is
+// the same, bit for bit.
+void polygoniseShape(Shape& shape, const Box3& box, DisplayMesh& mesh,
+                     LatticeField field = LatticeField::general);
+
+// polygoniseShape sampling every node, whatever the field: the plain form that the
+// shortcut is tested against.
+void polygoniseShapePlain(Shape& shape, const Box3& box, DisplayMesh& mesh);
 
 } // namespace orvenna

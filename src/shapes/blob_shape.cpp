@@ -149,9 +149,20 @@ void BlobShape::build(ShapeLevel) {
     }
     {
         const ProgressSpan surface(0.25, 1.0);
-        polygoniseShape(*this, box_, mesh_);
+        polygoniseShape(*this, box_, mesh_,
+                        columnsMonotone() ? LatticeField::monotoneColumns : LatticeField::general);
     }
     level_ = kLevelNothing;
+}
+
+bool BlobShape::columnsMonotone() const {
+    if (resolution_ <= 0 || !relief_.isLazy() || relief_.lookup(Vec3()) != 0.0) return false;
+    if (!std::isfinite(frontRelief_) || !std::isfinite(backRelief_)) return false;
+    for (const Vec3& c : centres_)
+        if (c.z != 0.0) return false;
+    const double m = 2.0 / resolution_;
+    const Box3 reach = grown(box_, Vec3(m, m, m));
+    return reach.isValid() && reach.min.z <= 0.0 && reach.max.z >= 0.0;
 }
 
 double BlobShape::valueAt(const Vec3& p) {

@@ -55,6 +55,15 @@ public:
     // Whether any relief value has been painted.
     bool hasRelief() const { return !relief_.isLazy(); }
 
+    // Whether the built field is monotone along every lattice column (the
+    // polygoniser's LatticeField::monotoneColumns): no relief moves |z| (the raster
+    // unpainted with the default 0, finite factors), every centre lies at z = 0 and the
+    // box (grown by the 2 cells of valueAt) holds z = 0. Then the field at (x, y, z) is
+    // the sum, in order, of terms that never grow with |z| (d^2 = (dx^2 + dy^2) + z^2
+    // never shrinks, and each rounded step is monotone), read at the same warped
+    // (x, y) all along a column, and -0.5 (below every sum) outside the box.
+    bool columnsMonotone() const;
+
     const std::vector<Vec3>& centres() const { return centres_; }
     const std::vector<float>& weights() const { return weights_; }
 

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <stdexcept>
 
 #include "control/call_control.h"
 #include "control/work_limit.h"
 #include "field/shape.h"
+#include "geometry/internal_error.h"
 #include "polygonise/marching_cubes_tables.h"
 #include "polygonise/polygonise.h"
 #include "support/mesh_checks.h"
@@ -239,6 +242,93 @@ TEST(PolygoniseShape, BoxOnLatticePlanesAddsNoExtraLayer) {
     DisplayMesh mesh;
     polygoniseShape(sphere, cube(-0.1, 0.1), mesh); // exactly nodes -4 .. 4 at 40 per unit
     EXPECT_EQ(sphere.samples, 9 * 9 * 9);
+}
+
+// Bit for bit: positions, triangles and quads, compared as bytes.
+template <class T> bool sameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+void expectSameMeshBits(const DisplayMesh& actual, const DisplayMesh& expected) {
+    EXPECT_TRUE(sameBytes(actual.positions, expected.positions));
+    EXPECT_TRUE(sameBytes(actual.triangles, expected.triangles));
+    EXPECT_TRUE(sameBytes(actual.quads, expected.quads));
+}
+
+// A field whose every lattice column (i, j) never grows with |z|: a random profile
+// per column, some quantised into plateaus and exact zeros, some with a core of NaN or
+// infinity, some whose zeros are tiny negatives (which become -0 as floats), all held
+// at -0.5 from below.
+double monotoneColumnField(const Vec3& p, std::uint32_t seed, std::int32_t n) {
+    const auto i = static_cast<std::uint32_t>(std::lround(p.x * n));
+    const auto j = static_cast<std::uint32_t>(std::lround(p.y * n));
+    std::mt19937 rng(seed ^ (i * 73856093u) ^ (j * 19349663u));
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double core = -0.3 + 0.9 * unit(rng);
+    const double slope = 0.5 + 4.0 * unit(rng);
+    const double levels[] = {0.0, 8.0, 64.0};
+    const double q = levels[rng() % 3];
+    const std::uint32_t special = rng() % 5;
+    const double z = std::fabs(p.z);
+    const double coreWidth = 0.1 * unit(rng);
+    if (special == 1 && z < coreWidth) return std::nan("");
+    if (special == 2 && z < coreWidth) return INFINITY;
+    double v = core - slope * z;
+    if (q > 0) v = std::floor(v * q) / q;
+    if (special == 3 && v == 0.0) return -1e-60;
+    return v < -0.5 ? -0.5 : v;
+}
+
+TEST(PolygoniseShape, MonotoneColumnShortcutGivesTheMeshOfEveryNodeBitForBit) {
+    std::mt19937 rng(16);
+    std::uniform_real_distribution<double> coordinate(-0.6, 0.6);
+    int surfaces = 0;
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const std::uint32_t seed = rng();
+        const std::int32_t n = 10 + static_cast<std::int32_t>(rng() % 30);
+        Box3 box;
+        box.addPoint(Vec3(coordinate(rng), coordinate(rng), coordinate(rng)));
+        box.addPoint(Vec3(coordinate(rng), coordinate(rng), coordinate(rng)));
+        // Some boxes wholly above or below the middle, some one or two layers thick.
+        if (round % 6 == 1) box.min.z = 0.05 + 0.1 * (round % 4), box.max.z = box.min.z + 0.4;
+        if (round % 6 == 2) box.max.z = -0.05 - 0.1 * (round % 4), box.min.z = box.max.z - 0.4;
+        if (round % 6 == 3) box.max.z = box.min.z;
+        if (round % 6 == 4) box.max.z = box.min.z + 1.0 / n;
+        FunctionShape fast([=](const Vec3& p) { return monotoneColumnField(p, seed, n); });
+        FunctionShape plain([=](const Vec3& p) { return monotoneColumnField(p, seed, n); });
+        fast.setResolution(n);
+        plain.setResolution(n);
+        DisplayMesh a, b;
+        polygoniseShape(fast, box, a, LatticeField::monotoneColumns);
+        polygoniseShapePlain(plain, box, b);
+        expectSameMeshBits(a, b);
+        if (!b.triangles.empty()) ++surfaces;
+    }
+    // Most rounds have a surface to compare (the others are boxes without cells).
+    EXPECT_GE(surfaces, 35);
+}
+
+TEST(PolygoniseShape, MonotoneColumnShortcutSamplesOnlyNearTheSurface) {
+    // The sphere's field never grows with |z| along a column, also as rounded.
+    FunctionShape fast([](const Vec3& p) { return 0.3 - length(p); });
+    FunctionShape plain([](const Vec3& p) { return 0.3 - length(p); });
+    DisplayMesh a, b;
+    polygoniseShape(fast, cube(-0.4, 0.4), a, LatticeField::monotoneColumns);
+    polygoniseShapePlain(plain, cube(-0.4, 0.4), b);
+    ASSERT_FALSE(a.triangles.empty());
+    expectSameMeshBits(a, b);
+    EXPECT_EQ(plain.samples, 33 * 33 * 33);
+    EXPECT_LT(fast.samples, plain.samples / 3);
+}
+
+TEST(PolygoniseShape, AColumnInsideBelowTheMiddleButNotAtItIsRefused) {
+    // Inside just below z = 0 (the layer k = -1) but not at it: the promise of
+    // monotone columns is broken where the searches look, and the shortcut says so
+    // instead of guessing.
+    FunctionShape below([](const Vec3& p) { return p.z < -0.01 && p.z > -0.04 ? 0.5 : -0.5; });
+    DisplayMesh mesh;
+    EXPECT_THROW(polygoniseShape(below, cube(-0.4, 0.4), mesh, LatticeField::monotoneColumns), InternalError);
 }
 
 } // namespace

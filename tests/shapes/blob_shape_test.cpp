@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
+#include <random>
 
 #include "control/work_limit.h"
 #include "geometry/crt_rand.h"
+#include "polygonise/polygonise.h"
 #include "shapes/blob_shape.h"
 #include "support/mesh_checks.h"
 #include "support/outlines.h"
@@ -218,6 +222,69 @@ TEST(BlobShape, SameStrokeGivesBitIdenticalSurfaceWithTheGeneratorReset) {
     const auto second = build();
     ASSERT_EQ(first.size(), second.size());
     for (std::size_t i = 0; i < first.size(); ++i) ASSERT_TRUE(first[i] == second[i]) << i;
+}
+
+template <class T> bool sameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// A random closed outline: a wobbly star around a random centre, with repeated points
+// and straight runs, or (now and then) a nearly collapsed one; points may leave z = 0.
+std::vector<Vec3> randomOutline(std::mt19937& rng) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int n = 6 + static_cast<int>(rng() % 70);
+    const double radius = rng() % 9 == 0 ? 0.002 : 0.15 + 0.6 * unit(rng);
+    const Vec3 centre(unit(rng) - 0.5, unit(rng) - 0.5, rng() % 4 == 0 ? 0.4 * (unit(rng) - 0.5) : 0.0);
+    const double wobble = 0.5 * unit(rng);
+    std::vector<Vec3> points;
+    for (int t = 0; t < n; ++t) {
+        const double a = 2 * M_PI * t / n;
+        const double r = radius * (1.0 - wobble * unit(rng));
+        points.push_back(centre + Vec3(r * std::cos(a), r * std::sin(a), 0.0));
+        if (rng() % 7 == 0) points.push_back(points.back()); // a repeated point
+    }
+    return points;
+}
+
+TEST(BlobShape, SurfaceFromTheMonotoneColumnShortcutEqualsEveryNodeSampledBitForBit) {
+    std::mt19937 rng(1616);
+    int surfaces = 0, shortcuts = 0;
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        const std::vector<Vec3> outline = randomOutline(rng);
+        const std::int32_t resolution = 20 + static_cast<std::int32_t>(rng() % 41);
+        BlobShape blob;
+        resetCrtRand();
+        blob.setStroke(outline);
+        blob.setResolution(resolution);
+        const DisplayMesh built = blob.mesh();
+        // An outline off z = 0 gives centres off it, and the plain sampling.
+        const bool flat =
+            std::all_of(outline.begin(), outline.end(), [](const Vec3& p) { return p.z == 0.0; });
+        if (flat) EXPECT_TRUE(blob.columnsMonotone()) << "no relief and every centre at z = 0";
+        if (blob.columnsMonotone()) ++shortcuts;
+        DisplayMesh plain;
+        polygoniseShapePlain(blob, blob.builtBox(), plain);
+        EXPECT_TRUE(sameBytes(built.positions, plain.positions));
+        EXPECT_TRUE(sameBytes(built.triangles, plain.triangles));
+        if (!built.triangles.empty()) ++surfaces;
+    }
+    EXPECT_GE(surfaces, 15);
+    EXPECT_GE(shortcuts, 12);
+}
+
+TEST(BlobShape, PaintedReliefTurnsTheMonotoneColumnShortcutOff) {
+    BlobShape blob;
+    resetCrtRand();
+    blob.setStroke(circleOutline(0.5));
+    blob.mesh();
+    EXPECT_TRUE(blob.columnsMonotone());
+    std::vector<float> values(static_cast<std::size_t>(blob.reliefWidth() * blob.reliefHeight()), 0.0f);
+    values[values.size() / 2] = 0.5f;
+    blob.setReliefValues(values.data());
+    ASSERT_TRUE(blob.hasRelief());
+    blob.mesh();
+    EXPECT_FALSE(blob.columnsMonotone()) << "relief moves |z| by a different amount per column";
 }
 
 } // namespace
