@@ -4,6 +4,7 @@
 // find, every call is checked: the scene stays consistent, a call that sets the error
 // flag leaves the scene (and the fetch buffers) exactly as it was, and a BuildAll that
 // does not fail leaves the scene built.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +92,25 @@ void orientation(FuzzInput& in, float q[4]) {
         q[k] = in.real();
 }
 
+// Resolutions the fuzzer sets: small ones (so that an execution takes milliseconds),
+// the default, and values the library refuses.
+std::int32_t resolution(FuzzInput& in) {
+    static const std::int32_t kResolutions[] = {1,  2,  3, 5,  8,    12,        16,
+                                                24, 40, 0, -1, 1001, INT32_MIN, INT32_MAX};
+    return kResolutions[in.below(sizeof kResolutions / sizeof kResolutions[0])];
+}
+
+// A placement setting (depth scale, thickness, tilt) of at most reach in magnitude, or
+// one so large that the library refuses its lattice at once, or not finite: the values
+// in between stretch a small stroke into a surface of hundreds of thousands of
+// triangles, whose decimation takes tens of seconds in this build without being wrong.
+float placement(FuzzInput& in, float reach) {
+    const float v = in.real(reach);
+    const float magnitude = std::fabs(v);
+    if (magnitude > reach && magnitude < 1e5f) return v < 0 ? -reach : reach;
+    return v;
+}
+
 // A caller array of count floats, or null.
 std::vector<float> buffer(std::int64_t count) {
     if (count <= 0) return {};
@@ -175,7 +195,7 @@ void run(FuzzInput& in, int command) {
         GetResolution();
         break;
     case 19:
-        SetResolution(in.integer());
+        SetResolution(resolution(in));
         break;
     case 20:
         BuildAll();
@@ -247,25 +267,25 @@ void run(FuzzInput& in, int command) {
         GetDepthScale();
         break;
     case 38:
-        SetDepthScale(in.real(4.0f));
+        SetDepthScale(placement(in, 4.0f));
         break;
     case 39:
         GetThickness();
         break;
     case 40:
-        SetThickness(in.real(0.3f));
+        SetThickness(placement(in, 0.3f));
         break;
     case 41:
         GetTiltX();
         break;
     case 42:
-        SetTiltX(in.real());
+        SetTiltX(placement(in, 2.0f));
         break;
     case 43:
         GetTiltY();
         break;
     case 44:
-        SetTiltY(in.real());
+        SetTiltY(placement(in, 2.0f));
         break;
     case 45:
         GetMirrorEnabled();

@@ -37,6 +37,11 @@ def circle(cx, cy, r, n):
     return [(cx + r * math.cos(2 * math.pi * i / n), cy + r * math.sin(2 * math.pi * i / n)) for i in range(n)]
 
 
+def resolution(v):
+    """The byte that resolution() reads as v."""
+    return [1, 2, 3, 5, 8, 12, 16, 24, 40, 0, -1, 1001].index(v)
+
+
 def integer(v):
     """The byte that integer() reads as v, for -2 .. 9."""
     return (v + 2) % 12
@@ -67,7 +72,7 @@ COMMANDS = {
     "stroke-and-build": stroke(BODY) + [BUILD_ALL, IS_BUILT],
     "every-mode": stroke(BODY) + stroke(ARM) + [SET_MODE, integer(1)] + stroke(CUT) + [SET_MODE, integer(2)]
     + stroke(circle(0, 0.04, 0.04, 7)) + [SET_MODE, integer(3), BUILD_ALL] + [EXPORTS[3], 0],
-    "settings": stroke(BODY) + [SET_RESOLUTION, integer(8), SET_COLOUR, 200, 60, 40, SET_DEPTH_OFFSET] + real(0.1)
+    "settings": stroke(BODY) + [SET_RESOLUTION, resolution(8), SET_COLOUR, 200, 60, 40, SET_DEPTH_OFFSET] + real(0.1)
     + [SET_DEPTH_SCALE] + real(2.0, 4.0) + [SET_THICKNESS] + real(0.05, 0.3) + [SET_TILT_X] + real(0.2)
     + [SET_MIRROR, 1, SET_MIRROR_AXIS, integer(0), BUILD_ALL],
     "huge-depth-scale": stroke(BODY) + [SET_DEPTH_SCALE] + special(13) + [BUILD_ALL, IS_BUILT],

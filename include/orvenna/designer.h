@@ -342,8 +342,9 @@ ORVENNA_API float GetCallProgress(void);
  * have more. 32 at load, which leaves every example far below it (0.3 million at
  * most) and lets a stroke across the whole drawing area at the default resolution,
  * stretched to depth scale 3, in (2.5 million); a lattice at the limit takes some 15
- * seconds to sample. A stroke, SetStroke or BuildAll that would pass it is refused
- * before anything is allocated, with the error flag, the scene as before.
+ * seconds to sample. An AddStroke, a SetStroke, a BuildAll, or a drawing, pick, export
+ * or query that has to rebuild a surface, that would pass it is refused before
+ * anything is allocated, with the error flag, the scene as before.
  * SetWorkLimit accepts 1 .. 2000; other values set the error flag and change
  * nothing. The limit holds until it is set again or the library is unloaded
  * (ResetScene keeps it). */

@@ -511,8 +511,10 @@ Box3 Scene::shapeBounds() {
 }
 
 void Scene::copyStroke(std::vector<Vec3>& out) const {
-    out.clear();
-    if (BlobShape* b = currentBlob()) b->stroke(out);
+    // Copied aside and handed over whole: a copy that fails leaves out as it was.
+    std::vector<Vec3> copy;
+    if (BlobShape* b = currentBlob()) b->stroke(copy);
+    out.swap(copy);
 }
 
 void Scene::collectSpheres(bool allGroups, std::vector<Vec3>& outCentres, std::vector<float>& outRadii) {

@@ -114,6 +114,8 @@ std::vector<Step> session(const testing_support::TempFolder& folder, testing_sup
          }},
         {"DeleteCurrentShape", [] { DeleteCurrentShape(); }},
         {"AddStroke again", add(arm)},
+        {"FetchStroke again", [] { FetchStroke(); }},
+        {"FetchSpheres again", [] { FetchSpheres(false); }},
         {"BuildAll", [] { BuildAll(); }},
         {"ExportMesh1", [file] { ExportMesh1(file("m.obj").c_str(), true, true, "name"); }},
         {"ExportMesh2", [file] { ExportMesh2(file("m.ply").c_str(), true, true, "comment"); }},
@@ -165,6 +167,30 @@ void startAfresh() {
     TakeErrorFlag();
 }
 
+// While it lives, the triangle dump goes into folder ($TMPDIR); then $TMPDIR is what
+// it was.
+class DumpFolder {
+  public:
+    explicit DumpFolder(const std::string& folder) {
+        const char* old = std::getenv("TMPDIR");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~DumpFolder() {
+        if (had_)
+            setenv("TMPDIR", old_.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    DumpFolder(const DumpFolder&) = delete;
+    DumpFolder& operator=(const DumpFolder&) = delete;
+
+  private:
+    bool had_ = false;
+    std::string old_;
+};
+
 struct CleanRun {
     std::vector<std::uint64_t> digests; // after each step
     std::vector<bool> flags;
@@ -175,14 +201,14 @@ class AllocationSession : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         folder_ = new testing_support::TempFolder();
-        // The triangle dump goes into the folder too.
-        setenv("TMPDIR", folder_->path().c_str(), 1);
+        dump_ = new DumpFolder(folder_->path());
         gl_ = new testing_support::RecordingGl();
         clean_ = new CleanRun(runClean());
     }
     static void TearDownTestSuite() {
         delete clean_;
         delete gl_;
+        delete dump_;
         delete folder_;
     }
 
@@ -242,11 +268,13 @@ class AllocationSession : public testing::Test {
     }
 
     static testing_support::TempFolder* folder_;
+    static DumpFolder* dump_;
     static testing_support::RecordingGl* gl_;
     static CleanRun* clean_;
 };
 
 testing_support::TempFolder* AllocationSession::folder_ = nullptr;
+DumpFolder* AllocationSession::dump_ = nullptr;
 testing_support::RecordingGl* AllocationSession::gl_ = nullptr;
 CleanRun* AllocationSession::clean_ = nullptr;
 
@@ -255,7 +283,7 @@ class AllocationFailure : public AllocationSession, public testing::WithParamInt
 TEST(AllocationFailureSession, CleanRunSucceedsThroughout) {
     ASSERT_TRUE(moduleReady());
     testing_support::TempFolder folder;
-    setenv("TMPDIR", folder.path().c_str(), 1);
+    const DumpFolder dump(folder.path());
     testing_support::RecordingGl gl;
     startAfresh();
     for (const Step& step : session(folder, gl)) {
