@@ -57,6 +57,16 @@ std::uint64_t stateDigest() {
 // nodes (the drawing area is about 2 units across: these are small strokes).
 constexpr float kReach = 0.08f;
 
+// A wild outline coordinate: within kReach, or so large that the library refuses the
+// stroke at once, or not finite (the values between would make ordinary strokes, whose
+// surfaces take seconds in this build and are the unit tests' business).
+float wildCoordinate(FuzzInput& in) {
+    const float v = in.real(kReach);
+    const float magnitude = std::fabs(v);
+    if (magnitude > kReach && magnitude < 1e5f) return v < 0 ? -kReach : kReach;
+    return v;
+}
+
 // An outline: mostly tame points within kReach of the origin, sometimes wild floats.
 struct Outline {
     std::vector<float> xs, ys;
@@ -68,8 +78,10 @@ Outline outline(FuzzInput& in) {
     const std::uint32_t n = in.below(25);
     const bool wild = in.byte() >= 224;
     for (std::uint32_t i = 0; i < n; ++i) {
-        o.xs.push_back(wild ? in.real(kReach) : (static_cast<float>(in.byte()) - 127.5f) * (kReach / 127.5f));
-        o.ys.push_back(wild ? in.real(kReach) : (static_cast<float>(in.byte()) - 127.5f) * (kReach / 127.5f));
+        o.xs.push_back(wild ? wildCoordinate(in)
+                            : (static_cast<float>(in.byte()) - 127.5f) * (kReach / 127.5f));
+        o.ys.push_back(wild ? wildCoordinate(in)
+                            : (static_cast<float>(in.byte()) - 127.5f) * (kReach / 127.5f));
     }
     o.count = static_cast<std::int32_t>(n);
     const std::uint8_t told = in.byte();

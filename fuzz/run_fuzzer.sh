@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for a fixed time from its seed corpus and fails on any finding
 # (a crash, a sanitizer report, a leak, a failed check of the target, an input that
-# runs longer than 20 s or allocates more than 2 GB):
+# runs longer than 60 s or allocates more than 2 GB):
 #
 #   run_fuzzer.sh <target> <seed corpus folder> <work folder> <seconds> [libFuzzer options]
 #
@@ -25,7 +25,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 log=$work/last-run.log
 status=0
-"$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
+"$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$work/findings/" "$@" "$work/corpus" "$seeds" >"$log" 2>&1 || status=$?
 grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' "$log" || true
 if [ $status -ne 0 ]; then

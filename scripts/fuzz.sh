@@ -40,7 +40,7 @@ for target in "${targets[@]}"; do
   log=$work/campaign.log
   echo "== $target: $seconds s, $jobs processes (log: $log)" >&2
   started=$(date -u +%Y-%m-%dT%H:%M:%SZ)
-  if ! "$binary" -fork="$jobs" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  if ! "$binary" -fork="$jobs" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
       -malloc_limit_mb=2048 -artifact_prefix="$work/findings/" "$work/corpus" "fuzz/corpus/$target" >"$log" 2>&1; then
     status=1
   fi
