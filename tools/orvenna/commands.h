@@ -12,6 +12,7 @@ int runRenderCommand(const std::vector<std::string>& args);
 int runExportCommand(const std::vector<std::string>& args);
 int runInfoCommand(const std::vector<std::string>& args);
 int runTraceCommand(const std::vector<std::string>& args);
+int runBatchCommand(const std::vector<std::string>& args);
 
 // The program's overall usage text.
 const char* programUsage();

@@ -21,6 +21,8 @@ const char* programUsage() {
            "  info SKETCH                describe what the library made of it\n"
            "  trace PICTURE -o SKETCH    trace a PNG or JPEG picture's silhouette into\n"
            "                             a sketch of outlines\n"
+           "  batch INPUTS... -o OUT_DIR  convert many sketches and pictures at once,\n"
+           "                             each in a worker process of its own\n"
            "\n"
            "orvenna COMMAND --help shows each command's options. The sketch format is\n"
            "described in the README. The library is libOrvennaDesigner.so: the one\n"
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
         if (command == "export") return runExportCommand(args);
         if (command == "info") return runInfoCommand(args);
         if (command == "trace") return runTraceCommand(args);
+        if (command == "batch") return runBatchCommand(args);
         if (command == "--help" || command == "-h" || command == "help") {
             std::cout << programUsage();
             return kExitSuccess;
