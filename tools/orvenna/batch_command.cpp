@@ -95,8 +95,8 @@ int positiveNumber(const ParsedArguments& args, const std::string& name, int fal
     errno = 0;
     const long value = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || errno != 0 || value < 1 || value > most)
-        throw CliError(kExitUsage, name + " needs a whole number from 1 to " + std::to_string(most) + ", found \"" +
-                                       text + "\"");
+        throw CliError(kExitUsage, name + " needs a whole number from 1 to " + std::to_string(most) +
+                                       ", found \"" + text + "\"");
     return static_cast<int>(value);
 }
 
@@ -150,7 +150,8 @@ void countMesh(const DesignerApi& api, BatchResult& result) {
     result.vertices = api.GetFetchedVertexCount();
     result.triangles = api.GetFetchedTriangleCount();
     const std::int64_t quadCount = api.GetFetchedQuadCount();
-    std::vector<std::int32_t> triangles(3 * static_cast<std::size_t>(std::max<std::int64_t>(0, result.triangles)));
+    std::vector<std::int32_t> triangles(
+        3 * static_cast<std::size_t>(std::max<std::int64_t>(0, result.triangles)));
     std::vector<std::int32_t> quads(4 * static_cast<std::size_t>(std::max<std::int64_t>(0, quadCount)));
     if (!triangles.empty()) api.CopyFetchedTriangles(triangles.data());
     if (!quads.empty()) api.CopyFetchedQuads(quads.data());
@@ -174,18 +175,20 @@ BatchResult convertJob(const DesignerApi& api, const BatchJob& job, const BatchS
     const fs::path target = settings.outDir / job.output;
     const fs::path partial = partialPath(target, ::getpid());
     try {
-        const Sketch sketch = job.kind == BatchInputKind::picture ? tracedSketch(job.input) : readSketchOrFail(job.input);
+        const Sketch sketch =
+            job.kind == BatchInputKind::picture ? tracedSketch(job.input) : readSketchOrFail(job.input);
         loadSketch(api, sketch, nullptr);
         if (settings.final) buildFinalSurfaces(api, strokeCount(sketch), nullptr);
         std::error_code error;
         fs::create_directories(target.parent_path(), error);
         runExporter(api, *settings.format, ExportOptions{}, partial.c_str());
         if (api.TakeErrorFlag() || !fs::is_regular_file(partial, error))
-            throw CliError(kExitOutputFailure, "cannot write " + target.string() +
-                                                   ": the library's exporter reported a failure");
+            throw CliError(kExitOutputFailure,
+                           "cannot write " + target.string() + ": the library's exporter reported a failure");
         countMesh(api, result);
         fs::rename(partial, target, error);
-        if (error) throw CliError(kExitOutputFailure, "cannot write " + target.string() + ": " + error.message());
+        if (error)
+            throw CliError(kExitOutputFailure, "cannot write " + target.string() + ": " + error.message());
     } catch (const CliError& e) {
         std::remove(partial.c_str());
         if (e.exitCode() == kExitInterrupted) throw;
@@ -221,8 +224,9 @@ void onStopSignal(int) {
 
 // A failed input on standard error, named once (most messages name their file).
 void reportFailure(const std::string& input, const std::string& error) {
-    std::cerr << (::isatty(2) ? "\r\x1b[K" : "") << "failed: "
-              << (error.find(input) == std::string::npos ? input + ": " + error : error) << "\n";
+    std::cerr << (::isatty(2) ? "\r\x1b[K" : "")
+              << "failed: " << (error.find(input) == std::string::npos ? input + ": " + error : error)
+              << "\n";
 }
 
 struct Worker {
@@ -252,12 +256,13 @@ class BatchProgress {
         constexpr int kWidth = 24;
         const int filled = total_ ? static_cast<int>(kWidth * done / total_) : kWidth;
         std::string text = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                           std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] " + std::to_string(done) +
-                           "/" + std::to_string(total_);
+                           std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] " +
+                           std::to_string(done) + "/" + std::to_string(total_);
         if (failed) text += " (" + std::to_string(failed) + " failed)";
         text += ", " + shortNumber(rate) + " a second";
         if (rate > 0 && done < total_)
-            text += ", about " + std::to_string(static_cast<long long>(std::ceil((total_ - done) / rate))) + " s left";
+            text += ", about " + std::to_string(static_cast<long long>(std::ceil((total_ - done) / rate))) +
+                    " s left";
         std::cerr << (tty_ ? "\r" + text + "\x1b[K" : text + "\n");
         if (tty_ && last) std::cerr << "\n";
         std::cerr.flush();
@@ -369,7 +374,8 @@ void BatchRun::launch(std::size_t job) {
 void BatchRun::record(const BatchResult& result) {
     manifest_ << manifestLine(result) << "\n";
     manifest_.flush();
-    if (!manifest_) throw CliError(kExitOutputFailure, "cannot write " + (settings_.outDir / kManifestName).string());
+    if (!manifest_)
+        throw CliError(kExitOutputFailure, "cannot write " + (settings_.outDir / kManifestName).string());
     if (result.error) {
         ++failed_;
         reportFailure(result.input, *result.error);
@@ -389,7 +395,8 @@ void BatchRun::collect(Worker& worker, int status) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == kExitSuccess && line.is_object()) {
         manifest_ << worker.line;
         manifest_.flush();
-        if (!manifest_) throw CliError(kExitOutputFailure, "cannot write " + (settings_.outDir / kManifestName).string());
+        if (!manifest_)
+            throw CliError(kExitOutputFailure, "cannot write " + (settings_.outDir / kManifestName).string());
         if (line.value("error", nlohmann::json()).is_null()) {
             ++converted_;
         } else {
@@ -411,7 +418,8 @@ void BatchRun::collect(Worker& worker, int status) {
     else if (WIFSIGNALED(status))
         result.error = std::string("the worker died (") + strsignal(WTERMSIG(status)) + ")";
     else
-        result.error = "the worker ended without a result (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+        result.error =
+            "the worker ended without a result (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
     record(result);
 }
 
@@ -445,7 +453,8 @@ int BatchRun::run() {
         waits.push_back({stopPipe[0], POLLIN, 0});
         const int ready = ::poll(waits.data(), waits.size(), 200);
         if (ready < 0 && errno != EINTR)
-            throw CliError(kExitLibraryFailure, std::string("waiting for the workers: ") + std::strerror(errno));
+            throw CliError(kExitLibraryFailure,
+                           std::string("waiting for the workers: ") + std::strerror(errno));
         if (waits.back().revents & POLLIN) {
             char drain[16];
             [[maybe_unused]] const ssize_t ignored = ::read(stopPipe[0], drain, sizeof drain);
@@ -484,8 +493,8 @@ int BatchRun::run() {
     progress.update(converted_ + failed_, failed_, true);
     const fs::path manifest = settings_.outDir / kManifestName;
     if (stopRequests > 0) {
-        std::cerr << "interrupted: " << converted_ << " converted, " << failed_ << " failed, " << pending_.size()
-                  << " left for the next run (" << manifest.string() << ")\n";
+        std::cerr << "interrupted: " << converted_ << " converted, " << failed_ << " failed, "
+                  << pending_.size() + stopped_ << " left for the next run (" << manifest.string() << ")\n";
         return kExitInterrupted;
     }
     std::cout << "converted " << converted_ << " of " << converted_ + failed_ << " inputs";
@@ -500,7 +509,8 @@ class StopSignals {
   public:
     StopSignals() {
         if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            throw CliError(kExitLibraryFailure, std::string("cannot watch for Ctrl+C: ") + std::strerror(errno));
+            throw CliError(kExitLibraryFailure,
+                           std::string("cannot watch for Ctrl+C: ") + std::strerror(errno));
         stopRequests = 0;
         struct sigaction action {};
         action.sa_handler = onStopSignal;

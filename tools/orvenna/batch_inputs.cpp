@@ -31,7 +31,8 @@ void addFolder(const fs::path& folder, const std::string& extension, std::vector
     for (const fs::recursive_directory_iterator end; it != end; it.increment(error)) {
         if (error) break;
         BatchInputKind kind;
-        if (it->is_regular_file(error) && batchInputKind(it->path().string(), kind)) found.push_back(it->path());
+        if (it->is_regular_file(error) && batchInputKind(it->path().string(), kind))
+            found.push_back(it->path());
     }
     if (error)
         throw CliError(kExitUsage, "cannot read the folder " + folder.string() + ": " + error.message());
@@ -76,8 +77,7 @@ void addList(const fs::path& list, const std::string& extension, std::vector<Bat
 void addInput(const fs::path& input, const std::string& extension, bool inList, std::vector<BatchJob>& jobs) {
     std::error_code error;
     const fs::file_status status = fs::status(input, error);
-    if (error || !fs::exists(status))
-        throw CliError(kExitUsage, "no such file or folder: " + input.string());
+    if (error || !fs::exists(status)) throw CliError(kExitUsage, "no such file or folder: " + input.string());
     if (fs::is_directory(status)) return addFolder(input, extension, jobs);
     if (lowerCaseExtension(input.string()) == "txt") {
         if (inList) throw CliError(kExitUsage, "the list names another list, " + input.string());

@@ -30,9 +30,9 @@ std::vector<BatchResult> readFinishedResults(const std::string& manifestPath) {
         const auto vertices = line.find("vertices"), triangles = line.find("triangles");
         const auto closed = line.find("closed"), seconds = line.find("seconds");
         if (input == line.end() || !input->is_string() || output == line.end() || !output->is_string() ||
-            error == line.end() || !error->is_null() || vertices == line.end() || !vertices->is_number_integer() ||
-            triangles == line.end() || !triangles->is_number_integer() || closed == line.end() ||
-            !closed->is_boolean() || seconds == line.end() || !seconds->is_number())
+            error == line.end() || !error->is_null() || vertices == line.end() ||
+            !vertices->is_number_integer() || triangles == line.end() || !triangles->is_number_integer() ||
+            closed == line.end() || !closed->is_boolean() || seconds == line.end() || !seconds->is_number())
             continue;
         BatchResult result;
         result.input = input->get<std::string>();
