@@ -241,6 +241,45 @@ function axisNumber(axis) {
 const SETTING_NAMES = ["mode", "colour", "depthOffset", "depthScale", "tiltX", "tiltY", "thickness", "mirror",
   "orientation"];
 
+// The settings checked and in the library's terms (numbers for mode and axis), all
+// before anything is sent, so that a bad one changes nothing.
+function checkedSettings(settings, orientationAllowed) {
+  const out = {};
+  for (const [key, value] of Object.entries(settings)) {
+    if (!SETTING_NAMES.includes(key) || (key === "orientation" && !orientationAllowed)) {
+      throw new TypeError(`unknown stroke setting "${key}"`);
+    }
+    if (value === undefined) continue;
+    switch (key) {
+      case "orientation":
+        out.orientation = orientationOf(value);
+        break;
+      case "mode":
+        out.mode = modeNumber(value);
+        break;
+      case "colour":
+        if (!Array.isArray(value) || value.length !== 3 || !value.every((c) => Number.isInteger(c) && c >= 0 && c <= 255)) {
+          throw new RangeError("a colour is [r, g, b], whole numbers 0..255");
+        }
+        out.colour = value;
+        break;
+      case "mirror": {
+        const mirror = typeof value === "boolean" ? { enabled: value } : value;
+        if (typeof mirror !== "object" || mirror === null) throw new TypeError("mirror is true, false or {enabled, axis, plane}");
+        out.mirror = {
+          enabled: mirror.enabled === undefined ? true : !!mirror.enabled,
+          axis: mirror.axis === undefined ? undefined : axisNumber(mirror.axis),
+          plane: mirror.plane === undefined ? undefined : finite(mirror.plane, "the mirror plane"),
+        };
+        break;
+      }
+      default:
+        out[key] = finite(value, key);
+    }
+  }
+  return out;
+}
+
 // ---- the scene
 
 /**
@@ -345,11 +384,9 @@ export class Scene {
    * makes no solid of the outline, OrvennaError when it refuses it (work limit).
    */
   addStroke(points, settings = {}) {
-    for (const key of Object.keys(settings)) {
-      if (!SETTING_NAMES.includes(key)) throw new TypeError(`unknown stroke setting "${key}"`);
-    }
+    const { orientation, ...rest } = checkedSettings(settings, true);
     const { xs, ys, n } = outlinePoints(points);
-    const q = orientationOf(settings.orientation);
+    const q = orientationOf(orientation);
     const before = this.strokeCount;
     withHeap(this._m, (heap) => {
       this._m._OrvennaWebAddStroke(n, heap.floats(xs), heap.floats(ys), q[0], q[1], q[2], q[3]);
@@ -359,7 +396,6 @@ export class Scene {
       throw new StrokeRefusedError("the library made no solid of this outline (it needs at least 3 points about " +
         "0.0316 or more apart that enclose an area)");
     }
-    const { orientation, ...rest } = settings;
     this.setStrokeSettings(rest);
     return this.currentStroke;
   }
@@ -372,31 +408,19 @@ export class Scene {
    */
   setStrokeSettings(settings = {}) {
     const m = this._m;
-    for (const key of Object.keys(settings)) {
-      if (!SETTING_NAMES.includes(key) || key === "orientation") {
-        throw new TypeError(`unknown stroke setting "${key}"`);
-      }
-    }
-    const s = settings;
-    if (s.mode !== undefined) m._SetCombineMode(modeNumber(s.mode));
-    if (s.colour !== undefined) {
-      if (!Array.isArray(s.colour) || s.colour.length !== 3 ||
-          !s.colour.every((c) => Number.isInteger(c) && c >= 0 && c <= 255)) {
-        throw new RangeError("a colour is [r, g, b], whole numbers 0..255");
-      }
-      m._SetShapeColour(s.colour[0], s.colour[1], s.colour[2]);
-    }
-    if (s.depthOffset !== undefined) m._SetDepthOffset(finite(s.depthOffset, "depthOffset"));
-    if (s.depthScale !== undefined) m._SetDepthScale(finite(s.depthScale, "depthScale"));
-    if (s.tiltX !== undefined) m._SetTiltX(finite(s.tiltX, "tiltX"));
-    if (s.tiltY !== undefined) m._SetTiltY(finite(s.tiltY, "tiltY"));
-    if (s.thickness !== undefined) m._SetThickness(finite(s.thickness, "thickness"));
+    const s = checkedSettings(settings, false);
+    if (s.mode !== undefined) m._SetCombineMode(s.mode);
+    if (s.colour !== undefined) m._SetShapeColour(s.colour[0], s.colour[1], s.colour[2]);
+    if (s.depthOffset !== undefined) m._SetDepthOffset(s.depthOffset);
+    if (s.depthScale !== undefined) m._SetDepthScale(s.depthScale);
+    if (s.tiltX !== undefined) m._SetTiltX(s.tiltX);
+    if (s.tiltY !== undefined) m._SetTiltY(s.tiltY);
+    if (s.thickness !== undefined) m._SetThickness(s.thickness);
     if (s.mirror !== undefined) {
-      const mirror = typeof s.mirror === "boolean" ? { enabled: s.mirror } : s.mirror;
-      if (mirror.axis !== undefined) m._SetMirrorAxis(axisNumber(mirror.axis));
+      if (s.mirror.axis !== undefined) m._SetMirrorAxis(s.mirror.axis);
       // The library's plane value puts the mirror plane at half of it.
-      if (mirror.plane !== undefined) m._SetMirrorPlane(2 * Math.fround(finite(mirror.plane, "the mirror plane")));
-      m._SetMirrorEnabled(mirror.enabled === undefined ? 1 : mirror.enabled ? 1 : 0);
+      if (s.mirror.plane !== undefined) m._SetMirrorPlane(2 * Math.fround(s.mirror.plane));
+      m._SetMirrorEnabled(s.mirror.enabled ? 1 : 0);
     }
     this._check("changing a stroke's settings");
   }
