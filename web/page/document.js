@@ -53,8 +53,16 @@ export class History {
     const { group, stroke: after } = this.selection;
     const doc = clone(this.doc);
     doc.groups[group].strokes.splice(after, 0, clone(stroke));
-    return this.commit(doc, { group, stroke: after + 1 }, { op: "add", group, after, stroke: clone(stroke) },
-      { op: "remove", group, index: after + 1 });
+    // Undone by loading the document afresh: removing the stroke would leave the
+    // library's random sequence moved on, and the strokes drawn next would then differ
+    // from what a fresh build of the saved sketch gives.
+    // Only a stroke added after every other one is added to the scene as it stands: the
+    // library triangulates outlines with a random sequence that runs on from stroke to
+    // stroke, so anything else is loaded afresh to give what a fresh build gives.
+    const last = after === this.doc.groups[group].strokes.length &&
+      this.doc.groups.slice(group + 1).every((g) => g.strokes.length === 0);
+    return this.commit(doc, { group, stroke: after + 1 },
+      last ? { op: "add", group, after, stroke: clone(stroke) } : { op: "load" }, { op: "load" });
   }
 
   // Several strokes at once (a traced picture): one edit.
@@ -70,7 +78,7 @@ export class History {
     if (index < 1) return null;
     const doc = clone(this.doc);
     doc.groups[group].strokes.splice(index - 1, 1);
-    return this.commit(doc, { group, stroke: index - 1 }, { op: "remove", group, index }, { op: "load" });
+    return this.commit(doc, { group, stroke: index - 1 }, { op: "load" }, { op: "load" });
   }
 
   changeStroke(changes) {

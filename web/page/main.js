@@ -19,6 +19,9 @@ let client = new LibraryClient(new URL("./worker.js", import.meta.url));
 let history = new History(emptyDocument());
 let queue = Promise.resolve();
 let building = false;
+// Whether the panel changes the selected stroke (after a click on its history entry) or
+// only sets up the next stroke (after drawing, and before the first stroke).
+let editingSelected = false;
 
 // What the tests and the benchmarks read.
 const page = (window.orvennaPage = {
@@ -159,6 +162,7 @@ function refreshPanels() {
     if (index === stroke) li.className = "selected";
     li.addEventListener("click", () => {
       history.select(group, index);
+      editingSelected = index > 0;
       refreshPanels();
     });
     list.append(li);
@@ -166,21 +170,24 @@ function refreshPanels() {
   entry(0, "(before the first stroke)");
   history.doc.groups[group].strokes.forEach((s, i) => entry(i + 1, `${i + 1}. ${s.mode || "union"}, ${s.points.length} points`));
   const current = selectedStroke();
-  $("panelFor").textContent = current ? `stroke ${stroke} (changes apply to it and to the next stroke)` : "settings of the next stroke";
-  if (current) showSettings(current);
+  const editing = editingSelected && current;
+  $("panelFor").textContent = editing ? `stroke ${stroke} (changes apply to it and to the next stroke)` :
+    stroke > 0 ? `the next stroke, inserted after stroke ${stroke}` : "the next stroke, inserted first";
+  if (editing) showSettings(current);
   $("undo").disabled = history.done.length === 0;
   $("redo").disabled = history.undone.length === 0;
   $("delete").disabled = !current;
 }
 for (const id of ["mode", "colour", "depthOffset", "depthScale", "tiltX", "tiltY", "thickness", "mirror", "mirrorAxis", "mirrorPlane"]) {
   $(id).addEventListener("change", () => {
-    if (!selectedStroke()) return;
+    if (!editingSelected || !selectedStroke()) return;
     apply(history.changeStroke(panelSettings()));
   });
 }
 $("group").addEventListener("change", () => {
   const g = Number($("group").value);
   history.select(g, history.doc.groups[g].strokes.length);
+  editingSelected = false;
   refreshPanels();
 });
 $("addGroup").addEventListener("click", () => apply(history.addGroup()));
@@ -224,6 +231,7 @@ function finishStroke(pixels) {
     return;
   }
   const released = performance.now();
+  editingSelected = false;
   apply(history.addStroke({ points: outline, orientation, ...panelSettings() }), {
     afterSolid: () => { page.lastSolidMs = performance.now() - released; },
   });
@@ -372,6 +380,14 @@ function isPicture(file) {
   return /^image\/(png|jpeg)$/.test(file.type) || /\.(png|jpe?g)$/i.test(file.name);
 }
 async function openFile(file) {
+  page.busy++;
+  try {
+    await openFileNow(file);
+  } finally {
+    page.busy--;
+  }
+}
+async function openFileNow(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
   if (isPicture(file)) {
     try {

@@ -44,9 +44,12 @@ function transfers(result) {
 }
 
 const ops = {
+  // Into a new scene, so that the library starts afresh (its random sequence too) and
+  // shows what a fresh `orvenna` run builds of the document.
   async load({ text }) {
-    const s = await current();
+    const s = await createScene();
     s.loadSketch(text);
+    scene = s;
     return { mesh: meshOf(s) };
   },
   // A sketch text (pictures given) checked in a scene of its own, and written back in
@@ -62,13 +65,6 @@ const ops = {
     s.selectStroke(after);
     const { points, orientation } = stroke;
     s.addStroke(points, { orientation, ...moduleSettings(stroke) });
-    return { mesh: meshOf(s) };
-  },
-  async remove({ group, index }) {
-    const s = await current();
-    s.selectGroup(group);
-    s.selectStroke(index);
-    s.deleteStroke();
     return { mesh: meshOf(s) };
   },
   async set({ group, index, stroke }) {

@@ -18,3 +18,16 @@ add_test(NAME WasmNumericsMatchLinux
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/compare_numerics.sh
           ${ORVENNA_NATIVE_BUILD}/tests/platform/numerics_probe
           $<TARGET_FILE:orvenna_numerics_probe_wasm> ${CMAKE_BINARY_DIR}/test-output/numerics)
+
+# The page: built into the site folder (esbuild, from web/node_modules, which
+# scripts/deps/web.sh installs), then driven in headless Chromium.
+add_test(NAME WasmPage.Build COMMAND ${ORVENNA_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/build.mjs)
+set_tests_properties(WasmPage.Build PROPERTIES FIXTURES_SETUP orvenna_page
+  ENVIRONMENT "ORVENNA_WEB_DIR=${ORVENNA_WEB_OUTPUT}")
+file(GLOB _page_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/page/*.test.mjs)
+foreach(_file IN LISTS _page_tests)
+  get_filename_component(_name ${_file} NAME_WE)
+  add_test(NAME WasmPage.${_name} COMMAND ${ORVENNA_NODE} --test ${_file})
+  set_tests_properties(WasmPage.${_name} PROPERTIES FIXTURES_REQUIRED orvenna_page TIMEOUT 600 ENVIRONMENT
+    "ORVENNA_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORVENNA_WEB_DIR=${ORVENNA_WEB_OUTPUT};ORVENNA_NATIVE_BUILD=${ORVENNA_NATIVE_BUILD};ORVENNA_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output/page")
+endforeach()
