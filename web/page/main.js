@@ -35,7 +35,9 @@ const page = (window.orvennaPage = {
   renderFrame: () => {
     const started = performance.now();
     draw();
-    viewer.renderer.getContext().finish();
+    // Reading a pixel back waits until the frame is drawn.
+    const gl = viewer.renderer.getContext();
+    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
     return performance.now() - started;
   },
   idle: () => queue,

@@ -6,7 +6,7 @@ import { conjugate } from "./camera.js";
 
 export class Viewer {
   constructor(canvas) {
-    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: true, preserveDrawingBuffer: true });
+    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false, preserveDrawingBuffer: true });
     this.renderer.setPixelRatio(window.devicePixelRatio || 1);
     this.scene = new THREE.Scene();
     this.scene.background = new THREE.Color(0xe8ecf0);
@@ -41,7 +41,7 @@ export class Viewer {
     geometry.setIndex(new THREE.BufferAttribute(mesh.indices, 1));
     const material = this.style === "cartoon"
       ? new THREE.MeshToonMaterial({ vertexColors: true, gradientMap: this.gradient })
-      : new THREE.MeshStandardMaterial({ vertexColors: true, roughness: 0.55, metalness: 0.05 });
+      : new THREE.MeshLambertMaterial({ vertexColors: true });
     material.side = THREE.DoubleSide;
     this.group.add(new THREE.Mesh(geometry, material));
     if (this.style === "cartoon") {
@@ -62,7 +62,12 @@ export class Viewer {
 
   render(view, width, height) {
     const started = performance.now();
-    this.renderer.setSize(width, height, false);
+    if (width !== this.width || height !== this.height) {
+      // (Setting the canvas size, even to the same one, makes its drawing buffer anew.)
+      this.renderer.setSize(width, height, false);
+      this.width = width;
+      this.height = height;
+    }
     const [hx, hy] = view.halfExtent({ width, height });
     const s = view.size;
     Object.assign(this.camera, { left: -hx * s, right: hx * s, top: hy * s, bottom: -hy * s });
