@@ -1,5 +1,5 @@
 """The native half of stroke_to_preview.mjs: the same C calls on the shared library,
-timed; prints {"median": ms, "fastest": ms} as JSON.
+timed; prints {"times": [ms, ...]} as JSON.
     python3 native_stroke_to_preview.py LIBRARY RUNS"""
 import ctypes
 import json
@@ -33,5 +33,4 @@ for i in range(runs + 3):
     lib.ClearFetchedMesh()
     if i >= 3:
         times.append((time.perf_counter() - started) * 1000.0)
-times.sort()
-print(json.dumps({"median": times[len(times) // 2], "fastest": times[0]}))
+print(json.dumps({"times": times}))
