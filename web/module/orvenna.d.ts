@@ -1,15 +1,15 @@
 // Types of orvenna.mjs: Orvenna Designer's modelling library in WebAssembly.
 
 /** The library failed (its error flag was set), or could not be loaded. */
-export class OrvennaError extends Error {}
+export declare class OrvennaError extends Error {}
 /** A running build was stopped by cancel(); the scene is as it was before the call. */
-export class CancelledError extends OrvennaError {}
+export declare class CancelledError extends OrvennaError {}
 /** The library made no solid of an outline (too few points, too close, no area). */
-export class StrokeRefusedError extends OrvennaError {}
+export declare class StrokeRefusedError extends OrvennaError {}
 /** A sketch text that cannot be read or does not describe a sketch. */
-export class SketchError extends Error {}
+export declare class SketchError extends Error {}
 /** A picture that cannot be traced. */
-export class TraceError extends Error {
+export declare class TraceError extends Error {
   kind: "unreadable" | "bad-picture" | "bad-options" | "no-region" | "region-too-small" | "out-of-memory";
 }
 
@@ -21,9 +21,9 @@ export type Orientation = [number, number, number, number] | ViewName;
 /** A Float32Array (or Float64Array) of x, y pairs, or an array of [x, y]. */
 export type Points = Float32Array | Float64Array | Array<[number, number]>;
 
-export const COMBINE_MODES: readonly CombineMode[];
-export const AXES: readonly Axis[];
-export const VIEWS: Readonly<Record<ViewName, [number, number, number, number]>>;
+export declare const COMBINE_MODES: readonly CombineMode[];
+export declare const AXES: readonly Axis[];
+export declare const VIEWS: Readonly<Record<ViewName, [number, number, number, number]>>;
 
 export interface Mirror {
   enabled?: boolean;
@@ -137,7 +137,7 @@ export interface Trace {
   outlines: TracedOutline[];
 }
 
-export class Scene {
+export declare class Scene {
   readonly groupCount: number;
   readonly currentGroup: number;
   selectGroup(index: number): void;
@@ -177,6 +177,6 @@ export class Scene {
 }
 
 /** A new scene, in an instance of the library of its own. */
-export function createScene(): Promise<Scene>;
+export declare function createScene(): Promise<Scene>;
 /** Traces a PNG or JPEG picture into outlines in the library's drawing coordinates. */
-export function traceImage(bytes: Uint8Array | ArrayBuffer, options?: TraceOptions): Promise<Trace>;
+export declare function traceImage(bytes: Uint8Array | ArrayBuffer, options?: TraceOptions): Promise<Trace>;

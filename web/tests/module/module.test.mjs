@@ -216,3 +216,17 @@ describe("traceImage", () => {
       assert.equal(sha256(scene.export("obj", OBJ_GOLDEN)), goldenHashes().get("examples/fish-picture preview"));
     });
 });
+
+describe("types", () => {
+  test("orvenna.d.ts declares every export of the module and every member of Scene", async () => {
+    const { webDir } = await import("./support.mjs");
+    const types = readFileSync(path.join(webDir, "orvenna.d.ts"), "utf8");
+    for (const name of Object.keys(orvenna)) {
+      assert.match(types, new RegExp(`export declare (class|const|function) ${name}\\b`), name);
+    }
+    const scene = types.slice(types.indexOf("export declare class Scene"));
+    const members = Object.getOwnPropertyNames(orvenna.Scene.prototype).filter((n) => n !== "constructor" && !n.startsWith("_"));
+    assert.ok(members.length > 20);
+    for (const name of members) assert.match(scene, new RegExp(`\\n  (readonly )?${name}\\b`), `Scene.${name}`);
+  });
+});
