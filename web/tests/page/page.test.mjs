@@ -159,9 +159,11 @@ describe("the page", () => {
 
   test("a final build can be cancelled: the previews come back and the page keeps working", async () => {
     const page = await openPage(chromium.browser, site.url);
-    await dropFile(page, "teddy.json", readFileSync(path.join(sourceDir, "examples/teddy.json")), "application/json");
-    const strokes = await page.evaluate(() => orvennaPage.document().groups[0].strokes.length);
-    assert.ok(strokes > 3);
+    // Two groups at resolution 80: a final build of some seconds.
+    await dropFile(page, "res80.json", readFileSync(path.join(sourceDir, "tests/data/golden/res80.json")), "application/json");
+    const count = () => page.evaluate(() => orvennaPage.document().groups.reduce((n, g) => n + g.strokes.length, 0));
+    const strokes = await count();
+    assert.ok(strokes >= 2);
     await page.click("#build");
     await page.waitForSelector("#progress:not([hidden])");
     await page.click("#cancel");
@@ -170,7 +172,7 @@ describe("the page", () => {
     assert.ok(messages.some((m) => /cancelled/.test(m)), messages.join(" | "));
     await shot(page, "10-cancelled");
     assert.ok(await page.evaluate(() => orvennaPage.meshVertices) > 0);
-    assert.equal(await page.evaluate(() => orvennaPage.document().groups[0].strokes.length), strokes);
+    assert.equal(await count(), strokes);
     await page.close();
   });
 
