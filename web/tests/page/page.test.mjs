@@ -97,6 +97,61 @@ describe("the page", () => {
     await page.close();
   });
 
+  test("the history selects, deletes and inserts strokes; groups keep their own", async () => {
+    const page = await openPage(chromium.browser, site.url);
+    await drawOutline(page, circlePixels(400, 420, 120));
+    await drawOutline(page, circlePixels(600, 420, 80));
+    await idle(page);
+    const points = () => page.evaluate(() => orvennaPage.document().groups.map((g) => g.strokes.map((s) => s.points.length)));
+    const two = await points();
+    assert.equal(two[0].length, 2);
+    await page.click("#history li[data-index='1']");
+    await page.keyboard.press("Delete");
+    await idle(page);
+    assert.deepEqual(await points(), [[two[0][1]]]);
+    await page.click("#history li[data-index='0']");
+    await drawOutline(page, circlePixels(420, 300, 60));
+    await idle(page);
+    const inserted = await points();
+    assert.equal(inserted[0].length, 2);
+    assert.equal(inserted[0][1], two[0][1], "the new stroke went in before the one left");
+    await page.click("#addGroup");
+    await idle(page);
+    await drawOutline(page, circlePixels(300, 600, 70));
+    await idle(page);
+    const grouped = await points();
+    assert.deepEqual(grouped.map((g) => g.length), [2, 1]);
+    await shot(page, "16-history-and-groups");
+    await page.close();
+  });
+
+  test("a finger draws an outline and two fingers pinch to zoom", async () => {
+    const page = await openPage(chromium.browser, site.url);
+    const session = await page.target().createCDPSession();
+    await session.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+    const touch = (type, points) => session.send("Input.dispatchTouchEvent", {
+      type, touchPoints: points.map(([x, y], id) => ({ x, y, id })),
+    });
+    const outline = circlePixels(480, 420, 140, 48);
+    await touch("touchStart", [outline[0]]);
+    for (const p of outline.slice(1)) await touch("touchMove", [p]);
+    await touch("touchMove", [outline[0]]);
+    await touch("touchEnd", []);
+    await idle(page);
+    assert.equal(await page.evaluate(() => orvennaPage.document().groups[0].strokes.length), 1);
+    const drawn = await shot(page, "17-finger-drawn");
+    assert.ok(!near(pixelAt(drawn, 480, 420), BACKGROUND));
+    await touch("touchStart", [[430, 420], [530, 420]]);
+    for (let i = 1; i <= 10; ++i) await touch("touchMove", [[430 - 12 * i, 420], [530 + 12 * i, 420]]);
+    await touch("touchEnd", []);
+    await idle(page);
+    const pinched = await shot(page, "18-pinched");
+    assert.equal(await page.evaluate(() => orvennaPage.document().groups[0].strokes.length), 1, "a pinch draws nothing");
+    assert.ok(!near(pixelAt(pinched, 480, 250), BACKGROUND), "zoomed in: the solid reaches farther out");
+    assert.ok(near(pixelAt(drawn, 480, 250), BACKGROUND));
+    await page.close();
+  });
+
   test("an outline too short is refused with a message and nothing added", async () => {
     const page = await openPage(chromium.browser, site.url);
     await drawOutline(page, circlePixels(300, 300, 12, 16));
