@@ -163,6 +163,10 @@ export declare class Scene {
   strokePoints(): Float32Array;
   setStrokePoints(points: Points): void;
 
+  reliefSize(): { width: number; height: number };
+  /** Front and back factors, and cells (width x height floats) painted directly. */
+  setRelief(relief: { front?: number; back?: number; cells?: ArrayLike<number> }): void;
+
   /** Builds the final surfaces; throws CancelledError when cancel() stopped it. */
   build(onProgress?: (fraction: number) => void): void;
   cancel(): void;

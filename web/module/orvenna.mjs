@@ -481,6 +481,31 @@ export class Scene {
     this._check("redrawing the outline");
   }
 
+  // ---- painted relief of the current stroke
+  /** The current stroke's relief raster size (0 x 0 without a stroke). */
+  reliefSize() {
+    return { width: this._m._GetReliefWidth(), height: this._m._GetReliefHeight() };
+  }
+
+  /**
+   * Sets the current stroke's relief: front and back factors, and cells (width x height
+   * floats, row by row, see reliefSize) painted directly. A stroke painted from cells
+   * can no longer be written to a sketch file (which holds dabs): saveSketch refuses it.
+   */
+  setRelief({ front, back, cells } = {}) {
+    const m = this._m;
+    if (front !== undefined) m._SetFrontRelief(finite(front, "the front relief"));
+    if (back !== undefined) m._SetBackRelief(finite(back, "the back relief"));
+    if (cells !== undefined) {
+      const { width, height } = this.reliefSize();
+      if (cells.length !== width * height) {
+        throw new RangeError(`the relief raster holds ${width} x ${height} cells, not ${cells.length}`);
+      }
+      withHeap(m, (heap) => m._OrvennaWebSetReliefValues(cells.length, heap.floats(Float32Array.from(cells))));
+    }
+    this._check("setting the relief");
+  }
+
   // ---- building
   /**
    * Builds the final surface of every group (differences and intersections carved).

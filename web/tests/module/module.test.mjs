@@ -71,6 +71,33 @@ describe("errors", () => {
     assert.throws(() => { scene.workLimit = 0; }, OrvennaError);
   });
 
+  test("a sketch whose stroke the library refuses leaves the scene empty, not half loaded", async () => {
+    const scene = await createScene();
+    scene.addStroke(circle());
+    scene.workLimit = 1;
+    const text = JSON.stringify({ strokes: [{ circle: { centre: [0, 0], radius: 0.2 } },
+      { circle: { centre: [0, 0], radius: 0.99 }, depthScale: 3 }] });
+    assert.throws(() => scene.loadSketch(text), (e) => e instanceof OrvennaError && /strokes\[1\]/.test(e.message));
+    assert.equal(scene.totalStrokeCount, 0);
+    assert.equal(scene.groupCount, 1);
+  });
+
+  test("relief painted from cells is kept, and a sketch file cannot hold it", async () => {
+    const scene = await loadedScene(examples("relief.json"));
+    const saved = scene.saveSketch();
+    assert.match(saved, /"paint"/);
+    scene.addStroke(circle(48, 0.3, 0.5, 0.5));
+    const { width, height } = scene.reliefSize();
+    assert.ok(width > 0 && height > 0);
+    assert.throws(() => scene.setRelief({ cells: [1, 2] }), RangeError);
+    const before = sha256(scene.export("obj"));
+    scene.setRelief({ front: 0.05, cells: new Float32Array(width * height).fill(0.5) });
+    assert.notEqual(sha256(scene.export("obj")), before);
+    assert.throws(() => scene.saveSketch(), (e) => e instanceof OrvennaError && /strokes\[1\].*cells/.test(e.message));
+    scene.deleteStroke();
+    assert.equal(scene.saveSketch(), saved, "the painted stroke gone, the dabs of the first are written again");
+  });
+
   test("export formats and options outside `orvenna export`'s are refused", async () => {
     const scene = await createScene();
     scene.addStroke(circle());
