@@ -46,6 +46,8 @@ export async function launchBrowser() {
 export async function openPage(browser, url, { fresh = true } = {}) {
   const page = await browser.newPage();
   page.on("pageerror", (e) => console.error("page error:", e.message));
+  page.requestedUrls = [];
+  page.on("request", (request) => page.requestedUrls.push(request.url()));
   await page.goto(url, { waitUntil: "load" });
   if (fresh) {
     await page.evaluate(() => localStorage.clear());

@@ -94,6 +94,11 @@ describe("the page", () => {
     await idle(page);
     const redone = await shot(page, "04-redone");
     assert.equal(changedPixels(solid, redone, DRAWING), 0);
+    // Everything the page asked for came from the site itself (the worker fetches the
+    // module by a relative URL).
+    const foreign = page.requestedUrls.filter((u) => !u.startsWith(site.url) && !/^(data|blob):/.test(u));
+    assert.deepEqual(foreign, []);
+    assert.ok(page.requestedUrls.some((u) => u.endsWith("/app.js")));
     await page.close();
   });
 
