@@ -226,7 +226,15 @@ describe("the page", () => {
     assert.ok(strokes >= 2);
     await page.click("#build");
     await page.waitForSelector("#progress:not([hidden])");
-    await page.click("#cancel");
+    // The worker's progress reaches the page while the build runs; Cancel is pressed
+    // as soon as it shows (in the page, so that the build cannot end in between).
+    const shown = await (await page.waitForFunction(() => {
+      if (!(document.getElementById("progressBar").value > 0)) return false;
+      const text = document.getElementById("progressText").textContent;
+      document.getElementById("cancel").click();
+      return text;
+    }, { timeout: 30000, polling: "raf" })).jsonValue();
+    assert.match(shown, /^\d+ %$/);
     await idle(page);
     const messages = await page.evaluate(() => orvennaPage.messages);
     assert.ok(messages.some((m) => /cancelled/.test(m)), messages.join(" | "));
