@@ -4,14 +4,16 @@
 # the allocation-failure session), the fuzz targets (clang, each run for a short fixed
 # time from its seed corpus; any finding fails) and the 32-bit Windows cross-build,
 # whose tests run under Wine. The Windows build comes last: it compares its numerics
-# with those of the normal build.
+# with those of the normal build. Then the WebAssembly build (the wasm preset): the
+# module under node's test runner and the page in headless Chromium, compared with
+# the normal build's outputs.
 # ORVENNA_JOBS sets the number of parallel jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=${ORVENNA_JOBS:-$(nproc)}
 status=0
-for preset in default asan fuzz windows; do
+for preset in default asan fuzz windows wasm; do
   echo "== $preset build" >&2
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"

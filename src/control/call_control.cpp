@@ -22,9 +22,14 @@ double gSpanLow = 0.0;
 double gSpanHigh = 1.0;
 int gMeters = 0;
 
+ProgressObserver gObserver = nullptr;
+
 void publish(double whole) noexcept {
     const auto value = static_cast<float>(whole < 0.0 ? 0.0 : (whole > 1.0 ? 1.0 : whole));
-    if (value > gProgress.load(std::memory_order_relaxed)) gProgress.store(value, std::memory_order_relaxed);
+    if (value > gProgress.load(std::memory_order_relaxed)) {
+        gProgress.store(value, std::memory_order_relaxed);
+        if (gObserver != nullptr) gObserver(value);
+    }
 }
 
 } // namespace
@@ -50,6 +55,8 @@ void requestCancel() noexcept {
     const std::uint32_t running = gRunningCall.load(std::memory_order_acquire);
     if (running != 0) gCancelRequest.store(running, std::memory_order_release);
 }
+
+void setProgressObserver(ProgressObserver observer) noexcept { gObserver = observer; }
 
 float callProgress() noexcept { return gProgress.load(std::memory_order_relaxed); }
 

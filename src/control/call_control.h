@@ -58,6 +58,13 @@ class ProgressSpan {
     double savedHigh_;
 };
 
+// A function told of the published progress each time it rises, on the thread that
+// runs the call and inside it, for a host that has no second thread to watch from (the
+// WebAssembly module). It may call requestCancel; it must not throw or call into the
+// library otherwise. Null (the default) tells no one.
+using ProgressObserver = void (*)(float progress) noexcept;
+void setProgressObserver(ProgressObserver observer) noexcept;
+
 // Reports fraction (0 .. 1) of the innermost span done; the published progress never
 // goes back.
 void reportProgress(double fraction) noexcept;

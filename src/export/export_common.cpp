@@ -1,8 +1,10 @@
 #include "export/export_common.h"
 
-#include <bit>
 #include <charconv>
 #include <cstring>
+
+#include "geometry/bit_cast.h"
+#include "geometry/float_chars.h"
 
 namespace orvenna {
 
@@ -98,10 +100,9 @@ std::uint8_t colourByte(std::int32_t component) {
 }
 
 void appendFloat(std::string& out, double value) {
-    char buffer[32];
-    // Shortest form that reads back to the same float; to_chars ignores the locale.
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value));
-    out.append(buffer, result.ptr);
+    // Shortest form that reads back to the same float, in to_chars's layout, whatever
+    // the locale.
+    appendShortest(out, static_cast<float>(value));
 }
 
 std::string floatText(double value) {
@@ -165,6 +166,6 @@ void appendUint32(std::string& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
 }
 
-void appendFloat32(std::string& out, float value) { appendUint32(out, std::bit_cast<std::uint32_t>(value)); }
+void appendFloat32(std::string& out, float value) { appendUint32(out, bitCast<std::uint32_t>(value)); }
 
 } // namespace orvenna

@@ -1,13 +1,13 @@
 #include "simplify/decimate.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <utility>
 #include <vector>
 
 #include "control/call_control.h"
+#include "geometry/bit_cast.h"
 #include "geometry/internal_error.h"
 #include "geometry/scalar.h"
 
@@ -154,7 +154,7 @@ CandidateKey candidateKey(MeshEdge* edge) {
     if (stillRefused(*edge)) return unsuitable(kRefused);
     // lengthSquared is a sum of squares, so +0 at the least; adding +0 turns a
     // possible -0 into +0 all the same.
-    return {std::bit_cast<std::uint64_t>(edge->lengthSquared + 0.0), edge};
+    return {bitCast<std::uint64_t>(edge->lengthSquared + 0.0), edge};
 }
 
 // Face count as a signed number for comparison with the target.

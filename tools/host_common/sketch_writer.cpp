@@ -5,14 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <locale>
 #include <optional>
+#include <sstream>
 #include <vector>
 
+#include "geometry/float_chars.h"
 #include "outline_shapes.h"
 
 namespace orvenna {
@@ -23,23 +25,25 @@ constexpr float kDefaultReliefFactor = 0.025f; // the library's front and back f
 
 std::string shortestText(double v) {
     if (v == 0.0 && std::signbit(v)) return "-0.0";
-    char text[40];
-    const auto end = std::to_chars(text, text + sizeof text, v).ptr;
-    return std::string(text, end);
+    std::string text;
+    appendShortest(text, v);
+    return text;
 }
 
+// The double that text (a number in the "C" locale's form) reads as, correctly rounded.
 double parsedDouble(const std::string& text) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
     double v = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), v);
+    in >> v;
     return v;
 }
 
 // The shortest text the reader (a double, then rounded to a float) turns back into f.
 std::string floatText(float f) {
     if (f == 0.0f && std::signbit(f)) return "-0.0"; // "-0" would be read as the integer 0
-    char text[40];
-    const auto end = std::to_chars(text, text + sizeof text, f).ptr;
-    std::string shortest(text, end);
+    std::string shortest;
+    appendShortest(shortest, f);
     if (static_cast<float>(parsedDouble(shortest)) == f) return shortest;
     return shortestText(static_cast<double>(f)); // the float's own value, exactly
 }

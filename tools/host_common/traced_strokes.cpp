@@ -1,17 +1,16 @@
 #include "traced_strokes.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+
+#include "geometry/float_chars.h"
 
 namespace orvenna {
 
 namespace {
 
 std::string fixed4(double v) {
-    char text[48];
-    const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 4).ptr;
-    std::string s(text, end);
+    std::string s = fixedText(v, 4);
     while (s.size() > 1 && s.back() == '0')
         s.pop_back();
     if (s.back() == '.') s.pop_back();

@@ -1,0 +1,259 @@
+// The module's own behaviour: errors as Error subclasses with the library's meaning and
+// nothing changed by a refused call, two scenes independent of each other, the build's
+// progress and cancelling, the mesh arrays, and traceImage on the fish drawing against
+// the native tracer.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { describe, test } from "node:test";
+
+import { OBJ_GOLDEN, circle, goldenHashes, haveNative, loadedScene, nativeTrace, orvenna, sha256, sourceDir }
+  from "./support.mjs";
+
+const { createScene, traceImage, OrvennaError, CancelledError, StrokeRefusedError, SketchError, TraceError } = orvenna;
+const fishDrawing = path.join(sourceDir, "examples/fish-drawing.jpg");
+const examples = (name) => path.join(sourceDir, "examples", name);
+
+describe("errors", () => {
+  test("sketch texts that are not sketches throw SketchError naming the place, and change nothing", async () => {
+    const scene = await createScene();
+    scene.addStroke(circle(), { colour: [10, 200, 30] });
+    const before = scene.export("obj", OBJ_GOLDEN);
+    const rows = [
+      ["{ not json", /line 1/],
+      ['{"strokes": [{"circle": {"centre": [0, 0], "radius": 0.5}, "mode": "unoin"}]}', /strokes\[0\]\.mode.*unoin/],
+      ['{"strokes": [{"points": [[0, 0], [1, 0]]}]}', /strokes\[0\]/],
+      ['{"strokes": [{"image": {"file": "missing.png"}}]}', /strokes\[0\].*missing\.png/],
+      ['{"strokes": [], "colour": 3}', /colour/],
+    ];
+    for (const [text, message] of rows) {
+      assert.throws(() => scene.loadSketch(text), (e) => e instanceof SketchError && message.test(e.message),
+        text);
+      assert.equal(scene.totalStrokeCount, 1, text);
+      assert.ok(Buffer.from(scene.export("obj", OBJ_GOLDEN)).equals(before), text);
+    }
+  });
+
+  test("a picture of an image stroke that is no picture is a SketchError naming the stroke", async () => {
+    const scene = await createScene();
+    const text = '{"strokes": [{"image": {"file": "bad.png"}}]}';
+    assert.throws(() => scene.loadSketch(text, { files: { "bad.png": new TextEncoder().encode("not a picture") } }),
+      (e) => e instanceof SketchError && /strokes\[0\]/.test(e.message) && /bad\.png/.test(e.message));
+    assert.equal(scene.totalStrokeCount, 0);
+  });
+
+  test("file names that would leave the sketch's folder are refused", async () => {
+    const scene = await createScene();
+    for (const name of ["../x.png", "/abs.png", "a/../../b.png", ""]) {
+      assert.throws(() => scene.loadSketch("{}", { files: { [name]: new Uint8Array(4) } }), TypeError, name);
+    }
+  });
+
+  test("a stroke the library makes no solid of is refused and the history keeps its length", async () => {
+    const scene = await createScene();
+    assert.throws(() => scene.addStroke([[0, 0], [0.5, 0]]), StrokeRefusedError);
+    assert.throws(() => scene.addStroke([[0, 0], [0.01, 0], [0, 0.01]]), StrokeRefusedError);
+    assert.equal(scene.strokeCount, 0);
+    assert.ok(scene.addStroke(new Float32Array(circle().flat())) === 1);
+    assert.throws(() => scene.addStroke(circle(), { orientation: [0, 0, 0, 0] }), RangeError);
+    assert.throws(() => scene.addStroke(circle(), { mode: "unoin" }), RangeError);
+    assert.throws(() => scene.addStroke(circle(), { colur: [1, 2, 3] }), TypeError);
+    assert.throws(() => scene.addStroke([[0, 0], [NaN, 1], [1, 1]]), TypeError);
+    assert.equal(scene.strokeCount, 1);
+  });
+
+  test("a stroke past the work limit throws OrvennaError with the scene as before", async () => {
+    const scene = await createScene();
+    scene.workLimit = 1;
+    scene.resolution; // (no stroke yet)
+    assert.throws(() => scene.addStroke(circle(64, 0.99), { }), (e) => e instanceof OrvennaError);
+    assert.equal(scene.strokeCount, 0);
+    assert.throws(() => { scene.workLimit = 0; }, OrvennaError);
+  });
+
+  test("a sketch whose stroke the library refuses leaves the scene empty, not half loaded", async () => {
+    const scene = await createScene();
+    scene.addStroke(circle());
+    scene.workLimit = 1;
+    const text = JSON.stringify({ strokes: [{ circle: { centre: [0, 0], radius: 0.2 } },
+      { circle: { centre: [0, 0], radius: 0.99 }, depthScale: 3 }] });
+    assert.throws(() => scene.loadSketch(text), (e) => e instanceof OrvennaError && /strokes\[1\]/.test(e.message));
+    assert.equal(scene.totalStrokeCount, 0);
+    assert.equal(scene.groupCount, 1);
+  });
+
+  test("relief painted from cells is kept, and a sketch file cannot hold it", async () => {
+    const scene = await loadedScene(examples("relief.json"));
+    const saved = scene.saveSketch();
+    assert.match(saved, /"paint"/);
+    scene.addStroke(circle(48, 0.3, 0.5, 0.5));
+    const { width, height } = scene.reliefSize();
+    assert.ok(width > 0 && height > 0);
+    assert.throws(() => scene.setRelief({ cells: [1, 2] }), RangeError);
+    const before = sha256(scene.export("obj"));
+    scene.setRelief({ front: 0.05, cells: new Float32Array(width * height).fill(0.5) });
+    assert.notEqual(sha256(scene.export("obj")), before);
+    assert.throws(() => scene.saveSketch(), (e) => e instanceof OrvennaError && /strokes\[1\].*cells/.test(e.message));
+    scene.deleteStroke();
+    assert.equal(scene.saveSketch(), saved, "the painted stroke gone, the dabs of the first are written again");
+  });
+
+  test("export formats and options outside `orvenna export`'s are refused", async () => {
+    const scene = await createScene();
+    scene.addStroke(circle());
+    assert.throws(() => scene.export("fbx"), RangeError);
+    assert.throws(() => scene.export("stl", { normals: true }), TypeError);
+    assert.throws(() => scene.export("obj", { normals: "yes" }), TypeError);
+    assert.throws(() => scene.export("3mf", { unit: "furlong" }), OrvennaError);
+    assert.deepEqual(scene.exportFormats.map((f) => f.extension),
+      ["obj", "ply", "stl", "off", "wrl", "glb", "dae", "x3d", "dxf", "3mf"]);
+  });
+
+  test("pictures that cannot be traced throw TraceError with the kind", async () => {
+    await assert.rejects(traceImage(new TextEncoder().encode("no picture"), { name: "words.png" }),
+      (e) => e instanceof TraceError && e.kind === "unreadable" && /words\.png/.test(e.message));
+    await assert.rejects(traceImage(readFileSync(fishDrawing), { spacing: 5 }),
+      (e) => e instanceof TraceError && e.kind === "bad-options");
+    await assert.rejects(traceImage(readFileSync(fishDrawing), { channel: "green" }), RangeError);
+  });
+});
+
+describe("scenes", () => {
+  test("two scenes are independent: each gives what a fresh scene with its own strokes gives", async () => {
+    const a = await createScene();
+    const b = await createScene();
+    const star = Array.from({ length: 40 }, (_, i) => {
+      const r = i % 2 ? 0.3 : 0.7, t = (2 * Math.PI * i) / 40;
+      return [r * Math.cos(t), r * Math.sin(t)];
+    });
+    a.addStroke(circle(64, 0.5), { colour: [200, 30, 30] });
+    b.addStroke(star, { colour: [30, 30, 200], depthScale: 1.5 });
+    a.addStroke(star, { mode: "subtract", orientation: "left" });
+    b.build();
+    const fresh = await createScene();
+    fresh.addStroke(circle(64, 0.5), { colour: [200, 30, 30] });
+    fresh.addStroke(star, { mode: "subtract", orientation: "left" });
+    assert.ok(Buffer.from(a.export("obj", OBJ_GOLDEN)).equals(Buffer.from(fresh.export("obj", OBJ_GOLDEN))));
+    assert.equal(a.totalStrokeCount, 2);
+    assert.equal(b.totalStrokeCount, 1);
+    assert.equal(a.isBuilt, false);
+    assert.equal(b.isBuilt, true);
+  });
+
+  test("strokes, groups and settings read back as they were set", async () => {
+    const scene = await createScene();
+    scene.addStroke(circle(), { colour: [1, 2, 3], depthOffset: 0.25, depthScale: 2, tiltX: 0.5, tiltY: -0.25,
+      thickness: 0.125, mirror: { axis: "x", plane: 0.25 }, orientation: "top" });
+    const s = scene.strokeSettings();
+    assert.deepEqual(s.colour, [1, 2, 3]);
+    assert.deepEqual([s.depthOffset, s.depthScale, s.tiltX, s.tiltY, s.thickness], [0.25, 2, 0.5, -0.25, 0.125]);
+    assert.deepEqual(s.mirror, { enabled: true, axis: "x", plane: 0.25 });
+    assert.equal(s.points.length, 128);
+    assert.equal(s.orientation[0], Math.fround(Math.SQRT1_2));
+    assert.equal(scene.addGroup({ offset: [1, 0, 0], scale: 0.5 }), 1);
+    assert.deepEqual(scene.groupTransform(), { offset: [1, 0, 0], scale: 0.5 });
+    scene.addStroke(circle(32, 0.3));
+    scene.addStroke(circle(32, 0.2, 0.3), { mode: "subtract" });
+    assert.equal(scene.strokeCount, 2);
+    scene.selectStroke(1);
+    scene.deleteStroke();
+    assert.equal(scene.strokeCount, 1);
+    assert.equal(scene.currentStroke, 0);
+    scene.deleteGroup();
+    assert.equal(scene.groupCount, 1);
+    assert.equal(scene.totalStrokeCount, 1);
+  });
+
+  test("the mesh arrays agree with each other and with the OBJ export", async () => {
+    const scene = await createScene();
+    scene.addStroke(circle(), { colour: [200, 100, 50] });
+    const mesh = scene.mesh();
+    const obj = new TextDecoder().decode(scene.export("obj"));
+    const vertices = obj.split("\n").filter((l) => l.startsWith("v ")).length;
+    assert.equal(mesh.positions.length, 3 * vertices);
+    assert.equal(mesh.normals.length, mesh.positions.length);
+    assert.equal(mesh.colours.length, mesh.positions.length);
+    assert.equal(mesh.indices.length, mesh.triangles.length + (mesh.quads.length / 4) * 6);
+    assert.ok(mesh.indices.length > 0);
+    assert.ok(mesh.indices.every((i) => i < vertices));
+    assert.ok(mesh.colours.every((c, i) => c === [200, 100, 50][i % 3]));
+  });
+});
+
+describe("building", () => {
+  test("progress rises to 1; cancelling from it leaves the previews, and the next build is the native one", async () => {
+    const hashes = goldenHashes();
+    const scene = await loadedScene(examples("teddy.json"));
+    const preview = Buffer.from(scene.export("obj", OBJ_GOLDEN));
+    assert.equal(sha256(preview), hashes.get("examples/teddy preview"));
+
+    const seen = [];
+    assert.throws(() => scene.build((p) => {
+      seen.push(p);
+      if (p > 0.2) scene.cancel();
+    }), CancelledError);
+    assert.ok(seen.length >= 1);
+    assert.equal(scene.isBuilt, false);
+    assert.ok(Buffer.from(scene.export("obj", OBJ_GOLDEN)).equals(preview));
+
+    const progress = [];
+    scene.build((p) => progress.push(p));
+    assert.ok(progress.length >= 3, `${progress.length} reports`);
+    assert.ok(progress.every((p, i) => p >= 0 && p <= 1 && (i === 0 || p >= progress[i - 1])));
+    assert.equal(progress.at(-1), 1);
+    assert.equal(sha256(scene.export("obj", OBJ_GOLDEN)), hashes.get("examples/teddy final"));
+  });
+
+  test("an exception thrown by onProgress stops the build and is thrown again", async () => {
+    const scene = await loadedScene(examples("carved.json"));
+    const mine = new Error("stop here");
+    assert.throws(() => scene.build(() => { throw mine; }), (e) => e === mine);
+    assert.equal(scene.isBuilt, false);
+    scene.cancel(); // nothing runs: no later call is affected
+    scene.build();
+    assert.equal(scene.isBuilt, true);
+  });
+});
+
+describe("traceImage", () => {
+  test("the fish drawing traces into the outlines of the native tracer", { skip: !haveNative() && "no native build" },
+    async () => {
+      const picture = readFileSync(fishDrawing);
+      const traced = await traceImage(picture, { holes: true });
+      assert.equal(traced.regions, 1);
+      assert.equal(traced.holes, 2);
+      assert.deepEqual(traced.outlines.map((o) => o.kind), ["region", "hole", "hole"]);
+      assert.equal(traced.channel, "brightness");
+
+      const text = await nativeTrace(fishDrawing, ["--holes"]);
+      const sketch = JSON.parse(text.replace(/^\s*\/\/.*$/gm, ""));
+      const strokes = sketch.groups ? sketch.groups[0].strokes : sketch.strokes;
+      assert.equal(strokes.length, traced.outlines.length);
+      strokes.forEach((stroke, k) => {
+        const points = traced.outlines[k].points;
+        assert.equal(stroke.points.length, points.length / 2, `outline ${k}`);
+        stroke.points.forEach(([x, y], i) => {
+          assert.equal(Number(points[2 * i].toFixed(4)), x, `outline ${k} point ${i} x`);
+          assert.equal(Number(points[2 * i + 1].toFixed(4)), y, `outline ${k} point ${i} y`);
+        });
+      });
+      // The same picture as a scene's image stroke gives the golden fish.
+      const scene = await createScene();
+      scene.loadSketch(readFileSync(examples("fish-picture.json"), "utf8"), { files: { "fish-drawing.jpg": picture } });
+      assert.equal(sha256(scene.export("obj", OBJ_GOLDEN)), goldenHashes().get("examples/fish-picture preview"));
+    });
+});
+
+describe("types", () => {
+  test("orvenna.d.ts declares every export of the module and every member of Scene", async () => {
+    const { webDir } = await import("./support.mjs");
+    const types = readFileSync(path.join(webDir, "orvenna.d.ts"), "utf8");
+    for (const name of Object.keys(orvenna)) {
+      assert.match(types, new RegExp(`export declare (class|const|function) ${name}\\b`), name);
+    }
+    const scene = types.slice(types.indexOf("export declare class Scene"));
+    const members = Object.getOwnPropertyNames(orvenna.Scene.prototype).filter((n) => n !== "constructor" && !n.startsWith("_"));
+    assert.ok(members.length > 20);
+    for (const name of members) assert.match(scene, new RegExp(`\\n  (readonly )?${name}\\b`), `Scene.${name}`);
+  });
+});
