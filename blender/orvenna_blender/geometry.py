@@ -42,6 +42,36 @@ def from_blender(points):
     return out
 
 
+def stable_unit(q):
+    """Four 32-bit floats near the unit quaternion q that stay the same when divided
+    by their length (in double precision) and rounded to 32 bits again. The library
+    takes orientations as floats and turns exactly only by a unit one; `orvenna`
+    keeps floats whose length is within rounding of 1 as they are while the Python
+    package divides them by their length, so only such a fixed point is read the
+    same way by both, and gives the same mesh everywhere."""
+    values = np.asarray(q, dtype=np.float64)
+    values = values / np.sqrt(np.sum(values * values))
+    current = values.astype(np.float32)
+    for _ in range(8):
+        as_double = current.astype(np.float64)
+        following = (as_double / np.sqrt(np.sum(as_double * as_double))).astype(np.float32)
+        if np.array_equal(following, current):
+            return tuple(float(v) for v in current)
+        current = following
+    # No fixed point reached (never seen): nudge the largest component until one is.
+    largest = int(np.argmax(np.abs(current)))
+    for step in range(1, 64):
+        for sign in (1, -1):
+            trial = current.copy()
+            trial[largest] = np.nextafter(trial[largest], np.float32(sign * np.inf))
+            for _ in range(step - 1):
+                trial[largest] = np.nextafter(trial[largest], np.float32(sign * np.inf))
+            as_double = trial.astype(np.float64)
+            if np.array_equal((as_double / np.sqrt(np.sum(as_double * as_double))).astype(np.float32), trial):
+                return tuple(float(v) for v in trial)
+    return tuple(float(v) for v in current)
+
+
 def view_orientation(view_to_local):
     """The library orientation (w, x, y, z) of a view: the rotation from the library's
     scene into the viewer's frame (x right, y up, looking along -z). ``view_to_local``
@@ -51,7 +81,7 @@ def view_orientation(view_to_local):
     q.normalize()
     if q.w < 0.0:
         q.negate()
-    return (q.w, q.x, q.y, q.z)
+    return stable_unit((q.w, q.x, q.y, q.z))
 
 
 def to_view(orientation, points):
@@ -124,7 +154,7 @@ def plane_frame(points):
     q.normalize()
     if q.w < 0.0:
         q.negate()
-    orientation = (q.w, q.x, q.y, q.z)
+    orientation = stable_unit((q.w, q.x, q.y, q.z))
     depth = float(to_view(orientation, centre[None, :])[0, 2])
     return orientation, depth
 
