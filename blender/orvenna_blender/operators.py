@@ -147,8 +147,9 @@ class ORVENNA_OT_draw_outline(bpy.types.Operator):
         if event.type == 'LEFTMOUSE' and event.value == 'RELEASE' and self._drawing:
             self._end()
             return self._finish(context)
-        if event.type in {'MIDDLEMOUSE', 'WHEELUPMOUSE', 'WHEELDOWNMOUSE'} and not self._drawing:
-            return {'PASS_THROUGH'}
+        if not self._drawing and (event.type in {'MIDDLEMOUSE', 'WHEELUPMOUSE', 'WHEELDOWNMOUSE'}
+                                  or not self._inside(event)[0]):
+            return {'PASS_THROUGH'}  # the view can be turned and the rest of the window used meanwhile
         return {'RUNNING_MODAL'}
 
     def _finish(self, context):
