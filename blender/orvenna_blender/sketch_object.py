@@ -94,11 +94,24 @@ def colour_material():
     return material
 
 
+def set_mesh(obj, vertices, faces, quads, colours):
+    """Gives the object a new mesh of the library's arrays (the old one is removed when
+    nothing else uses it): a fresh mesh each time, so nothing of the previous geometry,
+    its attributes or its drawing caches is left."""
+    old = obj.data
+    name = old.name if old is not None else obj.name
+    mesh = bpy.data.meshes.new(name)
+    fill_mesh(mesh, vertices, faces, quads, colours)
+    obj.data = mesh
+    if old is not None and old.users == 0:
+        bpy.data.meshes.remove(old)
+        mesh.name = name
+
+
 def fill_mesh(mesh, vertices, faces, quads, colours):
-    """Replaces the mesh's geometry by the library's arrays: positions after the axis
-    rule, the triangles and quads in the library's order, the colours as a byte colour
+    """Fills an empty mesh with the library's arrays: positions after the axis rule,
+    the triangles and quads in the library's order, the colours as a byte colour
     attribute per vertex (the library's sRGB bytes as they are)."""
-    mesh.clear_geometry()
     positions = geometry.to_blender(vertices)
     n = len(positions)
     corners = np.concatenate([np.asarray(faces, np.int32).reshape(-1), np.asarray(quads, np.int32).reshape(-1)])
@@ -112,16 +125,13 @@ def fill_mesh(mesh, vertices, faces, quads, colours):
     mesh.polygons.foreach_set("loop_start", starts)
     mesh.polygons.foreach_set("loop_total", sizes)
     mesh.polygons.foreach_set("use_smooth", np.ones(len(sizes), dtype=bool))
-    mesh.update(calc_edges=True)
-    attribute = mesh.color_attributes.get(COLOUR_ATTRIBUTE)
-    if attribute is None:
-        attribute = mesh.color_attributes.new(COLOUR_ATTRIBUTE, 'BYTE_COLOR', 'POINT')
+    attribute = mesh.color_attributes.new(COLOUR_ATTRIBUTE, 'BYTE_COLOR', 'POINT')
     rgba = np.ones((n, 4), np.float32)
     rgba[:, :3] = np.asarray(colours, np.float32) / 255.0
     attribute.data.foreach_set("color_srgb", rgba.reshape(-1))
     mesh.color_attributes.active_color = attribute
-    if MATERIAL not in [m.name for m in mesh.materials if m is not None]:
-        mesh.materials.append(colour_material())
+    mesh.materials.append(colour_material())
+    mesh.update(calc_edges=True)
 
 
 def new_sketch_object(context, name="Sketch"):
@@ -154,7 +164,7 @@ def apply_result(context, obj, result):
             for collection in obj.users_collection:
                 collection.objects.link(target)
             target.parent = obj
-        fill_mesh(target.data, *arrays)
+        set_mesh(target, *arrays)
     for g, target in groups.items():
         if g >= len(result.groups):
             mesh = target.data

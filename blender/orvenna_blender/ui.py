@@ -39,10 +39,6 @@ class VIEW3D_PT_orvenna(bpy.types.Panel):
         row = layout.row(align=True)
         row.operator("orvenna.import_sketch", text="Import", icon='IMPORT')
         row.operator("orvenna.export_sketch", text="Export", icon='EXPORT')
-        box = layout.box()
-        box.label(text="Next stroke")
-        _settings(box, context.scene.orvenna.stroke)
-        box.prop(context.scene.orvenna, "holes")
 
 
 class VIEW3D_PT_orvenna_sketch(bpy.types.Panel):
@@ -92,6 +88,18 @@ class VIEW3D_PT_orvenna_sketch(bpy.types.Panel):
         layout.operator("orvenna.build_final", icon='MOD_REMESH')
 
 
+class VIEW3D_PT_orvenna_next_stroke(bpy.types.Panel):
+    bl_label = "Next stroke"
+    bl_idname = "VIEW3D_PT_orvenna_next_stroke"
+    bl_space_type = 'VIEW_3D'
+    bl_region_type = 'UI'
+    bl_category = "Orvenna"
+
+    def draw(self, context):
+        _settings(self.layout, context.scene.orvenna.stroke)
+        self.layout.prop(context.scene.orvenna, "holes")
+
+
 def menu_import(self, context):
     self.layout.operator("orvenna.import_sketch", text="Orvenna sketch (.json)")
 
@@ -100,7 +108,7 @@ def menu_export(self, context):
     self.layout.operator("orvenna.export_sketch", text="Orvenna sketch (.json)")
 
 
-CLASSES = (VIEW3D_PT_orvenna, VIEW3D_PT_orvenna_sketch)
+CLASSES = (VIEW3D_PT_orvenna, VIEW3D_PT_orvenna_sketch, VIEW3D_PT_orvenna_next_stroke)
 
 
 def register():

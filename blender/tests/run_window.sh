@@ -80,10 +80,11 @@ shot() { import -window root "$shots/$1.png"; }
 
 wait_for set-up 60
 sleep 1
-# The sidebar's tabs, from the top: Item, Tool, View, Orvenna (Blender 3.4, factory
-# settings, this window size); the Orvenna tab's middle is 169 pixels below the top.
+# The sidebar's tabs, from the top, with no object active: Tool, View, Orvenna
+# (Blender 3.4, factory settings, this window size); the Orvenna tab's middle is 124
+# pixels below the sidebar's top.
 tab_x=$(( $(field set-up left) + $(field set-up width) - 10 ))
-tab_y=$(( $(field set-up top) + 169 ))
+tab_y=$(( $(field set-up top) + 124 ))
 xdotool mousemove "$tab_x" "$tab_y"
 sleep 0.5
 xdotool click 1
@@ -104,13 +105,16 @@ sleep 1
 shot 2-second-outline
 xdotool key ctrl+z
 wait_for undone 30
+sleep 1
+shot 3-undone
+touch "$work/shot-undone"
 wait_for built 60
 sleep 1
-shot 3-undone-and-built
+shot 4-built
 touch "$work/shot-2"
 wait_for heavy 60
 sleep 1
-shot 4-heavy-build-running
+shot 5-heavy-build-running
 xdotool key Escape
 touch "$work/escaped"
 wait_for result.json 60

@@ -57,7 +57,8 @@ for round_ in (1, 2):
     check(module is not None and not errors, f"enable {round_}: no error ({errors})")
     enabled = state()
     check(enabled["operators"] == OPERATORS, f"enable {round_}: every operator registered")
-    check("VIEW3D_PT_orvenna" in enabled["types"] and "VIEW3D_PT_orvenna_sketch" in enabled["types"],
+    check({"VIEW3D_PT_orvenna", "VIEW3D_PT_orvenna_sketch", "VIEW3D_PT_orvenna_next_stroke"}
+          <= set(enabled["types"]),
           f"enable {round_}: the sidebar panels registered")
     check(enabled["scene property"] and enabled["object property"], f"enable {round_}: the settings registered")
     check(enabled["import menu"] == before["import menu"] + 1 and enabled["export menu"] == before["export menu"] + 1,

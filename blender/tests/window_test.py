@@ -10,7 +10,7 @@ did, one step after the other; the two talk through small files in $ORVENNA_WORK
    writes drawn-1 (the person takes a screenshot), starts the drawing operator again
    and writes ready-2;
 3. a second outline: two strokes; writes drawn-2; the person presses Ctrl+Z;
-4. undo: the first stroke's mesh and sketch are back; writes undone;
+4. undo: the first stroke's mesh and sketch are back; writes undone (screenshot);
 5. Build final in the background: its timer keeps Blender's own timers running until
    it finishes; writes built (screenshot);
 6. a heavy final build is started and the person presses Esc: cancelled, nothing
@@ -142,6 +142,10 @@ def tick():
             if obj is not None and strokes(obj) == 1:
                 check(same(snapshot(obj), state["first"]), "Ctrl+Z: the first stroke's mesh and sketch are back")
                 say("undone")
+                state["step"] = "wait-shot-undone"
+        elif step == "wait-shot-undone":
+            if heard("shot-undone"):
+                obj = sketch()
                 window, area, region = viewport()
                 bpy.context.view_layer.objects.active = obj
                 state["build_ticks"] = state["ticks"]
