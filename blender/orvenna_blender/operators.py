@@ -196,7 +196,7 @@ class ORVENNA_OT_strokes_from_grease_pencil(bpy.types.Operator):
             return {'CANCELLED'}
         target = next((so.sketch_of(o) for o in context.selected_objects if so.sketch_of(o) is not None), None)
         try:
-            obj = add_strokes(context, target, outlines, name=f"{pencil.name} sketch")
+            add_strokes(context, target, outlines, name=f"{pencil.name} sketch")
         except (builder.BuildError, ValueError) as error:
             return _report_failure(self, error)
         self.report({'INFO'}, f"Orvenna: {len(outlines)} strokes from {pencil.name}")

@@ -17,7 +17,6 @@ normalised sketch text and, per group g, its vertices, triangles, quads and colo
 """
 
 import json
-import os
 import sys
 import threading
 

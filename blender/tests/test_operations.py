@@ -15,7 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import bpy  # noqa: E402
 import numpy as np  # noqa: E402
-from mathutils import Euler, Matrix, Quaternion, Vector  # noqa: E402
+from mathutils import Euler, Quaternion, Vector  # noqa: E402
 
 from common import addon, axis_rule, check, enable, environment, finish, group_meshes, joined, \
     read_binary_ply, sketch_objects  # noqa: E402
