@@ -19,4 +19,8 @@ for preset in default asan fuzz windows; do
     status=1
   fi
 done
+echo "== blender add-on" >&2
+if ! bash blender/tests/run.sh; then
+  status=1
+fi
 exit $status
