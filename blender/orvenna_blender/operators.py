@@ -229,10 +229,13 @@ class ORVENNA_OT_trace_picture(bpy.types.Operator, ImportHelper):
                   "orientation": list(orientation)}
         settings.stroke.to_stroke(stroke, depth_base=float(centre[2]))
         doc["groups"][group]["strokes"].append(stroke)
+        place = f"groups[{group}].strokes[{len(doc['groups'][group]['strokes']) - 1}].image: "
         try:
             _settle(context, obj, doc, name=os.path.splitext(os.path.basename(path))[0])
         except builder.BuildError as error:
-            return _report_failure(self, error)
+            # The place in the sketch text means nothing to the person: the picture's
+            # name that follows it says what failed.
+            return _report_failure(self, str(error).replace(place, "", 1))
         return {'FINISHED'}
 
 

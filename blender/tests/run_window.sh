@@ -119,7 +119,7 @@ xdotool key Escape
 touch "$work/escaped"
 wait_for result.json 60
 for _ in $(seq 100); do kill -0 "$blender_pid" 2>/dev/null || break; sleep 0.1; done
-grep -E '^(ok|FAIL) ' "$work/blender.log" | sed 's/^/      /'
+grep -E '^(OpenGL:|ok|FAIL) ' "$work/blender.log" | sed 's/^/      /'
 failures=$(python3 -c "import json,sys; print(len(json.load(open(sys.argv[1]))['failures']))" "$work/result.json")
 [ -n "${ORVENNA_SHOTS:-}" ] && echo "      screenshots: $shots"
 if [ "$failures" = 0 ]; then

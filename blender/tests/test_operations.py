@@ -153,6 +153,21 @@ try:
 except ValueError as error:
     check("too small" in str(error), f"a tiny outline is refused ({error})")
 
+# ---- Blender's own exporters write a sketch object like any mesh, with its colours
+for obj in context.selected_objects:
+    obj.select_set(False)
+front.select_set(True)
+context.view_layer.objects.active = front
+gltf = os.path.join(work, "front.gltf")
+check(bpy.ops.export_scene.gltf(filepath=gltf, export_format='GLTF_SEPARATE', use_selection=True)
+      == {'FINISHED'}, "Blender's glTF exporter ran")
+with open(gltf, encoding="utf-8") as file:
+    primitive = json.load(file)["meshes"][0]["primitives"][0]
+accessors = json.load(open(gltf, encoding="utf-8"))["accessors"]
+check("COLOR_0" in primitive["attributes"], "the glTF file has the vertex colours")
+check(accessors[primitive["attributes"]["POSITION"]]["count"] >= len(group_meshes(front)[0][0]),
+      "and every vertex (split where the normals differ)")
+
 # ---- the history: select, edit, delete; groups; resolution
 context.view_layer.objects.active = front
 check(bpy.ops.orvenna.select_stroke(index=0) == {'FINISHED'}, "select stroke 0")

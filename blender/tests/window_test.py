@@ -87,6 +87,9 @@ def strokes(obj):
 
 
 def setup():
+    import gpu
+
+    print(f"OpenGL: {gpu.platform.vendor_get()}, {gpu.platform.renderer_get()}", flush=True)
     enable()
     window, area, region = viewport()
     for obj in list(bpy.data.objects):
