@@ -4,7 +4,8 @@
 # the allocation-failure session), the fuzz targets (clang, each run for a short fixed
 # time from its seed corpus; any finding fails) and the 32-bit Windows cross-build,
 # whose tests run under Wine. The Windows build comes last: it compares its numerics
-# with those of the normal build.
+# with those of the normal build. Then the Blender add-on's tests (blender/tests/run.sh:
+# headless, and in a real window under Xvfb).
 # ORVENNA_JOBS sets the number of parallel jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."

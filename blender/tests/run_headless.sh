@@ -10,6 +10,8 @@ root=$(cd "$here/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvenna-blender-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 zip=$(bash "$root/scripts/blender-addon.sh" | tail -1)
+# The reference meshes come from the command-line host of the same build.
+(cd "$root" && cmake --build --preset default -j "${ORVENNA_JOBS:-4}" --target orvenna >/dev/null)
 export ORVENNA_ADDON_ZIP="$root/$zip"
 export BLENDER_USER_SCRIPTS="$work/scripts"
 export ORVENNA_CLI="$root/build/default/orvenna"
