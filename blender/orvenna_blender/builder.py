@@ -76,10 +76,14 @@ class Job:
         environment = dict(os.environ, ORVENNA_LIBRARY=LIBRARY)
         environment.pop("ORVENNA_TRACER_LIBRARY", None)
         environment.pop("PYTHONPATH", None)
+        # Its error output goes to a file: read only when it failed, and never a pipe
+        # that could fill up while nobody reads it.
+        self._stderr_path = os.path.join(self._folder, "errors.txt")
         try:
-            self._process = subprocess.Popen([python_interpreter(), "-s", WORKER, request_path],
-                                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                             stderr=subprocess.PIPE, env=environment, text=True)
+            with open(self._stderr_path, "w", encoding="utf-8") as errors:
+                self._process = subprocess.Popen([python_interpreter(), "-s", WORKER, request_path],
+                                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                                 stderr=errors, env=environment, text=True)
         except OSError as error:
             self._cleanup()
             raise BuildError("worker", f"cannot start the build worker: {error}") from None
@@ -101,7 +105,6 @@ class Job:
                 parts = line.split(" ", 2)
                 with self._lock:
                     self._outcome = (parts[1], parts[2] if len(parts) > 2 else "")
-        self._stderr = self._process.stderr.read()
         self._process.wait()
 
     @property
@@ -123,7 +126,11 @@ class Job:
         try:
             outcome = self._outcome
             if outcome is None:
-                tail = (getattr(self, "_stderr", "") or "").strip().splitlines()[-3:]
+                try:
+                    with open(self._stderr_path, encoding="utf-8", errors="replace") as file:
+                        tail = file.read().strip().splitlines()[-3:]
+                except OSError:
+                    tail = []
                 raise BuildError("worker", "the build worker stopped without an answer (exit "
                                  f"{self._process.returncode}): " + " / ".join(tail))
             if outcome[0] != "done":
@@ -134,7 +141,7 @@ class Job:
             self._cleanup()
 
     def _cleanup(self):
-        for name in ("result.npz", "request.json"):
+        for name in ("result.npz", "request.json", "errors.txt"):
             try:
                 os.remove(os.path.join(self._folder, name))
             except FileNotFoundError:

@@ -54,7 +54,12 @@ class VIEW3D_PT_orvenna_sketch(bpy.types.Panel):
         if obj is None:
             layout.label(text="No sketch object is active")
             return
-        doc = json.loads(obj[so.SKETCH])
+        try:
+            doc = json.loads(obj[so.SKETCH])
+            doc["groups"][0]
+        except (TypeError, ValueError, KeyError, IndexError):
+            layout.label(text=f"{obj.name}: its sketch text cannot be read", icon='ERROR')
+            return
         current = int(obj.get(so.CURRENT_GROUP, 0))
         selected = int(obj.get(so.SELECTED, -1))
         layout.label(text=f"{obj.name}: {'final' if obj.get('orvenna_final') else 'preview'}")
