@@ -6,7 +6,8 @@
 # whose tests run under Wine. The Windows build comes last: it compares its numerics
 # with those of the normal build. Then the WebAssembly build (the wasm preset): the
 # module under node's test runner and the page in headless Chromium, compared with
-# the normal build's outputs.
+# the normal build's outputs; then the Blender add-on's tests (blender/tests/run.sh:
+# headless, and in a real window under Xvfb).
 # ORVENNA_JOBS sets the number of parallel jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,4 +22,8 @@ for preset in default asan fuzz windows wasm; do
     status=1
   fi
 done
+echo "== blender add-on" >&2
+if ! bash blender/tests/run.sh; then
+  status=1
+fi
 exit $status
