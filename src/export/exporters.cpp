@@ -54,11 +54,21 @@ bool contentFor(int exporter, const DisplayMesh& mesh, bool flag1, bool flag2, c
 } // namespace
 
 bool exportMesh(int exporter, const DisplayMesh& mesh, const std::string& path, bool flag1, bool flag2,
-                const std::string& text) {
-    if (path.empty() || !faceIndicesValid(mesh)) return false;
+                const std::string& text, const char** failure) {
+    const auto fail = [failure](const char* why) {
+        if (failure != nullptr) *failure = why;
+        return false;
+    };
+    if (exporter < 1 || exporter > 10) return fail("there is no exporter of that number");
+    if (path.empty()) return fail("the file name is empty");
+    if (!faceIndicesValid(mesh)) return fail("a face of the mesh names a vertex the mesh does not have");
+    if (exporter == 10 && !text.empty() && !isThreeMfUnit(text))
+        return fail("the 3MF unit is not one of micron, millimeter, centimeter, inch, foot, meter");
     std::string content;
-    if (!contentFor(exporter, mesh, flag1, flag2, text, content)) return false;
-    return writeFileReplacing(path, content);
+    if (!contentFor(exporter, mesh, flag1, flag2, text, content))
+        return fail("the file would reach the 4 GiB its format can count");
+    if (!writeFileReplacing(path, content)) return fail("the file could not be created, written or moved into place");
+    return true;
 }
 
 } // namespace orvenna

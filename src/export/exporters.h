@@ -46,8 +46,9 @@ namespace orvenna {
 // above. The file is written beside the target under a temporary name and renamed
 // into place only when complete. Returns false, and leaves any existing file at path
 // untouched, when k is not 1..10, an option is invalid (a 3MF unit), a face names a
-// vertex the mesh does not have, or the file cannot be written.
+// vertex the mesh does not have, or the file cannot be written. When it returns
+// false and failure is not null, *failure receives a constant text naming which.
 bool exportMesh(int exporter, const DisplayMesh& mesh, const std::string& path, bool flag1, bool flag2,
-                const std::string& text);
+                const std::string& text, const char** failure = nullptr);
 
 } // namespace orvenna

@@ -35,7 +35,8 @@ void store(T* to, T value) {
 std::vector<Vec3> strokePoints(std::intptr_t count, const float* xs, const float* ys) {
     std::vector<Vec3> points;
     if (count <= 0) return points;
-    if (xs == nullptr || ys == nullptr) throw std::invalid_argument("null coordinate array");
+    if (xs == nullptr || ys == nullptr)
+        throw std::invalid_argument("a null coordinate array was given for " + std::to_string(count) + " points");
     points.reserve(static_cast<std::size_t>(count));
     for (std::intptr_t i = 0; i < count; ++i) points.emplace_back(xs[i], ys[i], 0.0);
     return points;
@@ -45,8 +46,16 @@ std::vector<Vec3> strokePoints(std::intptr_t count, const float* xs, const float
 // is refused.
 Quaternion receivedOrientation(const Quaternion& q) {
     Quaternion unit;
-    if (!unitOrientation(q, unit)) throw std::invalid_argument("the orientation is zero or not finite");
+    if (!unitOrientation(q, unit))
+        throw std::invalid_argument("the stroke's view orientation (w, x, y, z) is zero or not finite");
     return unit;
+}
+
+// Refuses a null relief array when the current stroke's raster has cells.
+void requireReliefArray(const void* cells, std::int64_t count) {
+    if (cells == nullptr && count > 0)
+        throw std::invalid_argument("a null array was given for a relief raster of " + std::to_string(count) +
+                                    " cells");
 }
 
 // Cells of the current stroke's relief raster, counted in 64 bits: a raster's width
@@ -127,9 +136,11 @@ void exportCommand(int exporter, const char* path, bool flag1, bool flag2, const
     const bool f2 = flagArguments >= 2 ? args.readBoolean() : false;
     const char* textArg = textArguments >= 1 ? args.readText() : "";
     runGuarded([&] {
-        const std::string p = copyText(pathArg);
-        const std::string t = copyText(textArg);
-        if (!scene().exportMesh(exporter, p, f1, f2, t)) throw std::runtime_error("export failed");
+        const std::string p = copyText(pathArg, "file name");
+        const std::string t = copyText(textArg, "text option");
+        const char* failure = "";
+        if (!scene().exportMesh(exporter, p, f1, f2, t, &failure))
+            throw std::runtime_error("ExportMesh" + std::to_string(exporter) + " to " + p + ": " + failure);
     });
 }
 
@@ -307,7 +318,8 @@ ORVENNA_API void SetResolution(int32_t cellsPerUnit) {
     runGuarded([&] {
         // Below 1 the lattice spacing divides by zero; above 1000 a lattice of billions
         // of nodes would be built. Both are refused.
-        if (n < 1 || n > 1000) throw std::invalid_argument("resolution outside 1..1000");
+        if (n < 1 || n > 1000)
+            throw std::invalid_argument("the resolution " + std::to_string(n) + " lies outside 1 .. 1000");
         scene().setResolution(n);
     });
 }
@@ -571,7 +583,7 @@ ORVENNA_API void GetReliefImage(float* cells) {
     args.rewind();
     float* out = args.readPointer<float>();
     runGuarded([&] {
-        if (out == nullptr && reliefCells() > 0) throw std::invalid_argument("null relief array");
+        requireReliefArray(out, reliefCells());
         scene().reliefImage(out);
     });
 }
@@ -585,7 +597,7 @@ ORVENNA_API void SetReliefValues(int32_t count, const float* cells) {
     (void)args.readInteger(); // the count is not used: the raster's size decides
     const float* values = args.readPointer<const float>();
     runGuarded([&] {
-        if (values == nullptr && reliefCells() > 0) throw std::invalid_argument("null relief array");
+        requireReliefArray(values, reliefCells());
         scene().setReliefValues(values);
     });
 }
@@ -645,7 +657,7 @@ ORVENNA_API void DumpMeshDebug(void) {
     run([](CommandArgs& args) {
         args.rewind();
         runGuarded([] {
-            if (!scene().dumpMesh()) throw std::runtime_error("the triangle dump could not be written");
+            if (!scene().dumpMesh()) throw std::runtime_error("the triangle dump file su.txt could not be written");
         });
     });
 }
@@ -667,7 +679,10 @@ ORVENNA_API void SetWorkLimit(int32_t millionNodes) {
     args.rewind();
     const auto limit = static_cast<std::int32_t>(args.readInteger());
     runGuarded([&] {
-        if (!setWorkLimit(limit)) throw std::invalid_argument("work limit outside its range");
+        if (!setWorkLimit(limit))
+            throw std::invalid_argument("the work limit " + std::to_string(limit) + " lies outside " +
+                                        std::to_string(kMinWorkLimit) + " .. " + std::to_string(kMaxWorkLimit) +
+                                        " million nodes");
     });
 }
 

@@ -637,9 +637,10 @@ Box3 Scene::meshBounds() const {
     return box;
 }
 
-bool Scene::exportMesh(int exporter, const std::string& path, bool flag1, bool flag2, const std::string& text) {
+bool Scene::exportMesh(int exporter, const std::string& path, bool flag1, bool flag2, const std::string& text,
+                       const char** failure) {
     gatherMesh(true);
-    return orvenna::exportMesh(exporter, displayMesh_, path, flag1, flag2, text);
+    return orvenna::exportMesh(exporter, displayMesh_, path, flag1, flag2, text, failure);
 }
 
 bool Scene::dumpMesh() {
