@@ -52,6 +52,12 @@ struct OptionalDesignerApi {
 // finds.
 OptionalDesignerApi findOptionalEntries(const std::function<void*(const char*)>& lookup);
 
+// The library's reason for the failure whose error flag was just taken
+// (GetLastErrorMessage; read it before the next command, which forgets it), or what
+// guess answers when the library gives none (an older library without the entry
+// point). guess may call the library: it runs after the reason was read.
+std::string libraryReason(const DesignerApi& api, const std::function<std::string()>& guess);
+
 // The library could not be found, loaded or lacks an entry point.
 class LibraryError : public std::runtime_error {
   public:
