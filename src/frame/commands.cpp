@@ -10,6 +10,7 @@
 
 #include "control/call_control.h"
 #include "control/work_limit.h"
+#include "export/exporters.h"
 #include "frame/command_args.h"
 #include "frame/guard.h"
 #include "frame/module_state.h"
@@ -121,7 +122,7 @@ void floatCommand(float value, Op op) {
     runGuarded([&] { op(v); });
 }
 
-void exportCommand(int exporter, const char* path, bool flag1, bool flag2, const char* text,
+void exportCommand(MeshFormat format, const char* path, bool flag1, bool flag2, const char* text,
                    int textArguments, int flagArguments) {
     CommandArgs& args = commandArgs();
     args.clear();
@@ -139,8 +140,9 @@ void exportCommand(int exporter, const char* path, bool flag1, bool flag2, const
         const std::string p = copyText(pathArg, "file name");
         const std::string t = copyText(textArg, "text option");
         const char* failure = "";
-        if (!scene().exportMesh(exporter, p, f1, f2, t, &failure))
-            throw std::runtime_error("ExportMesh" + std::to_string(exporter) + " to " + p + ": " + failure);
+        if (!scene().exportMesh(format, commandExportOptions(format, p, f1, f2, t), &failure))
+            throw std::runtime_error("ExportMesh" + std::to_string(static_cast<int>(format)) + " to " + p + ": " +
+                                     failure);
     });
 }
 
@@ -635,22 +637,22 @@ ORVENNA_API void GetMeshBounds(float* minX, float* minY, float* minZ, float* max
 // ---- Files ------------------------------------------------------------------------------
 
 ORVENNA_API void ExportMesh1(const char* path, bool flag1, bool flag2, const char* text) {
-    exportCommand(1, path, flag1, flag2, text, 1, 2);
+    exportCommand(MeshFormat::obj, path, flag1, flag2, text, 1, 2);
 }
 ORVENNA_API void ExportMesh2(const char* path, bool flag1, bool flag2, const char* text) {
-    exportCommand(2, path, flag1, flag2, text, 1, 2);
+    exportCommand(MeshFormat::ply, path, flag1, flag2, text, 1, 2);
 }
-ORVENNA_API void ExportMesh3(const char* path, bool flag) { exportCommand(3, path, flag, false, "", 0, 1); }
-ORVENNA_API void ExportMesh4(const char* path) { exportCommand(4, path, false, false, "", 0, 0); }
-ORVENNA_API void ExportMesh5(const char* path) { exportCommand(5, path, false, false, "", 0, 0); }
-ORVENNA_API void ExportMesh6(const char* path) { exportCommand(6, path, false, false, "", 0, 0); }
+ORVENNA_API void ExportMesh3(const char* path, bool flag) { exportCommand(MeshFormat::stl, path, flag, false, "", 0, 1); }
+ORVENNA_API void ExportMesh4(const char* path) { exportCommand(MeshFormat::off, path, false, false, "", 0, 0); }
+ORVENNA_API void ExportMesh5(const char* path) { exportCommand(MeshFormat::vrml97, path, false, false, "", 0, 0); }
+ORVENNA_API void ExportMesh6(const char* path) { exportCommand(MeshFormat::glb, path, false, false, "", 0, 0); }
 ORVENNA_API void ExportMesh7(const char* path, bool flag, const char* text) {
-    exportCommand(7, path, flag, false, text, 1, 1);
+    exportCommand(MeshFormat::collada, path, flag, false, text, 1, 1);
 }
-ORVENNA_API void ExportMesh8(const char* path) { exportCommand(8, path, false, false, "", 0, 0); }
-ORVENNA_API void ExportMesh9(const char* path) { exportCommand(9, path, false, false, "", 0, 0); }
+ORVENNA_API void ExportMesh8(const char* path) { exportCommand(MeshFormat::x3d, path, false, false, "", 0, 0); }
+ORVENNA_API void ExportMesh9(const char* path) { exportCommand(MeshFormat::dxf, path, false, false, "", 0, 0); }
 ORVENNA_API void ExportMesh10(const char* path, bool flag1, bool flag2, const char* text) {
-    exportCommand(10, path, flag1, flag2, text, 1, 2);
+    exportCommand(MeshFormat::threeMf, path, flag1, flag2, text, 1, 2);
 }
 
 ORVENNA_API void DumpMeshDebug(void) {

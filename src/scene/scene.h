@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "export/exporters.h"
 #include "geometry/box3.h"
 #include "geometry/quaternion.h"
 #include "geometry/vec3.h"
@@ -132,10 +133,9 @@ public:
     // For the undo of a failed command, which puts nodes back without telling their
     // observers: moves the revision so that the next gathering starts afresh.
     void restoredAfterFailure() noexcept { changed(); }
-    // Gathers all groups and hands the mesh to exporter k; false when it failed, with
-    // *failure (when not null) naming why.
-    bool exportMesh(int exporter, const std::string& path, bool flag1, bool flag2, const std::string& text,
-                    const char** failure = nullptr);
+    // Gathers all groups and writes their mesh in format with its options; false when
+    // it failed, with *failure (when not null) naming why.
+    bool exportMesh(MeshFormat format, const MeshExportOptions& options, const char** failure = nullptr);
     // Gathers all groups and writes the triangle dump; false when it failed.
     bool dumpMesh();
 
