@@ -118,13 +118,17 @@ public:
     // transforms. Otherwise the kept mesh is returned as it is, which is the mesh a
     // new gathering would give.
     const DisplayMesh& gatherMesh(bool allGroups);
-    // A gathering of its own into out, without the kept mesh and without the colour
-    // lookup's memo (see SampleMemoScope): the plain assembly that gatherMesh's fast
-    // paths must equal bit for bit. Leaves the display mesh alone.
-    void gatherMeshPlain(bool allGroups, DisplayMesh& out);
     // The box of the latest gathered display mesh (does not gather).
     Box3 meshBounds() const;
     const DisplayMesh& displayMesh() const { return displayMesh_; }
+
+    // ---- oracle (tests and benchmarks)
+    // The plain form of gatherMesh: what its kept mesh and memo must equal bit for bit
+    // (pinned by SceneGathering.KeptMeshIsThePlainGatheringAfterEveryOperationOfRandomSessions
+    // and KeptMeshSession.EveryCommandOfTheHostScriptLeavesTheKeptMeshThePlainOne).
+    // A gathering of its own into out, without the kept mesh and without the colour
+    // lookup's memo (see SampleMemoScope). Leaves the display mesh alone.
+    void gatherMeshPlain(bool allGroups, DisplayMesh& out);
 
     // The scene's revision: bumped by every operation that changes the scene and by
     // every build or invalidation of a node of its chains (the scene observes each
