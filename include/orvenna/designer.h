@@ -359,8 +359,10 @@ ORVENNA_API int32_t GetWorkLimit(void);
  * change or empty it; the caller neither changes nor frees it. While the flag is set
  * it names the latest failure that set it (a later failure replaces it); after a
  * TakeErrorFlag that answered true it still names that failure until the next command
- * starts; otherwise it is the empty string, never null. Reading it leaves the error
- * flag unchanged, so a host may read it before or after TakeErrorFlag. */
+ * starts (GetLastErrorMessage itself, CancelRunningCall, GetCallProgress and the
+ * product queries do not count); otherwise it is the empty string, never null.
+ * Reading it leaves the error flag unchanged, so a host may read it before or after
+ * TakeErrorFlag. */
 ORVENNA_API const char* GetLastErrorMessage(void);
 
 #endif /* ORVENNA_DESIGNER_H */

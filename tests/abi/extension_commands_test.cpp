@@ -147,6 +147,10 @@ TEST_F(ExtensionCommands, TheLastErrorMessageFollowsTheFlagAndOutlivesItsTakingB
     EXPECT_STRNE(api().GetLastErrorMessage(), "") << "a command that succeeds keeps a reason not yet taken";
     EXPECT_TRUE(api().TakeErrorFlag()) << "reading the message leaves the flag set";
     EXPECT_STREQ(api().GetLastErrorMessage(), "the work limit 0 lies outside 1 .. 2000 million nodes");
+    api().GetProductName();
+    api().GetCallProgress();
+    EXPECT_STREQ(api().GetLastErrorMessage(), "the work limit 0 lies outside 1 .. 2000 million nodes")
+        << "the product queries and the progress query are not commands that forget it";
     EXPECT_EQ(api().GetShapeCount(), 1);
     EXPECT_STREQ(api().GetLastErrorMessage(), "") << "the next command forgets a reason already taken";
     api().SetResolution(-2);
