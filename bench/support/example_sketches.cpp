@@ -24,11 +24,9 @@ std::vector<ExampleSketch> exampleSketches() {
 const DesignerApi& inProcessApi() {
     static const DesignerApi api = [] {
         DesignerApi table;
-#define ORVENNA_CLI_ENTRY(name) table.name = &::name;
+#define ORVENNA_ENTRY(name, use, ...) table.name = &::name;
 #include "designer_entries.inc"
-#undef ORVENNA_CLI_ENTRY
-        table.DrawScene = &::DrawScene;
-        table.PickVertex = &::PickVertex;
+#undef ORVENNA_ENTRY
         return table;
     }();
     return api;

@@ -351,4 +351,18 @@ ORVENNA_API float GetCallProgress(void);
 ORVENNA_API void SetWorkLimit(int32_t millionNodes);
 ORVENNA_API int32_t GetWorkLimit(void);
 
+/* ---- Extension: the reason for a failure ---- */
+
+/* The reason for the latest failure that set the error flag, one line of English
+ * ("out of memory", "the resolution 0 lies outside 1 .. 1000", ...), as a
+ * NUL-terminated string owned by the library: valid until the next command, which may
+ * change or empty it; the caller neither changes nor frees it. While the flag is set
+ * it names the latest failure that set it (a later failure replaces it); after a
+ * TakeErrorFlag that answered true it still names that failure until the next command
+ * starts (GetLastErrorMessage itself, CancelRunningCall, GetCallProgress and the
+ * product queries do not count); otherwise it is the empty string, never null.
+ * Reading it leaves the error flag unchanged, so a host may read it before or after
+ * TakeErrorFlag. */
+ORVENNA_API const char* GetLastErrorMessage(void);
+
 #endif /* ORVENNA_DESIGNER_H */

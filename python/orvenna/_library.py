@@ -122,7 +122,20 @@ SIGNATURES = {
     "CopyFetchedTriangles": (None, [_P]),
     "CopyFetchedQuads": (None, [_P]),
     "ClearFetchedMesh": (None, []),
+    "DrawScene": (None, [_I, _B, _B, _I, _F, _F, _F, _F]),
+    "PickVertex": (_B, [_F, _F, _F, _F, _F, _F, _F, _I, _I, _F, _F, _F, _F, _I, _I, _B, _P, _P, _P]),
+    "CancelRunningCall": (None, []),
+    "GetCallProgress": (_F, []),
+    "SetWorkLimit": (None, [_I]),
+    "GetWorkLimit": (_I, []),
+    "GetLastErrorMessage": (_S, []),
 }
+
+# Entry points of SIGNATURES that a library may lack (built without its renderer, or
+# older than the extension): bound as None then.
+OPTIONAL_ENTRY_POINTS = frozenset(
+    {"DrawScene", "PickVertex", "CancelRunningCall", "GetCallProgress", "SetWorkLimit", "GetWorkLimit",
+     "GetLastErrorMessage"})
 
 
 def library_candidates(explicit: Union[str, os.PathLike, None] = None) -> list:
@@ -142,11 +155,14 @@ def library_candidates(explicit: Union[str, os.PathLike, None] = None) -> list:
 def bind_entry_points(target: object, dll: ctypes.CDLL, signatures: dict, path: str) -> None:
     """Sets each entry point of signatures ({name: (result, arguments)}) as an
     attribute of target, with its C types. Raises :class:`OrvennaError` naming path
-    when dll lacks one."""
+    when dll lacks one that is not in OPTIONAL_ENTRY_POINTS (those are set to None)."""
     for name, (result, arguments) in signatures.items():
         try:
             entry = getattr(dll, name)
         except AttributeError:
+            if name in OPTIONAL_ENTRY_POINTS:
+                setattr(target, name, None)
+                continue
             raise OrvennaError(f"{path} lacks the entry point {name}: it is not a library of this version") from None
         entry.restype = result
         entry.argtypes = arguments
@@ -165,7 +181,13 @@ class Library:
         """Raises :class:`OrvennaError` when the library's error flag is set (and clears
         it): a command failed while doing ``what``."""
         if self.TakeErrorFlag():
-            raise OrvennaError(f"the library reported a failure while {what}")
+            raise OrvennaError(f"the library reported a failure while {what}: {self.last_error_message()}")
+
+    def last_error_message(self) -> str:
+        """The library's reason for its latest flagged failure (GetLastErrorMessage),
+        or "no reason given" when the library is too old to say or says nothing."""
+        reason = self.GetLastErrorMessage() if self.GetLastErrorMessage is not None else None
+        return reason.decode("utf-8", "replace") if reason else "no reason given"
 
 
 _loaded: Optional[Library] = None

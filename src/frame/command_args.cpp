@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cstdio>
 
+#include "frame/failure_message.h"
+
 namespace orvenna {
 
 namespace {
@@ -14,6 +16,7 @@ CommandArgs& commandArgs() { return gArgs; }
 bool& errorFlag() { return gErrorFlag; }
 
 void CommandArgs::clear() {
+    forgetTakenFailure();
     count = 0;
     position = 0;
 }

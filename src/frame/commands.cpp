@@ -10,6 +10,7 @@
 
 #include "control/call_control.h"
 #include "control/work_limit.h"
+#include "export/exporters.h"
 #include "frame/command_args.h"
 #include "frame/guard.h"
 #include "frame/module_state.h"
@@ -35,7 +36,8 @@ void store(T* to, T value) {
 std::vector<Vec3> strokePoints(std::intptr_t count, const float* xs, const float* ys) {
     std::vector<Vec3> points;
     if (count <= 0) return points;
-    if (xs == nullptr || ys == nullptr) throw std::invalid_argument("null coordinate array");
+    if (xs == nullptr || ys == nullptr)
+        throw std::invalid_argument("a null coordinate array was given for " + std::to_string(count) + " points");
     points.reserve(static_cast<std::size_t>(count));
     for (std::intptr_t i = 0; i < count; ++i) points.emplace_back(xs[i], ys[i], 0.0);
     return points;
@@ -45,8 +47,16 @@ std::vector<Vec3> strokePoints(std::intptr_t count, const float* xs, const float
 // is refused.
 Quaternion receivedOrientation(const Quaternion& q) {
     Quaternion unit;
-    if (!unitOrientation(q, unit)) throw std::invalid_argument("the orientation is zero or not finite");
+    if (!unitOrientation(q, unit))
+        throw std::invalid_argument("the stroke's view orientation (w, x, y, z) is zero or not finite");
     return unit;
+}
+
+// Refuses a null relief array when the current stroke's raster has cells.
+void requireReliefArray(const void* cells, std::int64_t count) {
+    if (cells == nullptr && count > 0)
+        throw std::invalid_argument("a null array was given for a relief raster of " + std::to_string(count) +
+                                    " cells");
 }
 
 // Cells of the current stroke's relief raster, counted in 64 bits: a raster's width
@@ -112,7 +122,7 @@ void floatCommand(float value, Op op) {
     runGuarded([&] { op(v); });
 }
 
-void exportCommand(int exporter, const char* path, bool flag1, bool flag2, const char* text,
+void exportCommand(MeshFormat format, const char* path, bool flag1, bool flag2, const char* text,
                    int textArguments, int flagArguments) {
     CommandArgs& args = commandArgs();
     args.clear();
@@ -127,9 +137,12 @@ void exportCommand(int exporter, const char* path, bool flag1, bool flag2, const
     const bool f2 = flagArguments >= 2 ? args.readBoolean() : false;
     const char* textArg = textArguments >= 1 ? args.readText() : "";
     runGuarded([&] {
-        const std::string p = copyText(pathArg);
-        const std::string t = copyText(textArg);
-        if (!scene().exportMesh(exporter, p, f1, f2, t)) throw std::runtime_error("export failed");
+        const std::string p = copyText(pathArg, "file name");
+        const std::string t = copyText(textArg, "text option");
+        const char* failure = "";
+        if (!scene().exportMesh(format, commandExportOptions(format, p, f1, f2, t), &failure))
+            throw std::runtime_error("ExportMesh" + std::to_string(static_cast<int>(format)) + " to " + p + ": " +
+                                     failure);
     });
 }
 
@@ -307,7 +320,8 @@ ORVENNA_API void SetResolution(int32_t cellsPerUnit) {
     runGuarded([&] {
         // Below 1 the lattice spacing divides by zero; above 1000 a lattice of billions
         // of nodes would be built. Both are refused.
-        if (n < 1 || n > 1000) throw std::invalid_argument("resolution outside 1..1000");
+        if (n < 1 || n > 1000)
+            throw std::invalid_argument("the resolution " + std::to_string(n) + " lies outside 1 .. 1000");
         scene().setResolution(n);
     });
 }
@@ -571,7 +585,7 @@ ORVENNA_API void GetReliefImage(float* cells) {
     args.rewind();
     float* out = args.readPointer<float>();
     runGuarded([&] {
-        if (out == nullptr && reliefCells() > 0) throw std::invalid_argument("null relief array");
+        requireReliefArray(out, reliefCells());
         scene().reliefImage(out);
     });
 }
@@ -585,7 +599,7 @@ ORVENNA_API void SetReliefValues(int32_t count, const float* cells) {
     (void)args.readInteger(); // the count is not used: the raster's size decides
     const float* values = args.readPointer<const float>();
     runGuarded([&] {
-        if (values == nullptr && reliefCells() > 0) throw std::invalid_argument("null relief array");
+        requireReliefArray(values, reliefCells());
         scene().setReliefValues(values);
     });
 }
@@ -623,29 +637,29 @@ ORVENNA_API void GetMeshBounds(float* minX, float* minY, float* minZ, float* max
 // ---- Files ------------------------------------------------------------------------------
 
 ORVENNA_API void ExportMesh1(const char* path, bool flag1, bool flag2, const char* text) {
-    exportCommand(1, path, flag1, flag2, text, 1, 2);
+    exportCommand(MeshFormat::obj, path, flag1, flag2, text, 1, 2);
 }
 ORVENNA_API void ExportMesh2(const char* path, bool flag1, bool flag2, const char* text) {
-    exportCommand(2, path, flag1, flag2, text, 1, 2);
+    exportCommand(MeshFormat::ply, path, flag1, flag2, text, 1, 2);
 }
-ORVENNA_API void ExportMesh3(const char* path, bool flag) { exportCommand(3, path, flag, false, "", 0, 1); }
-ORVENNA_API void ExportMesh4(const char* path) { exportCommand(4, path, false, false, "", 0, 0); }
-ORVENNA_API void ExportMesh5(const char* path) { exportCommand(5, path, false, false, "", 0, 0); }
-ORVENNA_API void ExportMesh6(const char* path) { exportCommand(6, path, false, false, "", 0, 0); }
+ORVENNA_API void ExportMesh3(const char* path, bool flag) { exportCommand(MeshFormat::stl, path, flag, false, "", 0, 1); }
+ORVENNA_API void ExportMesh4(const char* path) { exportCommand(MeshFormat::off, path, false, false, "", 0, 0); }
+ORVENNA_API void ExportMesh5(const char* path) { exportCommand(MeshFormat::vrml97, path, false, false, "", 0, 0); }
+ORVENNA_API void ExportMesh6(const char* path) { exportCommand(MeshFormat::glb, path, false, false, "", 0, 0); }
 ORVENNA_API void ExportMesh7(const char* path, bool flag, const char* text) {
-    exportCommand(7, path, flag, false, text, 1, 1);
+    exportCommand(MeshFormat::collada, path, flag, false, text, 1, 1);
 }
-ORVENNA_API void ExportMesh8(const char* path) { exportCommand(8, path, false, false, "", 0, 0); }
-ORVENNA_API void ExportMesh9(const char* path) { exportCommand(9, path, false, false, "", 0, 0); }
+ORVENNA_API void ExportMesh8(const char* path) { exportCommand(MeshFormat::x3d, path, false, false, "", 0, 0); }
+ORVENNA_API void ExportMesh9(const char* path) { exportCommand(MeshFormat::dxf, path, false, false, "", 0, 0); }
 ORVENNA_API void ExportMesh10(const char* path, bool flag1, bool flag2, const char* text) {
-    exportCommand(10, path, flag1, flag2, text, 1, 2);
+    exportCommand(MeshFormat::threeMf, path, flag1, flag2, text, 1, 2);
 }
 
 ORVENNA_API void DumpMeshDebug(void) {
     run([](CommandArgs& args) {
         args.rewind();
         runGuarded([] {
-            if (!scene().dumpMesh()) throw std::runtime_error("the triangle dump could not be written");
+            if (!scene().dumpMesh()) throw std::runtime_error("the triangle dump file su.txt could not be written");
         });
     });
 }
@@ -667,7 +681,10 @@ ORVENNA_API void SetWorkLimit(int32_t millionNodes) {
     args.rewind();
     const auto limit = static_cast<std::int32_t>(args.readInteger());
     runGuarded([&] {
-        if (!setWorkLimit(limit)) throw std::invalid_argument("work limit outside its range");
+        if (!setWorkLimit(limit))
+            throw std::invalid_argument("the work limit " + std::to_string(limit) + " lies outside " +
+                                        std::to_string(kMinWorkLimit) + " .. " + std::to_string(kMaxWorkLimit) +
+                                        " million nodes");
     });
 }
 

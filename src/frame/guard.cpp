@@ -7,6 +7,10 @@
 
 namespace orvenna {
 
+namespace {
+constexpr const char* kModuleNotBuilt = "the library's state could not be built when it was loaded (no memory)";
+} // namespace
+
 CommandUndo::CommandUndo() noexcept : randState_(crtRandState()) {}
 
 CommandUndo::~CommandUndo() {
@@ -24,17 +28,17 @@ void CommandUndo::commit() noexcept {
 }
 
 void throwUnlessModuleReady() {
-    if (!moduleReady()) throw std::runtime_error("the library's state could not be built when it was loaded");
+    if (!moduleReady()) throw std::runtime_error(kModuleNotBuilt);
 }
 
 bool moduleUsable() noexcept {
     if (moduleReady()) return true;
-    errorFlag() = true;
+    flagFailure(kModuleNotBuilt);
     return false;
 }
 
-std::string copyText(const char* text) {
-    if (text == nullptr) throw std::invalid_argument("null text argument");
+std::string copyText(const char* text, const char* what) {
+    if (text == nullptr) throw std::invalid_argument(std::string("a null ") + what + " was given");
     return std::string(text);
 }
 

@@ -5,6 +5,7 @@
 
 #include "field/shape_journal.h"
 #include "frame/command_args.h"
+#include "frame/failure_message.h"
 
 namespace orvenna {
 
@@ -34,7 +35,8 @@ void throwUnlessModuleReady();
 bool moduleUsable() noexcept;
 
 // The catch-all guard of every command handler: runs op under a CommandUndo; any
-// exception it throws sets the error flag, undoes what op changed and is swallowed.
+// exception it throws sets the error flag with its reason (flagCaughtFailure), undoes
+// what op changed and is swallowed.
 // Without module state op is not run and the flag is set. Returns whether op
 // completed.
 template <class Op> bool runGuarded(Op&& op) noexcept {
@@ -45,7 +47,7 @@ template <class Op> bool runGuarded(Op&& op) noexcept {
         undo.commit();
         return true;
     } catch (...) {
-        errorFlag() = true;
+        flagCaughtFailure();
         return false;
     }
 }
@@ -71,7 +73,8 @@ template <class Op> void runGuardedBoolean(CommandArgs& args, Op&& op) noexcept 
 }
 
 // Copies a text argument into an owned string; a null text is a failure of the
-// command (thrown here, caught by the guard) before the Scene is touched.
-std::string copyText(const char* text);
+// command (thrown here, caught by the guard) before the Scene is touched, whose
+// reason names the argument (what).
+std::string copyText(const char* text, const char* what = "text argument");
 
 } // namespace orvenna

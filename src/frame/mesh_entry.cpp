@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/command_args.h"
+#include "frame/failure_message.h"
 #include "frame/guard.h"
 #include "frame/module_state.h"
 #include "mesh/flat_mesh.h"
@@ -34,7 +35,7 @@ template <class T> void copyOut(const std::vector<T>& buffer, T* to) {
     T* out = args.readPointer<T>();
     if (buffer.empty()) return;
     if (out == nullptr) {
-        errorFlag() = true;
+        flagFailure("a null array was given to copy a fetched mesh buffer that is not empty");
         return;
     }
     std::memcpy(out, buffer.data(), buffer.size() * sizeof(T));

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "frame/command_args.h"
+#include "frame/failure_message.h"
 #include "frame/guard.h"
 #include "frame/module_state.h"
 #include "geometry/quaternion.h"
@@ -15,6 +16,7 @@
 
 ORVENNA_API void DrawScene(int32_t reserved, bool grey, bool unlitColours, int32_t renderType, float cx,
                            float cy, float cz, float size) {
+    orvenna::forgetTakenFailure();
     try {
         orvenna::throwUnlessModuleReady();
         orvenna::CommandUndo undo;
@@ -23,7 +25,7 @@ ORVENNA_API void DrawScene(int32_t reserved, bool grey, bool unlitColours, int32
         orvenna::drawScene(mesh, grey, unlitColours, renderType, cx, cy, cz, size);
         undo.commit();
     } catch (...) {
-        orvenna::errorFlag() = true;
+        orvenna::flagCaughtFailure();
     }
 }
 
@@ -34,6 +36,7 @@ ORVENNA_API bool PickVertex(float cx, float cy, float cz, float size, float rx, 
     float pickedY = 0.0f;
     float pickedZ = 0.0f;
     bool picked = false;
+    orvenna::forgetTakenFailure();
     try {
         orvenna::throwUnlessModuleReady();
         // The view orientation is made a unit quaternion, as AddStroke's is; a zero or
@@ -50,7 +53,7 @@ ORVENNA_API bool PickVertex(float cx, float cy, float cz, float size, float rx, 
                                      pickedX, pickedY, pickedZ);
         undo.commit();
     } catch (...) {
-        orvenna::errorFlag() = true;
+        orvenna::flagCaughtFailure();
         picked = false;
         pickedX = pickedY = pickedZ = 0.0f;
     }

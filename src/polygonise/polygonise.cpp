@@ -362,7 +362,7 @@ void polygoniseShape(Shape& shape, const Box3& box, DisplayMesh& mesh, LatticeFi
     polygonise(shape, box, mesh, field);
 }
 
-void polygoniseShapePlain(Shape& shape, const Box3& box, DisplayMesh& mesh) {
+void polygoniseShapePlain(Shape& shape, const Box3& box, DisplayMesh& mesh, LatticeField) {
     polygonise(shape, box, mesh, LatticeField::general);
 }
 

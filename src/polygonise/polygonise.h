@@ -49,8 +49,13 @@ enum class LatticeField {
 void polygoniseShape(Shape& shape, const Box3& box, DisplayMesh& mesh,
                      LatticeField field = LatticeField::general);
 
-// polygoniseShape sampling every node, whatever the field: the plain form that the
-// shortcut is tested against.
-void polygoniseShapePlain(Shape& shape, const Box3& box, DisplayMesh& mesh);
+// ---- Oracle (tests and benchmarks) ----
+// The plain form of polygoniseShape, with its signature: what the shortcut must equal
+// bit for bit (pinned by PolygoniseShape.MonotoneColumnShortcutGivesTheMeshOfEveryNodeBitForBit
+// and BlobShape.SurfaceFromTheMonotoneColumnShortcutEqualsEveryNodeSampledBitForBit).
+
+// polygoniseShape sampling every node in order, whatever field says.
+void polygoniseShapePlain(Shape& shape, const Box3& box, DisplayMesh& mesh,
+                          LatticeField field = LatticeField::general);
 
 } // namespace orvenna

@@ -204,60 +204,65 @@ void Scene::addStroke(const std::vector<Vec3>& input, const Quaternion& orientat
         if (isFinitePoint(p)) points.push_back(p);
     if (points.size() < 3) return;
 
-    ShapeGroup* g = group();
-    const std::int32_t a = g != nullptr ? g->current : 0;
-    CombineShape* r = g != nullptr && a > 0 ? g->shapes[static_cast<std::size_t>(a - 1)] : nullptr;
-    CombineShape* s =
-        g != nullptr && a < static_cast<std::int32_t>(g->shapes.size()) ? g->shapes[static_cast<std::size_t>(a)] : nullptr;
+    ShapeGroup* target = group();
+    // The new entry goes after the current one: it reads the current history node (the
+    // object drawn so far) and the entry after it reads the new one.
+    const std::int32_t insertAt = target != nullptr ? target->current : 0;
+    CombineShape* earlierHistory =
+        target != nullptr && insertAt > 0 ? target->shapes[static_cast<std::size_t>(insertAt - 1)] : nullptr;
+    CombineShape* laterHistory = target != nullptr && insertAt < static_cast<std::int32_t>(target->shapes.size())
+                                     ? target->shapes[static_cast<std::size_t>(insertAt)]
+                                     : nullptr;
 
     NewChain chain;
     chain.blob = new BlobShape();
     chain.blob->addObserver(&Scene::nodeChanged, this);
     chain.blob->setStroke(points);
-    const std::int32_t n = resolution();
-    chain.blob->setResolution(n);
+    const std::int32_t cellsPerUnit = resolution();
+    chain.blob->setResolution(cellsPerUnit);
     if (chain.blob->mesh().positions.empty()) return; // the chain's destructor drops the blob
 
-    if (g == nullptr) {
+    if (target == nullptr) {
         addGroup();
-        g = group();
+        target = group();
     }
-    double c[3] = {kDefaultGrey, kDefaultGrey, kDefaultGrey};
-    double d = 0.0;
+    // The new stroke takes the current stroke's colour and depth offset.
+    double colour[3] = {kDefaultGrey, kDefaultGrey, kDefaultGrey};
+    double depthOffset = 0.0;
     if (PlacedShape* current = currentPlaced()) {
-        current->colour(c[0], c[1], c[2]);
-        d = current->depthOffset();
+        current->colour(colour[0], colour[1], colour[2]);
+        depthOffset = current->depthOffset();
     }
 
     chain.placed = new PlacedShape();
     chain.placed->addObserver(&Scene::nodeChanged, this);
     chain.placed->setInput(chain.blob);
     chain.placed->setOrientation(orientation);
-    chain.placed->setDepthOffset(d);
-    chain.placed->setColour(c[0], c[1], c[2]);
+    chain.placed->setDepthOffset(depthOffset);
+    chain.placed->setColour(colour[0], colour[1], colour[2]);
     chain.mirror = new MirrorShape();
     chain.mirror->addObserver(&Scene::nodeChanged, this);
     chain.mirror->setInput(chain.placed);
     chain.stroke = new CombineShape();
     chain.stroke->addObserver(&Scene::nodeChanged, this);
-    chain.stroke->setMode(4);
+    chain.stroke->setMode(CombineMode::inputAOnly); // the mirror joins it when switched on
     chain.stroke->setInputA(chain.placed);
     chain.stroke->setInputB(chain.mirror);
 
     chain.history = new CombineShape();
     chain.history->addObserver(&Scene::nodeChanged, this);
     chain.history->setInputA(chain.stroke);
-    chain.history->setInputB(r);
-    chain.history->setResolution(n);
-    g->shapes.reserve(g->shapes.size() + 1); // the insertion below cannot fail after this
-    if (s != nullptr) {
-        chain.relinked = s;
-        chain.relinkedFrom = r;
-        s->setInputB(chain.history);
+    chain.history->setInputB(earlierHistory);
+    chain.history->setResolution(cellsPerUnit);
+    target->shapes.reserve(target->shapes.size() + 1); // the insertion below cannot fail after this
+    if (laterHistory != nullptr) {
+        chain.relinked = laterHistory;
+        chain.relinkedFrom = earlierHistory;
+        laterHistory->setInputB(chain.history);
     }
-    g->shapes.insert(g->shapes.begin() + a, chain.history);
+    target->shapes.insert(target->shapes.begin() + insertAt, chain.history);
     chain.committed = true;
-    g->current = g->current + 1;
+    target->current = target->current + 1;
 }
 
 void Scene::deleteCurrentShape() {
@@ -430,11 +435,11 @@ void Scene::setTiltY(double value) {
 
 bool Scene::mirrorEnabled() const {
     CombineShape* t = currentStrokeNode();
-    return t != nullptr && t->mode() == 0;
+    return t != nullptr && t->hasMode(CombineMode::unite);
 }
 void Scene::setMirrorEnabled(bool on) {
     changed();
-    if (CombineShape* t = currentStrokeNode()) t->setMode(on ? 0 : 4);
+    if (CombineShape* t = currentStrokeNode()) t->setMode(on ? CombineMode::unite : CombineMode::inputAOnly);
 }
 float Scene::mirrorPlane() const {
     MirrorShape* m = currentMirror();
@@ -637,9 +642,9 @@ Box3 Scene::meshBounds() const {
     return box;
 }
 
-bool Scene::exportMesh(int exporter, const std::string& path, bool flag1, bool flag2, const std::string& text) {
+bool Scene::exportMesh(MeshFormat format, const MeshExportOptions& options, const char** failure) {
     gatherMesh(true);
-    return orvenna::exportMesh(exporter, displayMesh_, path, flag1, flag2, text);
+    return orvenna::exportMesh(format, displayMesh_, options, failure);
 }
 
 bool Scene::dumpMesh() {

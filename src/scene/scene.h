@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "export/exporters.h"
 #include "geometry/box3.h"
 #include "geometry/quaternion.h"
 #include "geometry/vec3.h"
@@ -117,13 +118,17 @@ public:
     // transforms. Otherwise the kept mesh is returned as it is, which is the mesh a
     // new gathering would give.
     const DisplayMesh& gatherMesh(bool allGroups);
-    // A gathering of its own into out, without the kept mesh and without the colour
-    // lookup's memo (see SampleMemoScope): the plain assembly that gatherMesh's fast
-    // paths must equal bit for bit. Leaves the display mesh alone.
-    void gatherMeshPlain(bool allGroups, DisplayMesh& out);
     // The box of the latest gathered display mesh (does not gather).
     Box3 meshBounds() const;
     const DisplayMesh& displayMesh() const { return displayMesh_; }
+
+    // ---- oracle (tests and benchmarks)
+    // The plain form of gatherMesh: what its kept mesh and memo must equal bit for bit
+    // (pinned by SceneGathering.KeptMeshIsThePlainGatheringAfterEveryOperationOfRandomSessions
+    // and KeptMeshSession.EveryCommandOfTheHostScriptLeavesTheKeptMeshThePlainOne).
+    // A gathering of its own into out, without the kept mesh and without the colour
+    // lookup's memo (see SampleMemoScope). Leaves the display mesh alone.
+    void gatherMeshPlain(bool allGroups, DisplayMesh& out);
 
     // The scene's revision: bumped by every operation that changes the scene and by
     // every build or invalidation of a node of its chains (the scene observes each
@@ -132,8 +137,9 @@ public:
     // For the undo of a failed command, which puts nodes back without telling their
     // observers: moves the revision so that the next gathering starts afresh.
     void restoredAfterFailure() noexcept { changed(); }
-    // Gathers all groups and hands the mesh to exporter k; false when it failed.
-    bool exportMesh(int exporter, const std::string& path, bool flag1, bool flag2, const std::string& text);
+    // Gathers all groups and writes their mesh in format with its options; false when
+    // it failed, with *failure (when not null) naming why.
+    bool exportMesh(MeshFormat format, const MeshExportOptions& options, const char** failure = nullptr);
     // Gathers all groups and writes the triangle dump; false when it failed.
     bool dumpMesh();
 

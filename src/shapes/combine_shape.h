@@ -9,6 +9,17 @@
 
 namespace orvenna {
 
+// The set operation of a CombineShape, by its number (the C interface's combine mode
+// is one of the first four).
+enum class CombineMode : std::int32_t {
+    unite = 0,      // max(fA, fB)
+    intersect = 1,  // min(fA, fB)
+    bMinusA = 2,    // max(-0.5, min(-fA, fB)): A carved out of B
+    aMinusB = 3,    // max(-0.5, min(fA, -fB)): B carved out of A
+    inputAOnly = 4, // fA
+    inputBOnly = 5, // fB
+};
+
 // Joins two input fields by a set operation. Modes: 0 union max(fA, fB); 1 intersection
 // min(fA, fB); 2 B minus A max(-0.5, min(-fA, fB)); 3 A minus B max(-0.5, min(fA, -fB));
 // 4 A only; 5 B only; any other -0.5. A node with one input reads that input in modes
@@ -43,6 +54,8 @@ public:
     virtual Shape* inputB() const { return inputB_; }
     virtual void setMode(std::int32_t m);
     virtual std::int32_t mode() const { return mode_; }
+    void setMode(CombineMode m) { setMode(static_cast<std::int32_t>(m)); }
+    bool hasMode(CombineMode m) const { return mode() == static_cast<std::int32_t>(m); }
 
     // The mode table for two values.
     static double combine(std::int32_t mode, double fA, double fB);

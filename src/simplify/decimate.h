@@ -21,9 +21,13 @@ namespace orvenna {
 // for bit.
 void decimate(DisplayMesh& mesh, double ratio);
 
+// ---- Oracle (tests and benchmarks) ----
+// The plain form of decimate, with its signature: what the faster path must equal bit
+// for bit (pinned by DecimateTest.IncrementalUpkeepMatchesThePlainDecimation* and
+// ClosedSurfaces.DecimationOfEverySurfaceOfRandomSketchesEqualsThePlainDecimation).
+
 // decimate as the steps below state it: every re-sort keys every edge and sorts the
-// whole edge list, every sliver search starts at the first edge. The oracle of the
-// faster upkeep in decimate.
+// whole edge list, every sliver search starts at the first edge.
 void decimatePlain(DisplayMesh& mesh, double ratio);
 
 // ---- The steps of the decimation, on the working mesh (exposed for tests) ----

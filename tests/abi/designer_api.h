@@ -5,15 +5,16 @@
 
 #include "abi/library_loader.h"
 
-// The library's entry points resolved from a loaded copy, as a host would hold them.
+// Every entry point of the library (the hosts' list, designer_entries.inc) resolved
+// from a loaded copy, as a host would hold them.
 struct DesignerApi {
-#define ORVENNA_ENTRY(name, ...) std::add_pointer_t<__VA_ARGS__> name = nullptr;
-#include "abi/designer_entries.inc"
+#define ORVENNA_ENTRY(name, use, ...) std::add_pointer_t<__VA_ARGS__> name = nullptr;
+#include "host_common/designer_entries.inc"
 #undef ORVENNA_ENTRY
 
     explicit DesignerApi(const LoadedLibrary& lib) {
-#define ORVENNA_ENTRY(name, ...) name = lib.get<__VA_ARGS__>(#name);
-#include "abi/designer_entries.inc"
+#define ORVENNA_ENTRY(name, use, ...) name = lib.get<__VA_ARGS__>(#name);
+#include "host_common/designer_entries.inc"
 #undef ORVENNA_ENTRY
     }
 };

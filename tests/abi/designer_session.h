@@ -72,6 +72,15 @@ class DesignerSession : public testing::Test {
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    // The latest flagged failure was for reason: its message holds reason, the flag is
+    // set, and taking the flag keeps the message.
+    void expectFailed(const std::string& reason) {
+        const std::string message = api().GetLastErrorMessage();
+        EXPECT_NE(message.find(reason), std::string::npos) << "the message is \"" << message << "\"";
+        EXPECT_TRUE(api().TakeErrorFlag()) << reason;
+        EXPECT_EQ(api().GetLastErrorMessage(), message) << "taking the flag keeps its reason";
+    }
+
   private:
     std::unique_ptr<LoadedLibrary> lib_;
     std::unique_ptr<DesignerApi> api_;

@@ -20,7 +20,7 @@ TEST_F(ExtensionCommands, WorkLimitStartsAt32KeepsItsRangeAndOutlivesAReset) {
     EXPECT_FALSE(api().TakeErrorFlag());
     for (int32_t refused : {0, -5, 2001}) {
         api().SetWorkLimit(refused);
-        EXPECT_TRUE(api().TakeErrorFlag()) << refused;
+        expectFailed("the work limit " + std::to_string(refused) + " lies outside 1 .. 2000 million nodes");
         EXPECT_EQ(api().GetWorkLimit(), 32);
     }
     api().SetWorkLimit(2000);
@@ -34,7 +34,7 @@ TEST_F(ExtensionCommands, TheLimitDecidesWhichStrokeIsAdded) {
     const Stroke big = ellipse(0, 0, 1.2f, 1.1f, 80);
     api().SetWorkLimit(1);
     draw(big);
-    EXPECT_TRUE(api().TakeErrorFlag());
+    expectFailed("would pass the work limit of 1 million nodes");
     EXPECT_EQ(api().GetShapeCount(), 0);
     draw(circle(0, 0, 0.3f));
     EXPECT_FALSE(api().TakeErrorFlag()) << "a stroke a person draws stays far below even this limit";
@@ -106,7 +106,7 @@ TEST_F(ExtensionCommands, AThreadCancelsALongBuildWhichLeavesTheSceneAsItWas) {
     const Watched watched = cancelWhileRunning(api(), [&] { api().BuildAll(); });
     const std::vector<float>& seen = watched.seen;
     ASSERT_TRUE(watched.cancelled) << "the build ended before it showed progress";
-    EXPECT_TRUE(api().TakeErrorFlag()) << "a cancelled call sets the flag";
+    expectFailed("the call was cancelled");
     EXPECT_FALSE(api().IsBuilt());
     EXPECT_EQ(offExport("cancel-after.off"), before);
     ASSERT_FALSE(seen.empty());
@@ -130,9 +130,37 @@ TEST_F(ExtensionCommands, AThreadCancelsAStrokeOfManyPointsWhichIsNotAdded) {
     // 400 distinct points: the triangulation alone examines 400^4 point quadruples.
     const Stroke many = circle(0, 0, 3.0f, 400);
     ASSERT_TRUE(cancelWhileRunning(api(), [&] { draw(many); }).cancelled);
-    EXPECT_TRUE(api().TakeErrorFlag());
+    expectFailed("the call was cancelled");
     EXPECT_EQ(api().GetShapeCount(), 1);
     EXPECT_EQ(offExport("cancel-stroke-after.off"), before);
+}
+
+TEST_F(ExtensionCommands, TheLastErrorMessageFollowsTheFlagAndOutlivesItsTakingByOneCommand) {
+    EXPECT_STREQ(api().GetLastErrorMessage(), "") << "nothing failed since the load";
+    api().SetResolution(0);
+    api().SetWorkLimit(0);
+    EXPECT_STREQ(api().GetLastErrorMessage(), "the work limit 0 lies outside 1 .. 2000 million nodes")
+        << "the latest failure names the reason";
+    EXPECT_STREQ(api().GetLastErrorMessage(), "the work limit 0 lies outside 1 .. 2000 million nodes")
+        << "reading it twice";
+    draw(circle(0, 0, 0.3f));
+    EXPECT_STRNE(api().GetLastErrorMessage(), "") << "a command that succeeds keeps a reason not yet taken";
+    EXPECT_TRUE(api().TakeErrorFlag()) << "reading the message leaves the flag set";
+    EXPECT_STREQ(api().GetLastErrorMessage(), "the work limit 0 lies outside 1 .. 2000 million nodes");
+    api().GetProductName();
+    api().GetCallProgress();
+    EXPECT_STREQ(api().GetLastErrorMessage(), "the work limit 0 lies outside 1 .. 2000 million nodes")
+        << "the product queries and the progress query are not commands that forget it";
+    EXPECT_EQ(api().GetShapeCount(), 1);
+    EXPECT_STREQ(api().GetLastErrorMessage(), "") << "the next command forgets a reason already taken";
+    api().SetResolution(-2);
+    EXPECT_TRUE(api().TakeErrorFlag());
+    EXPECT_FALSE(api().TakeErrorFlag());
+    EXPECT_STREQ(api().GetLastErrorMessage(), "") << "a TakeErrorFlag is a next command too";
+    api().SetResolution(-2);
+    EXPECT_TRUE(api().TakeErrorFlag());
+    api().DrawScene(0, false, false, 0, 0, 0, 0, 1);
+    EXPECT_STREQ(api().GetLastErrorMessage(), "") << "and so is DrawScene";
 }
 
 } // namespace

@@ -23,7 +23,12 @@ using orvenna::testing_support::failAllocation;
 // Calls every entry point of a library whose module state is missing and checks that
 // each answers neutrally and sets the flag.
 void expectEveryCommandFailsNeutrally(const DesignerApi& api) {
-    const auto flagged = [&api](const char* what) { EXPECT_TRUE(api.TakeErrorFlag()) << what; };
+    const auto flagged = [&api](const char* what) {
+        EXPECT_NE(std::string(api.GetLastErrorMessage()).find("state could not be built when it was loaded"),
+                  std::string::npos)
+            << what << " says why: " << api.GetLastErrorMessage();
+        EXPECT_TRUE(api.TakeErrorFlag()) << what;
+    };
     const float xs[] = {0, 1, 0}, ys[] = {0, 0, 1};
     float f[6] = {7, 7, 7, 7, 7, 7};
     int32_t i[3] = {7, 7, 7};

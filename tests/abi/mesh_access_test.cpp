@@ -274,7 +274,7 @@ TEST_F(MeshAccess, NullArrayForABufferWithEntriesSetsTheErrorFlag) {
     for (const auto& c : copies) {
         SCOPED_TRACE(c.copy);
         c.call(api());
-        EXPECT_TRUE(api().TakeErrorFlag());
+        expectFailed("a null array was given to copy a fetched mesh buffer that is not empty");
         EXPECT_FALSE(api().TakeErrorFlag());
     }
     ASSERT_EQ(api().GetFetchedQuadCount(), 0);

@@ -233,7 +233,7 @@ TEST_F(SceneCommands, ResolutionOutsideItsRangeIsRefusedWithTheErrorFlag) {
     for (int32_t bad : {0, -3, 1001, std::numeric_limits<int32_t>::max()}) {
         SCOPED_TRACE(bad);
         api().SetResolution(bad);
-        EXPECT_TRUE(api().TakeErrorFlag());
+        expectFailed("the resolution " + std::to_string(bad) + " lies outside 1 .. 1000");
         EXPECT_EQ(api().GetResolution(), 40);
     }
     api().SetResolution(30);
@@ -244,7 +244,7 @@ TEST_F(SceneCommands, ResolutionOutsideItsRangeIsRefusedWithTheErrorFlag) {
 TEST_F(SceneCommands, NullTextSetsTheErrorFlagAndDoesNothingElse) {
     draw(circle(0, 0, 0.3f));
     api().ExportMesh4(nullptr);
-    EXPECT_TRUE(api().TakeErrorFlag());
+    expectFailed("a null file name was given");
     const Bounds b = meshBounds();
     EXPECT_EQ(b.v[0], 1e9f) << "the mesh was not gathered";
 }
@@ -318,9 +318,9 @@ TEST_F(SceneCommands, FailedExportSetsTheErrorFlagAndSucceedingOnesDoNot) {
     std::fclose(written);
 
     api().ExportMesh4("/proc/no-such-folder/mesh.off");
-    EXPECT_TRUE(api().TakeErrorFlag()) << "an unwritable place is reported";
+    expectFailed("ExportMesh4 to /proc/no-such-folder/mesh.off: the file could not be created");
     api().ExportMesh10((folder + "/abi-export.3mf").c_str(), false, false, "parsec");
-    EXPECT_TRUE(api().TakeErrorFlag()) << "an unknown unit is reported";
+    expectFailed("the 3MF unit is not one of micron, millimeter");
     api().ExportMesh10((folder + "/abi-export.3mf").c_str(), true, true, "");
     EXPECT_FALSE(api().TakeErrorFlag());
 }

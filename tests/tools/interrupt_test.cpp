@@ -76,12 +76,12 @@ TEST(OrvennaInterrupt, StrokesAndBuildsPastTheWorkLimitAreReportedAsSuch) {
         const char* message;
     } rows[] = {
         {"a stroke", R"({"strokes": [{"circle": {"centre": [0, 0], "radius": 5, "points": 16}}]})", "",
-         "orvenna: strokes[0]: the library refused the stroke: it would need more than the library's work "
-         "limit of 32 million lattice nodes (the outline is too large for the resolution)"},
+         "orvenna: strokes[0]: the library refused the stroke: the lattice to polygonise would pass the work "
+         "limit of 32 million nodes"},
         {"a build", R"({"strokes": [{"circle": {"centre": [0, 0], "radius": 0.5}, "depthScale": 1000}]})",
          "--final",
-         "orvenna: the library could not build the final surfaces: it would need more than the library's "
-         "work limit of 32 million lattice nodes"},
+         "orvenna: the library could not build the final surfaces: the lattice to polygonise would pass the "
+         "work limit of 32 million nodes"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -7,7 +7,22 @@
 #include <system_error>
 #include <type_traits>
 
+// The list's types are the header's: a list that mistypes an entry point does not
+// build.
+#define ORVENNA_ENTRY(name, use, ...)                                                                         \
+    static_assert(std::is_same_v<decltype(&::name), std::add_pointer_t<__VA_ARGS__>>,                          \
+                  "designer_entries.inc gives " #name " another type than the header");
+#include "designer_entries.inc"
+#undef ORVENNA_ENTRY
+
 namespace orvenna {
+
+namespace {
+
+// Whether an entry point of this use must be there (see designer_entries.inc).
+constexpr bool isRequired(const char* use) { return use[0] == 'r'; }
+
+} // namespace
 
 std::string chooseLibraryPath(const std::string& explicitPath, const std::string& environmentValue,
                               const std::string& programFolder) {
@@ -43,6 +58,12 @@ OptionalDesignerApi findOptionalEntries(const std::function<void*(const char*)>&
     return found;
 }
 
+std::string libraryReason(const DesignerApi& api, const std::function<std::string()>& guess) {
+    const char* reason = api.GetLastErrorMessage != nullptr ? api.GetLastErrorMessage() : nullptr;
+    if (reason != nullptr && *reason != '\0') return reason;
+    return guess ? guess() : std::string("no reason given");
+}
+
 DesignerLibrary::DesignerLibrary(const std::string& path) : path_(path) {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
@@ -52,17 +73,16 @@ DesignerLibrary::DesignerLibrary(const std::string& path) : path_(path) {
     }
     // An entry point that is missing leaves the library unloaded again.
     try {
-#define ORVENNA_CLI_ENTRY(name)                                                                              \
+#define ORVENNA_ENTRY(name, use, ...)                                                                         \
     api_.name = reinterpret_cast<decltype(api_.name)>(dlsym(handle_, #name));                                \
-    if (api_.name == nullptr) throw LibraryError("the library " + path + " has no entry point " #name);
+    if (api_.name == nullptr && isRequired(#use))                                                            \
+        throw LibraryError("the library " + path + " has no entry point " #name);
 #include "designer_entries.inc"
-#undef ORVENNA_CLI_ENTRY
+#undef ORVENNA_ENTRY
     } catch (...) {
         dlclose(handle_);
         throw;
     }
-    api_.DrawScene = reinterpret_cast<decltype(api_.DrawScene)>(dlsym(handle_, "DrawScene"));
-    api_.PickVertex = reinterpret_cast<decltype(api_.PickVertex)>(dlsym(handle_, "PickVertex"));
     optional_ = findOptionalEntries([this](const char* name) { return dlsym(handle_, name); });
 }
 

@@ -4,20 +4,19 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "orvenna/designer.h"
 
 namespace orvenna {
 
-// The entry points this program calls (designer_entries.inc), resolved from the
-// loaded library.
+// Every entry point of the library (designer_entries.inc), resolved from the loaded
+// library. The required ones are never null; DrawScene and PickVertex are null in a
+// library built without its renderer, the optional ones in an older library.
 struct DesignerApi {
-#define ORVENNA_CLI_ENTRY(name) decltype(&::name) name = nullptr;
+#define ORVENNA_ENTRY(name, use, ...) std::add_pointer_t<__VA_ARGS__> name = nullptr;
 #include "designer_entries.inc"
-#undef ORVENNA_CLI_ENTRY
-    // Present only in a library built with its renderer.
-    decltype(&::DrawScene) DrawScene = nullptr;
-    decltype(&::PickVertex) PickVertex = nullptr;
+#undef ORVENNA_ENTRY
 };
 
 // Entry points that a newer library exports and an older one may lack, looked up when
@@ -53,6 +52,12 @@ struct OptionalDesignerApi {
 // finds.
 OptionalDesignerApi findOptionalEntries(const std::function<void*(const char*)>& lookup);
 
+// The library's reason for the failure whose error flag was just taken
+// (GetLastErrorMessage; read it before the next command, which forgets it), or what
+// guess answers when the library gives none (an older library without the entry
+// point). guess may call the library: it runs after the reason was read.
+std::string libraryReason(const DesignerApi& api, const std::function<std::string()>& guess);
+
 // The library could not be found, loaded or lacks an entry point.
 class LibraryError : public std::runtime_error {
   public:
@@ -79,7 +84,7 @@ std::string programFolder();
 class DesignerLibrary {
   public:
     // Loads path (see chooseLibraryPath) and resolves every entry point of
-    // designer_entries.inc; DrawScene and PickVertex may be missing. Throws
+    // designer_entries.inc; only the required ones must be there. Throws
     // LibraryError naming the file and the loader's message, or the missing entry.
     explicit DesignerLibrary(const std::string& path);
     ~DesignerLibrary();

@@ -9,9 +9,12 @@ namespace orvenna {
 
 namespace {
 
-// Fails with the library's error flag, if it is set, naming what was being done.
+// Fails with the library's error flag, if it is set, naming what was being done and
+// the library's reason.
 void checkErrorFlag(const DesignerApi& api, const std::string& where, const char* what) {
-    if (api.TakeErrorFlag()) throw SketchLoadError(where + ": the library reported a failure while " + what);
+    if (api.TakeErrorFlag())
+        throw SketchLoadError(where + ": the library reported a failure while " + what + ": " +
+                              libraryReason(api, {}));
 }
 
 void applyRelief(const DesignerApi& api, const SketchStroke& stroke, const SketchRelief& relief) {
@@ -68,8 +71,9 @@ void addSketchStroke(const DesignerApi& api, const SketchStroke& stroke,
     api.AddStroke(static_cast<std::int32_t>(stroke.xs.size()), stroke.xs.data(), stroke.ys.data(), q[0], q[1],
                   q[2], q[3]);
     if (api.TakeErrorFlag())
-        throw SketchLoadError(stroke.where + ": the library refused the stroke: " +
-                              workLimitRefusal(api, "the outline is too large for the resolution"));
+        throw SketchLoadError(stroke.where + ": the library refused the stroke: " + libraryReason(api, [&] {
+                                  return workLimitRefusal(api, "the outline is too large for the resolution");
+                              }));
     if (api.GetShapeCount() != before + 1)
         throw SketchLoadError(stroke.where +
                               ": the library made no solid of this outline (it needs at least 3 "

@@ -37,8 +37,8 @@ void addSketchStroke(const DesignerApi& api, const SketchStroke& stroke,
 // stroke no relief raster.
 void applyStrokeSettings(const DesignerApi& api, const SketchStroke& stroke);
 
-// What most likely made the library refuse a stroke or a build: a surface too large for
-// its work limit (causes names what can make it so, e.g. "the outline is too large for
+// What most likely made the library refuse a stroke or a build, for a library that
+// cannot give its own reason (see libraryReason): a surface too large for its work limit (causes names what can make it so, e.g. "the outline is too large for
 // the resolution"), else memory running out. Reads the limit with GetWorkLimit.
 std::string workLimitRefusal(const DesignerApi& api, const std::string& causes);
 

@@ -60,8 +60,7 @@ const std::vector<OptionSpec>& exportOptions() {
 const ExportFormat& formatOf(const std::string& path) {
     if (const ExportFormat* format = exportFormatFor(lowerCaseExtension(path))) return *format;
     throw CliError(kExitUsage,
-                   "cannot tell the format of " + path +
-                       ": the extension must be one of .obj .ply .stl .off .wrl .glb .dae .x3d .dxf .3mf");
+                   "cannot tell the format of " + path + ": the extension must be one of " + exportExtensionsText());
 }
 
 // Every format option given must be one the format accepts.
@@ -128,8 +127,9 @@ int runExportCommand(const std::vector<std::string>& argv) {
     if (args.has("--final")) buildFinalSurfaces(api, strokeCount(sketch), &std::cerr);
     runExporter(api, format, exportOptionsOf(args), output.c_str());
     if (api.TakeErrorFlag())
-        throw CliError(kExitOutputFailure,
-                       "cannot write " + output + ": the library's exporter reported a failure");
+        throw CliError(kExitOutputFailure, "cannot write " + output + ": " + libraryReason(api, [] {
+                           return std::string("the library's exporter reported a failure");
+                       }));
     std::cout << "wrote " << output << "\n";
     return kExitSuccess;
 }

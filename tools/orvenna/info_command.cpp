@@ -70,7 +70,8 @@ GatheredMesh gatherAndCount(const DesignerApi& api) {
     if (!triangles.empty()) api.CopyFetchedTriangles(triangles.data());
     if (!quads.empty()) api.CopyFetchedQuads(quads.data());
     api.ClearFetchedMesh();
-    if (api.TakeErrorFlag()) throw CliError(kExitLibraryFailure, "the library failed to gather the mesh");
+    if (api.TakeErrorFlag())
+        throw CliError(kExitLibraryFailure, "the library failed to gather the mesh: " + libraryReason(api, {}));
     mesh.faces.reserve(triangles.size() / 3 + quads.size() / 4);
     for (std::size_t i = 0; i < triangles.size(); i += 3)
         mesh.faces.push_back({triangles[i], triangles[i + 1], triangles[i + 2]});

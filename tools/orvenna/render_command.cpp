@@ -90,7 +90,8 @@ int runRenderCommand(const std::vector<std::string>& argv) {
     float ignored[3];
     api.PickVertex(0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, true, &ignored[0], &ignored[1], &ignored[2]);
     if (api.TakeErrorFlag())
-        throw CliError(kExitLibraryFailure, "the library reported a failure while gathering the mesh");
+        throw CliError(kExitLibraryFailure,
+                       "the library reported a failure while gathering the mesh: " + libraryReason(api, {}));
     const BoundsBox box = meshBounds(api);
     if (!box.valid) std::cerr << "orvenna: the scene has no surface; the picture shows only the background\n";
     const PictureView view =
@@ -121,7 +122,7 @@ int runRenderCommand(const std::vector<std::string>& argv) {
         throw CliError(kExitLibraryFailure, std::string("cannot draw the picture: ") + e.what());
     }
     if (api.TakeErrorFlag())
-        throw CliError(kExitLibraryFailure, "the library reported a failure while drawing");
+        throw CliError(kExitLibraryFailure, "the library reported a failure while drawing: " + libraryReason(api, {}));
     if (!writePng(picture.temporaryPath(), image))
         throw CliError(kExitOutputFailure, "cannot write " + output + ": the PNG could not be written");
     picture.commit();

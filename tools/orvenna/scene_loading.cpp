@@ -43,11 +43,11 @@ void buildFinalSurfaces(const DesignerApi& api, std::size_t strokes, std::ostrea
     progress.finish();
     checkInterrupted(watch);
     if (api.TakeErrorFlag())
-        throw CliError(kExitLibraryFailure,
-                       "the library could not build the final surfaces: " +
-                           workLimitRefusal(api, "an outline, the resolution, a depth scale, a thickness or a "
-                                                 "depth offset is too large") +
-                           ", or a placement left a solid without a surface");
+        throw CliError(kExitLibraryFailure, "the library could not build the final surfaces: " + libraryReason(api, [&] {
+                           return workLimitRefusal(api, "an outline, the resolution, a depth scale, a thickness or "
+                                                        "a depth offset is too large") +
+                                  ", or a placement left a solid without a surface";
+                       }));
 }
 
 } // namespace orvenna

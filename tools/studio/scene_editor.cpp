@@ -18,7 +18,7 @@ std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 std::string takeErrorFlag(const DesignerApi& api, const char* what) {
     if (!api.TakeErrorFlag()) return {};
-    return std::string("The library reported a failure while ") + what + ".";
+    return std::string("The library reported a failure while ") + what + ": " + libraryReason(api, {}) + ".";
 }
 
 // The library's current group and stroke, into the document.

@@ -220,8 +220,7 @@ void StudioApp::exportMesh(const nlohmann::json& value) {
     const std::string path = textOf(value, "path");
     const ExportFormat* format = exportFormatFor(lowerExtension(path));
     if (path.empty() || format == nullptr) {
-        message("Cannot export to \"" + path +
-                "\": the file name must end in .obj .ply .stl .off .wrl .glb .dae .x3d .dxf or .3mf");
+        message("Cannot export to \"" + path + "\": the file name must end in " + exportExtensionsText());
         return;
     }
     ExportOptions o;
