@@ -162,9 +162,9 @@ function readFloats(m, p, n) {
   return Float32Array.from(m.HEAPF32.subarray(p >> 2, (p >> 2) + n));
 }
 
-// The one place where the library's own words for a failure would be read. The C header
-// of this build has no GetLastErrorMessage (another change adds it); until then only the
-// error flag tells of a failure, and the message says what was being done.
+// The one place where the library's own words for a failure are read
+// (GetLastErrorMessage, exported with every other entry point of the header); a module
+// without it says only what was being done.
 function libraryMessage(m, what) {
   if (typeof m._GetLastErrorMessage === "function") {
     const text = m.UTF8ToString(m._GetLastErrorMessage());
