@@ -338,7 +338,15 @@ void BatchRun::launch(std::size_t job) {
         throw CliError(kExitLibraryFailure, std::string("cannot start a worker: ") + std::strerror(errno));
     std::cout.flush();
     std::cerr.flush();
+    // The stop signals wait while the worker is made, so that one arriving then reaches
+    // the worker with its own handling rather than the batch's.
+    sigset_t stops, previous;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &stops, &previous);
     const pid_t pid = ::fork();
+    if (pid != 0) ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     if (pid < 0) {
         ::close(channel[0]);
         ::close(channel[1]);
@@ -349,6 +357,7 @@ void BatchRun::launch(std::size_t job) {
         // reaches it too and cancels its running library call.
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGTERM, SIG_DFL);
+        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
         ::close(channel[0]);
         ::close(stopPipe[0]);
         ::close(stopPipe[1]);
