@@ -8,6 +8,7 @@
 
 #include "designer_library.h"
 #include "final_build.h"
+#include "studio_actions.h"
 #include "studio_events.h"
 #include "studio_panels.h"
 #include "studio_state.h"
@@ -81,7 +82,13 @@ class StudioApp {
     void sceneChanged();
     void refreshDerivedState();
     void changeCurrentStroke(const PanelEvent& event);
+    // A panel event, handed to the handler of its action's group.
     void handlePanel(const PanelEvent& event);
+    void handleFileAction(ActionId action, const PanelEvent& event);
+    void handleViewAction(ActionId action, const PanelEvent& event);
+    void handleStrokeAction(ActionId action, const PanelEvent& event);
+    void handleGroupAction(ActionId action, const PanelEvent& event);
+    void handleBuildAction(ActionId action, const PanelEvent& event);
     void handleKey(int key, int mods);
     void handleMouseButton(const InputEvent& event);
     void handleMouseMove(double x, double y);

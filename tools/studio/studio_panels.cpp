@@ -27,9 +27,7 @@ const char* const kModeLabels[] = {"union", "intersection", "subtract (carve it 
 const char* const kViewNames[] = {"front", "back", "left", "right", "top", "bottom"};
 const char* const kAxisNames[] = {"x", "y", "z"};
 
-PanelEvent event(const std::string& action, const nlohmann::json& value = nullptr) {
-    return PanelEvent{action, value, false};
-}
+PanelEvent event(ActionId action, const nlohmann::json& value = nullptr) { return panelEvent(action, value); }
 
 bool textField(const char* label, std::string& text) {
     char buffer[1024];
@@ -69,18 +67,17 @@ ViewRect StudioPanels::viewRectFor(int width, int height) {
     return r;
 }
 
-void StudioPanels::emitChange(std::vector<PanelEvent>& events, const std::string& action,
-                              const nlohmann::json& value) {
+void StudioPanels::emitChange(std::vector<PanelEvent>& events, ActionId action, const nlohmann::json& value) {
     PanelEvent e = event(action, value);
     e.continues = activeAction_ == action;
     events.push_back(e);
 }
 
-void StudioPanels::noteActive(const std::string& action) {
+void StudioPanels::noteActive(ActionId action) {
     if (ImGui::IsItemActive())
         activeAction_ = action;
     else if (activeAction_ == action)
-        activeAction_.clear();
+        activeAction_.reset();
 }
 
 void StudioPanels::chooseFile(FilePurpose purpose, const StudioState& state) {
@@ -157,14 +154,14 @@ void StudioPanels::drawMenus(const StudioState& state, std::vector<PanelEvent>& 
     const bool building = state.build.running;
     if (ImGui::BeginMenu("File")) {
         ImGui::BeginDisabled(building);
-        if (ImGui::MenuItem("New", "Ctrl+N")) events.push_back(event("file.new"));
+        if (ImGui::MenuItem("New", "Ctrl+N")) events.push_back(event(ActionId::FileNew));
         if (ImGui::MenuItem("Open...", "Ctrl+O")) chooseFile(FilePurpose::Open, state);
         if (ImGui::BeginMenu("Open recent", !state.config.recentFiles.empty())) {
             for (const std::string& path : state.config.recentFiles)
-                if (ImGui::MenuItem(path.c_str())) events.push_back(event("file.open", path));
+                if (ImGui::MenuItem(path.c_str())) events.push_back(event(ActionId::FileOpen, path));
             ImGui::EndMenu();
         }
-        if (ImGui::MenuItem("Save", "Ctrl+S")) events.push_back(event("file.save"));
+        if (ImGui::MenuItem("Save", "Ctrl+S")) events.push_back(event(ActionId::FileSave));
         if (ImGui::MenuItem("Save as...", "Ctrl+Shift+S")) chooseFile(FilePurpose::SaveAs, state);
         if (ImGui::MenuItem("Export mesh...", "Ctrl+E")) openExport(state);
         if (ImGui::MenuItem("Save picture of the view...")) chooseFile(FilePurpose::Picture, state);
@@ -172,7 +169,7 @@ void StudioPanels::drawMenus(const StudioState& state, std::vector<PanelEvent>& 
         if (ImGui::MenuItem("Trace picture...")) chooseFile(FilePurpose::Trace, state);
         ImGui::EndDisabled();
         ImGui::Separator();
-        if (ImGui::MenuItem("Quit", "Ctrl+Q")) events.push_back(event("quit"));
+        if (ImGui::MenuItem("Quit", "Ctrl+Q")) events.push_back(event(ActionId::Quit));
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("Edit")) {
@@ -184,29 +181,29 @@ void StudioPanels::drawMenus(const StudioState& state, std::vector<PanelEvent>& 
                                      ? std::string("Redo ") + describeEdit(state.history.nextRedo())
                                      : std::string("Redo");
         if (ImGui::MenuItem(undo.c_str(), "Ctrl+Z", false, state.history.canUndo()))
-            events.push_back(event("edit.undo"));
+            events.push_back(event(ActionId::EditUndo));
         if (ImGui::MenuItem(redo.c_str(), "Ctrl+Shift+Z", false, state.history.canRedo()))
-            events.push_back(event("edit.redo"));
+            events.push_back(event(ActionId::EditRedo));
         if (ImGui::MenuItem("Delete stroke", "Delete", false, state.doc.currentStroke() != nullptr))
-            events.push_back(event("edit.delete"));
+            events.push_back(event(ActionId::EditDelete));
         ImGui::EndDisabled();
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("View")) {
         ImGui::BeginDisabled(building);
         for (const char* name : kViewNames)
-            if (ImGui::MenuItem(name)) events.push_back(event("view.named", name));
-        if (ImGui::MenuItem("Fit to the model", "F")) events.push_back(event("view.fit"));
+            if (ImGui::MenuItem(name)) events.push_back(event(ActionId::ViewNamed, name));
+        if (ImGui::MenuItem("Fit to the model", "F")) events.push_back(event(ActionId::ViewFit));
         ImGui::Separator();
         for (int k = 0; k < 5; ++k) {
             const std::string key = std::to_string(k + 1);
             if (ImGui::MenuItem(kRenderStyles[k].name, key.c_str(), state.look.style == k))
-                events.push_back(event("view.style", k + 1));
+                events.push_back(event(ActionId::ViewStyle, k + 1));
         }
         if (ImGui::MenuItem("Grey", nullptr, state.look.grey))
-            events.push_back(event("view.grey", !state.look.grey));
+            events.push_back(event(ActionId::ViewGrey, !state.look.grey));
         if (ImGui::MenuItem("Unlit colours", nullptr, state.look.unlit))
-            events.push_back(event("view.unlit", !state.look.unlit));
+            events.push_back(event(ActionId::ViewUnlit, !state.look.unlit));
         ImGui::EndDisabled();
         ImGui::EndMenu();
     }
@@ -216,24 +213,24 @@ void StudioPanels::drawMenus(const StudioState& state, std::vector<PanelEvent>& 
 void StudioPanels::drawToolPanel(const StudioState& state, std::vector<PanelEvent>& events) {
     ImGui::TextUnformatted("Left drag over the view:");
     if (ImGui::RadioButton("draw an outline", state.tool == Tool::Draw))
-        events.push_back(event("tool", "draw"));
+        events.push_back(event(ActionId::Tool, "draw"));
     ImGui::SameLine();
     if (ImGui::RadioButton("paint relief", state.tool == Tool::PaintRelief))
-        events.push_back(event("tool", "relief"));
+        events.push_back(event(ActionId::Tool, "relief"));
     if (state.tool == Tool::PaintRelief) {
         const ReliefBrush& b = state.brush;
-        if (ImGui::RadioButton("dome", !b.flat)) events.push_back(event("brush.profile", "dome"));
+        if (ImGui::RadioButton("dome", !b.flat)) events.push_back(event(ActionId::BrushProfile, "dome"));
         ImGui::SameLine();
-        if (ImGui::RadioButton("flat", b.flat)) events.push_back(event("brush.profile", "flat"));
+        if (ImGui::RadioButton("flat", b.flat)) events.push_back(event(ActionId::BrushProfile, "flat"));
         ImGui::SameLine();
         bool erase = b.erase;
-        if (ImGui::Checkbox("erase", &erase)) events.push_back(event("brush.erase", erase));
+        if (ImGui::Checkbox("erase", &erase)) events.push_back(event(ActionId::BrushErase, erase));
         float radius = static_cast<float>(b.radius);
         if (ImGui::SliderFloat("radius", &radius, 0.01f, 0.5f, "%.3f"))
-            events.push_back(event("brush.radius", radius));
+            events.push_back(event(ActionId::BrushRadius, radius));
         float value = b.value;
         if (ImGui::SliderFloat("value", &value, 0.05f, 5.0f, "%.2f"))
-            events.push_back(event("brush.value", value));
+            events.push_back(event(ActionId::BrushValue, value));
     }
     ImGui::TextDisabled("Right drag orbits, middle or Shift+right pans, the wheel zooms.");
     ImGui::Separator();
@@ -247,40 +244,41 @@ void StudioPanels::drawStrokePanel(const StudioState& state, std::vector<PanelEv
     }
     ImGui::Text("Stroke %d of group %d", state.doc.stroke, state.doc.group + 1);
     int mode = static_cast<int>(s->mode);
-    if (ImGui::Combo("mode", &mode, kModeLabels, 4)) events.push_back(event("stroke.mode", kModeNames[mode]));
+    if (ImGui::Combo("mode", &mode, kModeLabels, 4))
+        events.push_back(event(ActionId::StrokeMode, kModeNames[mode]));
     const auto colour = s->colour.value_or(std::array<std::int32_t, 3>{204, 204, 204});
     float rgb[3] = {colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f};
     if (ImGui::ColorEdit3("colour", rgb))
-        emitChange(events, "stroke.colour",
+        emitChange(events, ActionId::StrokeColour,
                    {static_cast<int>(rgb[0] * 255.0f + 0.5f), static_cast<int>(rgb[1] * 255.0f + 0.5f),
                     static_cast<int>(rgb[2] * 255.0f + 0.5f)});
-    noteActive("stroke.colour");
+    noteActive(ActionId::StrokeColour);
 
-    const auto drag = [&](const char* label, const char* action, float value, float speed, float low,
+    const auto drag = [&](const char* label, ActionId action, float value, float speed, float low,
                           float high) {
         if (ImGui::DragFloat(label, &value, speed, low, high, "%.3f")) emitChange(events, action, value);
         noteActive(action);
     };
-    drag("depth offset", "stroke.depthOffset", s->depthOffset.value_or(0.0f), 0.005f, -5.0f, 5.0f);
-    drag("depth scale", "stroke.depthScale", s->depthScale.value_or(1.0f), 0.01f, 0.05f, 10.0f);
-    drag("tilt x", "stroke.tiltX", s->tiltX.value_or(0.0f), 0.01f, -5.0f, 5.0f);
-    drag("tilt y", "stroke.tiltY", s->tiltY.value_or(0.0f), 0.01f, -5.0f, 5.0f);
-    drag("thickness", "stroke.thickness", s->thickness.value_or(0.0f), 0.002f, 0.0f, 2.0f);
+    drag("depth offset", ActionId::StrokeDepthOffset, s->depthOffset.value_or(0.0f), 0.005f, -5.0f, 5.0f);
+    drag("depth scale", ActionId::StrokeDepthScale, s->depthScale.value_or(1.0f), 0.01f, 0.05f, 10.0f);
+    drag("tilt x", ActionId::StrokeTiltX, s->tiltX.value_or(0.0f), 0.01f, -5.0f, 5.0f);
+    drag("tilt y", ActionId::StrokeTiltY, s->tiltY.value_or(0.0f), 0.01f, -5.0f, 5.0f);
+    drag("thickness", ActionId::StrokeThickness, s->thickness.value_or(0.0f), 0.002f, 0.0f, 2.0f);
 
     const SketchMirror m = s->mirror.value_or(SketchMirror{false, 2, 0.0f});
     bool mirrored = m.enabled;
-    if (ImGui::Checkbox("mirror", &mirrored)) events.push_back(event("stroke.mirror", mirrored));
+    if (ImGui::Checkbox("mirror", &mirrored)) events.push_back(event(ActionId::StrokeMirror, mirrored));
     ImGui::SameLine();
     int axis = m.axis;
     ImGui::SetNextItemWidth(50);
     if (ImGui::Combo("axis", &axis, kAxisNames, 3))
-        events.push_back(event("stroke.mirrorAxis", kAxisNames[axis]));
-    drag("mirror plane", "stroke.mirrorPlane", m.plane, 0.005f, -5.0f, 5.0f);
+        events.push_back(event(ActionId::StrokeMirrorAxis, kAxisNames[axis]));
+    drag("mirror plane", ActionId::StrokeMirrorPlane, m.plane, 0.005f, -5.0f, 5.0f);
 
     ImGui::Separator();
     const SketchRelief r = s->relief.value_or(SketchRelief{});
-    drag("relief front", "relief.front", r.front.value_or(0.025f), 0.001f, -1.0f, 1.0f);
-    drag("relief back", "relief.back", r.back.value_or(0.025f), 0.001f, -1.0f, 1.0f);
+    drag("relief front", ActionId::ReliefFront, r.front.value_or(0.025f), 0.001f, -1.0f, 1.0f);
+    drag("relief back", ActionId::ReliefBack, r.back.value_or(0.025f), 0.001f, -1.0f, 1.0f);
     ImGui::Text("%zu relief dabs painted", r.dabs.size());
     if (state.reliefWidth > 0 && state.reliefHeight > 0 && !state.reliefImage.empty()) {
         if (reliefVersion_ != state.reliefVersion) {
@@ -314,7 +312,7 @@ void StudioPanels::drawHistoryPanel(const StudioState& state, std::vector<PanelE
     ImGui::TextUnformatted("History of the group");
     ImGui::BeginChild("strokes", ImVec2(0, 220), true);
     if (ImGui::Selectable("(before the first stroke)", doc.stroke == 0))
-        events.push_back(event("history.select", 0));
+        events.push_back(event(ActionId::HistorySelect, 0));
     const SketchGroup& group = doc.currentGroup();
     for (std::size_t i = 0; i < group.strokes.size(); ++i) {
         const SketchStroke& s = group.strokes[i];
@@ -325,13 +323,13 @@ void StudioPanels::drawHistoryPanel(const StudioState& state, std::vector<PanelE
                                   (s.mirror && s.mirror->enabled ? ", mirrored" : "") +
                                   (s.relief && !s.relief->dabs.empty() ? ", relief" : "");
         if (ImGui::Selectable(label.c_str(), doc.stroke == static_cast<std::int32_t>(i + 1)))
-            events.push_back(event("history.select", static_cast<int>(i + 1)));
+            events.push_back(event(ActionId::HistorySelect, static_cast<int>(i + 1)));
         ImGui::PopID();
     }
     ImGui::EndChild();
     ImGui::TextDisabled("A new stroke goes after the selected one.");
     if (ImGui::Button("Delete stroke") && doc.currentStroke() != nullptr)
-        events.push_back(event("edit.delete"));
+        events.push_back(event(ActionId::EditDelete));
     ImGui::Separator();
 
     ImGui::TextUnformatted("Groups");
@@ -339,20 +337,20 @@ void StudioPanels::drawHistoryPanel(const StudioState& state, std::vector<PanelE
         const std::string label = "group " + std::to_string(g + 1) + " (" +
                                   std::to_string(doc.sketch.groups[g].strokes.size()) + " strokes)";
         if (ImGui::Selectable(label.c_str(), doc.group == static_cast<std::int32_t>(g)))
-            events.push_back(event("group.select", static_cast<int>(g)));
+            events.push_back(event(ActionId::GroupSelect, static_cast<int>(g)));
     }
-    if (ImGui::Button("Add group")) events.push_back(event("group.add"));
+    if (ImGui::Button("Add group")) events.push_back(event(ActionId::GroupAdd));
     ImGui::SameLine();
-    if (ImGui::Button("Delete group")) events.push_back(event("group.delete"));
+    if (ImGui::Button("Delete group")) events.push_back(event(ActionId::GroupDelete));
     const SketchGroup& current = doc.currentGroup();
     float offset[3] = {current.offset[0], current.offset[1], current.offset[2]};
     if (ImGui::DragFloat3("offset", offset, 0.01f))
-        emitChange(events, "group.offset", {offset[0], offset[1], offset[2]});
-    noteActive("group.offset");
+        emitChange(events, ActionId::GroupOffset, {offset[0], offset[1], offset[2]});
+    noteActive(ActionId::GroupOffset);
     float scale = current.scale;
     if (ImGui::DragFloat("scale", &scale, 0.01f, 0.01f, 100.0f, "%.3f") && scale > 0.0f)
-        emitChange(events, "group.scale", scale);
-    noteActive("group.scale");
+        emitChange(events, ActionId::GroupScale, scale);
+    noteActive(ActionId::GroupScale);
     ImGui::Separator();
 }
 
@@ -373,27 +371,27 @@ void StudioPanels::drawBuildPanel(const StudioState& state, std::vector<PanelEve
         }
         if (b.canCancel) {
             ImGui::BeginDisabled(b.cancelRequested);
-            if (ImGui::Button("Cancel the build")) events.push_back(event("build.cancel"));
+            if (ImGui::Button("Cancel the build")) events.push_back(event(ActionId::BuildCancel));
             ImGui::EndDisabled();
         }
     } else {
         if (ImGui::Button(state.built ? "Built" : "Build final surfaces"))
-            events.push_back(event("build.start"));
+            events.push_back(event(ActionId::BuildStart));
     }
     ImGui::BeginDisabled(b.running);
     bool autoBuild = state.config.autoBuild;
     if (ImGui::Checkbox("build after a pause of", &autoBuild))
-        events.push_back(event("build.auto", autoBuild));
+        events.push_back(event(ActionId::BuildAuto, autoBuild));
     ImGui::SameLine();
     float delay = static_cast<float>(state.config.autoBuildDelay);
     ImGui::SetNextItemWidth(70);
     if (ImGui::DragFloat("s", &delay, 0.1f, 0.1f, 60.0f, "%.1f"))
-        events.push_back(event("build.delay", delay));
+        events.push_back(event(ActionId::BuildDelay, delay));
     int resolution = state.doc.sketch.resolution.value_or(40);
     ImGui::SetNextItemWidth(120);
     ImGui::InputInt("cells per unit", &resolution, 5, 20);
     if (ImGui::IsItemDeactivatedAfterEdit() || (ImGui::IsItemEdited() && !ImGui::IsItemActive()))
-        events.push_back(event("build.resolution", std::clamp(resolution, 1, 1000)));
+        events.push_back(event(ActionId::BuildResolution, std::clamp(resolution, 1, 1000)));
     ImGui::EndDisabled();
 }
 
@@ -471,16 +469,16 @@ void StudioPanels::drawFileBrowser(const StudioState& state, std::vector<PanelEv
         const std::string path = (std::filesystem::path(folder_) / fileName_).string();
         switch (purpose_) {
         case FilePurpose::Open:
-            events.push_back(event("file.open", path));
+            events.push_back(event(ActionId::FileOpen, path));
             break;
         case FilePurpose::SaveAs:
-            events.push_back(event("file.saveAs", withExtension(path, ".json")));
+            events.push_back(event(ActionId::FileSaveAs, withExtension(path, ".json")));
             break;
         case FilePurpose::Picture:
-            events.push_back(event("file.picture", withExtension(path, ".png")));
+            events.push_back(event(ActionId::FilePicture, withExtension(path, ".png")));
             break;
         case FilePurpose::Trace:
-            events.push_back(event("trace.picture", path));
+            events.push_back(event(ActionId::TracePicture, path));
             break;
         case FilePurpose::Export:
             exportPath_ = path;
@@ -546,16 +544,16 @@ void StudioPanels::drawExportDialog(const StudioState& state, std::vector<PanelE
         const std::string path =
             byName ? exportPath_
                    : std::filesystem::path(exportPath_).replace_extension(current.extension).string();
-        events.push_back(event("file.export", {{"path", path},
-                                               {"normals", o.normals},
-                                               {"colours", o.colours},
-                                               {"binary", o.binary},
-                                               {"zUp", o.zUp},
-                                               {"onPlate", o.onPlate},
-                                               {"name", o.name},
-                                               {"comment", o.comment},
-                                               {"author", o.author},
-                                               {"unit", o.unit}}));
+        events.push_back(event(ActionId::FileExport, {{"path", path},
+                                                      {"normals", o.normals},
+                                                      {"colours", o.colours},
+                                                      {"binary", o.binary},
+                                                      {"zUp", o.zUp},
+                                                      {"onPlate", o.onPlate},
+                                                      {"name", o.name},
+                                                      {"comment", o.comment},
+                                                      {"author", o.author},
+                                                      {"unit", o.unit}}));
         ImGui::CloseCurrentPopup();
     }
     ImGui::SameLine();
@@ -574,7 +572,7 @@ void StudioPanels::drawDiscardDialog(std::vector<PanelEvent>& events) {
     if (!confirmed.value.is_object()) confirmed.value = {{"path", confirmed.value}};
     confirmed.value["confirmed"] = true;
     if (ImGui::Button("Save first")) {
-        events.push_back(event("file.save"));
+        events.push_back(event(ActionId::FileSave));
         events.push_back(confirmed);
         ImGui::CloseCurrentPopup();
     }
@@ -602,7 +600,7 @@ void StudioPanels::drawTraceDialog(const StudioState& state, std::vector<PanelEv
     const auto settings = [&](std::optional<double> threshold, bool invert, bool holes) {
         nlohmann::json value = {{"invert", invert}, {"holes", holes}};
         value["threshold"] = threshold ? nlohmann::json(*threshold) : nlohmann::json(nullptr);
-        events.push_back(event("trace.settings", value));
+        events.push_back(event(ActionId::TraceSettings, value));
     };
     bool automatic = !t.threshold.has_value();
     if (ImGui::Checkbox("automatic threshold", &automatic))
@@ -629,10 +627,10 @@ void StudioPanels::drawTraceDialog(const StudioState& state, std::vector<PanelEv
     }
     ImGui::TextDisabled("The outlines are shown over the view, as they will be added.");
     ImGui::BeginDisabled(t.result.outlines.empty());
-    if (ImGui::Button("Add as strokes")) events.push_back(event("trace.accept"));
+    if (ImGui::Button("Add as strokes")) events.push_back(event(ActionId::TraceAccept));
     ImGui::EndDisabled();
     ImGui::SameLine();
-    if (ImGui::Button("Cancel")) events.push_back(event("trace.cancel"));
+    if (ImGui::Button("Cancel")) events.push_back(event(ActionId::TraceCancel));
     ImGui::EndDisabled();
     ImGui::End();
 }
@@ -647,7 +645,7 @@ void StudioPanels::drawMessages(const StudioState& state, std::vector<PanelEvent
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
                      ImGuiWindowFlags_AlwaysAutoResize);
     ImGui::TextWrapped("%s", state.messages.front().c_str());
-    if (ImGui::Button("OK")) events.push_back(event("message.dismiss"));
+    if (ImGui::Button("OK")) events.push_back(event(ActionId::MessageDismiss));
     ImGui::End();
 }
 

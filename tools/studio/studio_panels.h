@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "export_formats.h"
+#include "studio_actions.h"
 #include "studio_events.h"
 #include "studio_state.h"
 
@@ -52,10 +54,10 @@ class StudioPanels {
     void drawMessages(const StudioState& state, std::vector<PanelEvent>& events);
     // Emits action with value; marks it as going on from the last one while the same
     // widget stays active (a drag).
-    void emitChange(std::vector<PanelEvent>& events, const std::string& action, const nlohmann::json& value);
-    void noteActive(const std::string& action);
+    void emitChange(std::vector<PanelEvent>& events, ActionId action, const nlohmann::json& value);
+    void noteActive(ActionId action);
 
-    std::string activeAction_;
+    std::optional<ActionId> activeAction_;
     // The file browser.
     bool browserWanted_ = false;
     FilePurpose purpose_ = FilePurpose::Open;
