@@ -45,6 +45,9 @@ TEST(StudioConfig, KeptInTheUsersConfigurationFolder) {
     EXPECT_EQ(config.lastFolder, folder.string());
     config.autoBuild = true;
     config.autoBuildDelay = 3.5;
+    config.showGrid = false;
+    config.showHints = false;
+    config.navigation = "modeller";
     const std::string where = (folder / "orvenna-studio").string();
     ASSERT_TRUE(writeStudioConfig(where, config));
     const StudioConfig back = readStudioConfig(where);
@@ -52,6 +55,13 @@ TEST(StudioConfig, KeptInTheUsersConfigurationFolder) {
     EXPECT_EQ(back.lastFolder, config.lastFolder);
     EXPECT_TRUE(back.autoBuild);
     EXPECT_EQ(back.autoBuildDelay, 3.5);
+    EXPECT_FALSE(back.showGrid);
+    EXPECT_TRUE(back.showAxes);
+    EXPECT_FALSE(back.showHints);
+    EXPECT_EQ(back.navigation, "modeller");
+    std::ofstream(folder / "orvenna-studio" / "settings.json") << R"({"navigation": "emacs", "showAxes": 1})";
+    EXPECT_EQ(readStudioConfig(where).navigation, "studio");
+    EXPECT_TRUE(readStudioConfig(where).showAxes);
     std::ofstream(folder / "orvenna-studio" / "settings.json") << "{not json";
     EXPECT_TRUE(readStudioConfig(where).recentFiles.empty());
 }

@@ -105,9 +105,20 @@ std::string readText(const fs::path& path) {
     return text.str();
 }
 
+json panel(const std::string& action, const json& value = nullptr) {
+    return {{"panel", action}, {"value", value}};
+}
+
 // Runs the studio on the events; returns its exit code (its messages in studio.err).
-int runReplay(const fs::path& folder, const json& events) {
-    std::ofstream(folder / "events.json") << json{{"events", events}}.dump(1);
+// The view's guides (ground grid, axes, hints) are switched off first unless guides
+// is set: most tests count the model's pixels in the view.
+int runReplay(const fs::path& folder, const json& events, bool guides = false) {
+    json all = json::array();
+    if (!guides)
+        for (const char* action : {"view.grid", "view.axes", "view.hints"})
+            all.push_back(panel(action, false));
+    all.insert(all.end(), events.begin(), events.end());
+    std::ofstream(folder / "events.json") << json{{"events", all}}.dump(1);
     setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     const pid_t pid =
         start({ORVENNA_STUDIO, "--replay", (folder / "events.json").string(), "--screenshot-dir",
@@ -191,9 +202,6 @@ double widthFraction(double heightFraction) {
 }
 
 json shot(const std::string& name) { return {{"screenshot", name}, {"area", "view"}}; }
-json panel(const std::string& action, const json& value = nullptr) {
-    return {{"panel", action}, {"value", value}};
-}
 json key(const std::string& name, const std::vector<std::string>& mods = {}) {
     return {{"key", name}, {"mods", mods}};
 }
@@ -473,7 +481,7 @@ TEST(StudioWindow, RealMouseAndKeyEventsDrawAndSaveASolid) {
     const fs::path idFile = folder / "window.id";
     const pid_t search =
         start({"sh", "-c",
-               "xdotool search --sync --onlyvisible --name '^Orvenna Studio$' | head -n 1 > '" +
+               "xdotool search --sync --onlyvisible --name ' - Orvenna Studio$' | head -n 1 > '" +
                    idFile.string() + "'"},
               folder / "search.err");
     ASSERT_EQ(finish(search, 60.0), 0) << readText(folder / "search.err");

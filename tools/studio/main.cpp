@@ -245,6 +245,11 @@ int main(int argc, char** argv) {
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr; // the layout is fixed; nothing to remember
     ImGui::StyleColorsLight();
+    // Menus, tooltips, dialogs and windows fully opaque: what lies behind them must not
+    // show through their text.
+    for (const ImGuiCol colour : {ImGuiCol_WindowBg, ImGuiCol_PopupBg, ImGuiCol_MenuBarBg, ImGuiCol_TitleBg,
+                                  ImGuiCol_TitleBgActive, ImGuiCol_TitleBgCollapsed})
+        ImGui::GetStyle().Colors[colour].w = 1.0f;
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL2_Init();
 

@@ -14,7 +14,7 @@ namespace orvenna {
 // an ActionId, so that a misspelt action does not compile. The table below gives
 // each its text and the group whose handler takes it.
 enum class ActionGroup {
-    Window, // taken even while a final build runs: the message's OK, quitting
+    Window, // taken even while a final build runs: the message's OK, quitting, the help
     File,   // sketches, exports, pictures and traced pictures
     View,   // the camera, the look, and what a left drag over the view does
     Stroke, // the current stroke's settings, its deletion, undo and redo, the history
@@ -25,6 +25,7 @@ enum class ActionGroup {
 enum class ActionId {
     MessageDismiss,
     Quit,
+    Help,
     FileNew,
     FileOpen,
     FileSave,
@@ -40,6 +41,10 @@ enum class ActionId {
     ViewStyle,
     ViewGrey,
     ViewUnlit,
+    ViewGrid,
+    ViewAxes,
+    ViewHints,
+    ViewNavigation,
     Tool,
     BrushProfile,
     BrushRadius,
@@ -83,6 +88,7 @@ struct ActionEntry {
 inline constexpr ActionEntry kActions[] = {
     {ActionId::MessageDismiss, ActionGroup::Window, "message.dismiss"},
     {ActionId::Quit, ActionGroup::Window, "quit"},
+    {ActionId::Help, ActionGroup::Window, "help"},
     {ActionId::FileNew, ActionGroup::File, "file.new"},
     {ActionId::FileOpen, ActionGroup::File, "file.open"},
     {ActionId::FileSave, ActionGroup::File, "file.save"},
@@ -98,6 +104,10 @@ inline constexpr ActionEntry kActions[] = {
     {ActionId::ViewStyle, ActionGroup::View, "view.style"},
     {ActionId::ViewGrey, ActionGroup::View, "view.grey"},
     {ActionId::ViewUnlit, ActionGroup::View, "view.unlit"},
+    {ActionId::ViewGrid, ActionGroup::View, "view.grid"},
+    {ActionId::ViewAxes, ActionGroup::View, "view.axes"},
+    {ActionId::ViewHints, ActionGroup::View, "view.hints"},
+    {ActionId::ViewNavigation, ActionGroup::View, "view.navigation"},
     {ActionId::Tool, ActionGroup::View, "tool"},
     {ActionId::BrushProfile, ActionGroup::View, "brush.profile"},
     {ActionId::BrushRadius, ActionGroup::View, "brush.radius"},

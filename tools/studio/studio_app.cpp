@@ -17,6 +17,12 @@
 
 namespace orvenna {
 
+namespace {
+
+constexpr double kNoticeSeconds = 6.0; // how long the status line shows a notice
+
+} // namespace
+
 StudioApp::StudioApp(GLFWwindow* window, StudioOptions options)
     : window_(window), options_(std::move(options)) {
     state_.libraryPath = options_.libraryPath;
@@ -50,8 +56,9 @@ ViewRect StudioApp::viewRect() const {
 }
 
 bool StudioApp::busy() const {
-    return build_.running() || buildPending_ || !pendingDabs_.empty() || derivedDirty_ || hoverDirty_ ||
-           strokeReleased_.has_value() || !screenshots_.empty() || (state_.config.autoBuild && !state_.built);
+    return build_.running() || buildPending_ || panels_.wantsFrames() || !pendingDabs_.empty() ||
+           derivedDirty_ || hoverDirty_ || strokeReleased_.has_value() || !screenshots_.empty() ||
+           (state_.config.autoBuild && !state_.built);
 }
 
 bool StudioApp::overAWindow() const {
@@ -62,6 +69,23 @@ bool StudioApp::overAWindow() const {
 void StudioApp::message(const std::string& text) {
     std::cerr << "orvenna-studio: " << text << "\n";
     if (!state_.replaying) state_.messages.push_back(text);
+}
+
+void StudioApp::notice(const std::string& text) {
+    std::cerr << "orvenna-studio: " << text << "\n";
+    state_.notice = text;
+    noticeTime_ = Clock::now();
+}
+
+void StudioApp::updateTitle() {
+    if (seconds(Clock::now() - noticeTime_) > kNoticeSeconds) state_.notice.clear();
+    const std::string name = state_.doc.path.empty()
+                                 ? std::string("Untitled")
+                                 : std::filesystem::path(state_.doc.path).filename().string();
+    const std::string title = (state_.doc.modified ? "*" : "") + name + " - Orvenna Studio";
+    if (title == title_) return;
+    glfwSetWindowTitle(window_, title.c_str());
+    title_ = title;
 }
 
 void StudioApp::saveConfig() { writeStudioConfig(studioConfigFolder(), state_.config); }

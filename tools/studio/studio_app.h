@@ -66,6 +66,10 @@ class StudioApp {
   private:
     const DesignerApi& api() const { return library_->api(); }
     void message(const std::string& text);
+    // A note of what was done (saved, exported, a picture written), shown in the status line for a while.
+    void notice(const std::string& text);
+    // The window's title: the sketch's file name, a * while it has unsaved changes.
+    void updateTitle();
     bool overAWindow() const;
     void loadLibraryAfresh();
     void newDocument();
@@ -110,6 +114,9 @@ class StudioApp {
     StudioPanels panels_;
     FinalBuild build_;
     bool buildPending_ = false;
+    std::optional<nlohmann::json> pendingExport_; // exported when the final build is done
+    std::chrono::steady_clock::time_point noticeTime_;
+    std::string title_;
     unsigned int frozenPicture_ = 0;
     unsigned int checkerTexture_ = 0;
     bool quitting_ = false;
@@ -130,6 +137,7 @@ class StudioApp {
     struct Screenshot {
         std::string path;
         bool viewOnly;
+        bool announced = true; // a notice says where it went (not for a replay's marked points)
     };
     std::vector<Screenshot> screenshots_;
     int screenshotCount_ = 0;

@@ -25,6 +25,10 @@ void StudioApp::handlePanel(const PanelEvent& e) {
         if (confirmedOrAsk(e)) quitting_ = true;
         return;
     }
+    if (a == ActionId::Help) {
+        state_.helpShown = e.value.is_boolean() ? e.value.get<bool>() : !state_.helpShown;
+        return;
+    }
     if (build_.running()) {
         if (a == ActionId::BuildCancel) build_.cancel();
         return; // no other library call until the build returns
@@ -105,6 +109,20 @@ void StudioApp::handleViewAction(ActionId a, const PanelEvent& e) {
         state_.look.grey = v.is_boolean() && v.get<bool>();
     } else if (a == ActionId::ViewUnlit) {
         state_.look.unlit = v.is_boolean() && v.get<bool>();
+    } else if (a == ActionId::ViewGrid || a == ActionId::ViewAxes || a == ActionId::ViewHints) {
+        bool& shown = a == ActionId::ViewGrid   ? state_.config.showGrid
+                      : a == ActionId::ViewAxes ? state_.config.showAxes
+                                                : state_.config.showHints;
+        shown = v.is_boolean() && v.get<bool>();
+        saveConfig();
+    } else if (a == ActionId::ViewNavigation) {
+        const std::string scheme = textOf(v, "navigation");
+        if (scheme != "studio" && scheme != "modeller") {
+            message("Unknown navigation \"" + scheme + "\" (known: studio, modeller).");
+            return;
+        }
+        state_.config.navigation = scheme;
+        saveConfig();
     } else if (a == ActionId::Tool) {
         state_.tool = textOf(v, "tool") == "relief" ? Tool::PaintRelief : Tool::Draw;
     } else if (a == ActionId::BrushProfile) {

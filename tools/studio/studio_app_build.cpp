@@ -30,6 +30,15 @@ void StudioApp::finishBuild() {
     derivedDirty_ = true;
     hoverDirty_ = true;
     lastEdit_ = Clock::now();
+    if (pendingExport_) {
+        // An export that asked for the final surfaces first.
+        const nlohmann::json exportAsked = *pendingExport_;
+        pendingExport_.reset();
+        if (failed)
+            message("The mesh was not exported: the final build did not finish.");
+        else
+            exportMesh(exportAsked);
+    }
 }
 
 } // namespace orvenna

@@ -93,6 +93,7 @@ void StudioApp::saveDocument(const std::string& path) {
     state_.doc.modified = false;
     rememberFile(state_.config, path);
     saveConfig();
+    notice("Saved the sketch " + path);
 }
 
 void StudioApp::exportMesh(const nlohmann::json& value) {
@@ -101,6 +102,15 @@ void StudioApp::exportMesh(const nlohmann::json& value) {
     if (path.empty() || format == nullptr) {
         message("Cannot export to \"" + path +
                 "\": the file name must end in .obj .ply .stl .off .wrl .glb .dae .x3d .dxf or .3mf");
+        return;
+    }
+    if (value.is_object() && value.contains("buildFirst") && value["buildFirst"] == true &&
+        !api().IsBuilt()) {
+        // The final surfaces first: finishBuild exports when the build is done.
+        nlohmann::json later = value;
+        later.erase("buildFirst");
+        pendingExport_ = later;
+        buildPending_ = true;
         return;
     }
     ExportOptions o;
@@ -126,6 +136,7 @@ void StudioApp::exportMesh(const nlohmann::json& value) {
     std::error_code ignored;
     state_.config.lastFolder = std::filesystem::absolute(path, ignored).parent_path().string();
     saveConfig();
+    notice("Exported " + path + (api().IsBuilt() ? "" : " (the previews: no final build)"));
 }
 
 } // namespace orvenna

@@ -32,7 +32,10 @@ void StudioApp::writeScreenshots() {
     const ViewRect whole{0, 0, width, height};
     for (const Screenshot& shot : screenshots_) {
         const RgbaImage image = readPixels(shot.viewOnly ? viewRect() : whole, height);
-        if (!writePng(shot.path, image)) message("Cannot write the picture " + shot.path + ".");
+        if (!writePng(shot.path, image))
+            message("Cannot write the picture " + shot.path + ".");
+        else if (shot.announced)
+            notice("Saved the picture " + shot.path);
     }
     screenshots_.clear();
 }
@@ -42,6 +45,7 @@ void StudioApp::frame() {
     glfwGetFramebufferSize(window_, &width, &height);
     const ViewRect rect = StudioPanels::viewRectFor(width, height);
     state_.viewRect = rect;
+    updateTitle();
 
     if (build_.running() && build_.hasReturned()) finishBuild();
     if (build_.running()) {
@@ -81,6 +85,7 @@ void StudioApp::frame() {
         drawSceneView(api(), state_.camera, rect, height, state_.look, checkerTexture_,
                       state_.camera.depthFor(box));
         if (api().TakeErrorFlag()) state_.libraryState = "failed while drawing";
+        if (state_.config.showGrid) drawGroundGrid(state_.camera, rect, height, state_.camera.depthFor(box));
         if (buildPending_) {
             // The picture the window keeps showing while the build runs.
             frozenPicture_ = copyViewToTexture(rect, height, frozenPicture_);

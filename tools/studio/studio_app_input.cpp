@@ -13,6 +13,7 @@
 #include "sketch_writer.h"
 #include "studio_actions.h"
 #include "studio_app_helpers.h"
+#include "view_guides.h"
 
 namespace orvenna {
 
@@ -35,6 +36,19 @@ void StudioApp::handleKey(int key, int mods) {
         std::snprintf(name, sizeof name, "screenshot-%03d.png", ++screenshotCount_);
         screenshots_.push_back({(std::filesystem::path(options_.screenshotDir) / name).string(), false});
         return;
+    }
+    if (key == GLFW_KEY_F1) return act(ActionId::Help);
+    // The keys that a field of the panels takes are no shortcuts: a field being edited
+    // (the window does not send those keys), or one about to be after a click.
+    if (!ctrl && !state_.replaying && ImGui::GetCurrentContext() != nullptr &&
+        (ImGui::GetIO().WantCaptureKeyboard || panels_.wantsFrames()))
+        return;
+    if (state_.config.navigation == "modeller") {
+        // The numpad's views, as other modellers have them; Ctrl looks from the opposite side.
+        if (key == GLFW_KEY_HOME) return act(ActionId::ViewFit);
+        if (key == GLFW_KEY_KP_1) return act(ActionId::ViewNamed, ctrl ? "back" : "front");
+        if (key == GLFW_KEY_KP_3) return act(ActionId::ViewNamed, ctrl ? "left" : "right");
+        if (key == GLFW_KEY_KP_7) return act(ActionId::ViewNamed, ctrl ? "bottom" : "top");
     }
     if (ctrl) {
         switch (key) {
@@ -109,6 +123,14 @@ void StudioApp::handleMouseButton(const InputEvent& e) {
     if (!state_.replaying && (ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId) ||
                               ImGui::IsAnyItemActive() || !state_.messages.empty() || overAWindow()))
         return;
+    if (e.button == GLFW_MOUSE_BUTTON_LEFT && state_.config.showAxes) {
+        // A click on an end of the axes in the corner looks from that side.
+        const std::string side = axesGizmoViewAt(axesGizmo(state_.camera.orientation, viewRect()), e.x, e.y);
+        if (!side.empty()) {
+            handlePanel(panelEvent(ActionId::ViewNamed, side));
+            return;
+        }
+    }
     if (e.button == GLFW_MOUSE_BUTTON_LEFT) {
         if (state_.tool == Tool::Draw) {
             drag_ = Drag::Drawing;
@@ -125,7 +147,9 @@ void StudioApp::handleMouseButton(const InputEvent& e) {
     } else if (e.button == GLFW_MOUSE_BUTTON_RIGHT) {
         drag_ = (e.mods & GLFW_MOD_SHIFT) ? Drag::Panning : Drag::Orbiting;
     } else if (e.button == GLFW_MOUSE_BUTTON_MIDDLE) {
-        drag_ = Drag::Panning;
+        // The modellers' way: middle drag orbits and Shift+middle pans.
+        drag_ = state_.config.navigation == "modeller" && !(e.mods & GLFW_MOD_SHIFT) ? Drag::Orbiting
+                                                                                     : Drag::Panning;
     }
 }
 
@@ -255,8 +279,8 @@ void StudioApp::handle(const InputEvent& e) {
             message("The replay asks for a screenshot, but no --screenshot-dir was given.");
             break;
         }
-        screenshots_.push_back(
-            {(std::filesystem::path(options_.screenshotDir) / (e.name + ".png")).string(), e.viewOnly});
+        screenshots_.push_back({(std::filesystem::path(options_.screenshotDir) / (e.name + ".png")).string(),
+                                e.viewOnly, false});
         break;
     }
 }
