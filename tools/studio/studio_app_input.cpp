@@ -39,9 +39,10 @@ void StudioApp::handleKey(int key, int mods) {
     }
     if (key == GLFW_KEY_F1) return act(ActionId::Help);
     // The keys that a field of the panels takes are no shortcuts: a field being edited
-    // (the window does not send those keys), or one about to be after a click.
+    // (active now: ImGui's WantTextInput only says so from the next frame on), or one
+    // about to be after a click.
     if (!ctrl && !state_.replaying && ImGui::GetCurrentContext() != nullptr &&
-        (ImGui::GetIO().WantCaptureKeyboard || panels_.wantsFrames()))
+        (ImGui::IsAnyItemActive() || ImGui::GetIO().WantCaptureKeyboard || panels_.wantsFrames()))
         return;
     if (state_.config.navigation == "modeller") {
         // The numpad's views, as other modellers have them; Ctrl looks from the opposite side.

@@ -15,6 +15,7 @@ namespace orvenna {
 
 namespace {
 
+constexpr int kEditFrames = 10; // frames a clicked number field may take to become a text field
 constexpr int kMenuBarHeight = 20;
 constexpr int kStatusHeight = 24;
 constexpr int kLeftWidth = 320;
@@ -102,17 +103,32 @@ void StudioPanels::emitChange(std::vector<PanelEvent>& events, ActionId action, 
 }
 
 void StudioPanels::dragField(std::vector<PanelEvent>& events, const char* label, ActionId action, float value,
-                             float speed, float low, float high, const char* what) {
-    if (editRequested_ == action) {
-        ImGui::SetKeyboardFocusHere();
-        editRequested_.reset();
+                             float speed, float low, float high, const char* what, const char* format) {
+    ImGuiIO& io = ImGui::GetIO();
+    const bool requested = editRequested_ == action;
+    if (requested) {
+        // Until the field takes the keys, what is typed waits for it.
+        for (const ImWchar c : io.InputQueueCharacters)
+            typedAhead_.push_back(c);
+        io.InputQueueCharacters.resize(0);
+        if (editFrames_++ == 0) ImGui::SetKeyboardFocusHere();
     }
-    if (ImGui::DragFloat(label, &value, speed, low, high, "%.3f")) emitChange(events, action, value);
+    if (ImGui::DragFloat(label, &value, speed, low, high, format)) emitChange(events, action, value);
     noteActive(action);
+    if (requested && (ImGui::IsItemActive() || editFrames_ > kEditFrames)) {
+        if (ImGui::IsItemActive())
+            for (const ImWchar c : typedAhead_)
+                io.AddInputCharacter(c);
+        typedAhead_.clear();
+        editRequested_.reset();
+        editFrames_ = 0;
+    }
     // A click that did not drag makes it a text field: the keys typed next go into it.
-    if (ImGui::IsItemDeactivated() && ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
-        ImGui::GetIO().MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] < 9.0f)
+    if (!requested && ImGui::IsItemDeactivated() && ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
+        io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] < 9.0f) {
         editRequested_ = action;
+        editFrames_ = 0;
+    }
     std::string text = what;
     text += " Drag sideways to change it, or click it and type a value.";
     tip(text.c_str());
@@ -516,16 +532,8 @@ void StudioPanels::drawBuildPanel(const StudioState& state, std::vector<PanelEve
     ImGui::SameLine();
     float delay = static_cast<float>(state.config.autoBuildDelay);
     ImGui::SetNextItemWidth(70);
-    if (editRequested_ == ActionId::BuildDelay) {
-        ImGui::SetKeyboardFocusHere();
-        editRequested_.reset();
-    }
-    if (ImGui::DragFloat("s", &delay, 0.1f, 0.1f, 60.0f, "%.1f"))
-        events.push_back(event(ActionId::BuildDelay, delay));
-    if (ImGui::IsItemDeactivated() && ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
-        ImGui::GetIO().MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] < 9.0f)
-        editRequested_ = ActionId::BuildDelay;
-    tip("The pause before the automatic build, 0.1 to 60 seconds.");
+    dragField(events, "s", ActionId::BuildDelay, delay, 0.1f, 0.1f, 60.0f,
+              "The pause before the automatic build, 0.1 to 60 seconds.", "%.1f");
     int resolution = state.doc.sketch.resolution.value_or(40);
     ImGui::SetNextItemWidth(120);
     ImGui::InputInt("cells per unit", &resolution, 5, 20);
@@ -921,13 +929,15 @@ void StudioPanels::drawHelp(const StudioState& state, std::vector<PanelEvent>& e
                             std::initializer_list<std::pair<const char*, const char*>> rows) {
         ImGui::TextUnformatted(title);
         if (!ImGui::BeginTable(title, 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV)) return;
-        ImGui::TableSetupColumn("what", ImGuiTableColumnFlags_WidthFixed, 190.0f);
+        ImGui::TableSetupColumn("what", ImGuiTableColumnFlags_WidthFixed, 250.0f);
         ImGui::TableSetupColumn("does", ImGuiTableColumnFlags_WidthFixed, 380.0f);
         for (const auto& [keys, does] : rows) {
             if (keys[0] == '\0') continue; // a binding of the other navigation
             ImGui::TableNextRow();
             ImGui::TableSetColumnIndex(0);
+            ImGui::PushTextWrapPos(0.0f);
             ImGui::TextUnformatted(keys);
+            ImGui::PopTextWrapPos();
             ImGui::TableSetColumnIndex(1);
             ImGui::PushTextWrapPos(0.0f);
             ImGui::TextUnformatted(does);

@@ -65,10 +65,12 @@ class StudioPanels {
     // A number that a drag changes; what says what it does and its range (its tooltip).
     // A click without a drag turns it into a text field for the keys that follow.
     void dragField(std::vector<PanelEvent>& events, const char* label, ActionId action, float value,
-                   float speed, float low, float high, const char* what);
+                   float speed, float low, float high, const char* what, const char* format = "%.3f");
 
     std::optional<ActionId> activeAction_;
-    std::optional<ActionId> editRequested_; // the number field to turn into a text field next frame
+    std::optional<ActionId> editRequested_; // the number field clicked, to become a text field
+    int editFrames_ = 0;                    // frames since it was asked to
+    std::vector<unsigned int> typedAhead_;  // characters typed before it took the keys
     // The file browser.
     bool browserWanted_ = false;
     FilePurpose purpose_ = FilePurpose::Open;
