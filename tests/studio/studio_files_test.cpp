@@ -113,6 +113,19 @@ TEST(StudioReplayFiles, EventsAreReadWithTheirPositionsKeysAndPanels) {
     }
 }
 
+TEST(StudioReplayFiles, KeyNamesGoBothWays) {
+    for (const char* name : {"a", "z", "0", "9", "delete", "escape", "enter", "tab", "backspace", "f1", "f12",
+                             "home", "kp0", "kp3", "kp9"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(keyCode(name), -1);
+        EXPECT_EQ(keyName(keyCode(name)), name);
+    }
+    EXPECT_EQ(keyCode("kp3"), GLFW_KEY_KP_3);
+    EXPECT_EQ(keyCode("home"), GLFW_KEY_HOME);
+    for (const char* unknown : {"kp", "kp10", "kpa", "f13", "f0", "homes", ""})
+        EXPECT_EQ(keyCode(unknown), -1) << unknown;
+}
+
 TEST(StudioReplayFiles, MistakesNameTheEvent) {
     const auto folder = scratch("bad-replay");
     const struct {
