@@ -38,7 +38,8 @@ TEST(AxesGizmo, EachEndLooksFromItsSide) {
     const struct {
         int axis, sign;
         const char* view;
-    } rows[] = {{0, 1, "right"}, {0, -1, "left"}, {1, 1, "top"}, {1, -1, "bottom"}, {2, 1, "front"}, {2, -1, "back"}};
+    } rows[] = {{0, 1, "right"},   {0, -1, "left"}, {1, 1, "top"},
+                {1, -1, "bottom"}, {2, 1, "front"}, {2, -1, "back"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.view);
         const AxisEnd& e = endOf(g, row.axis, row.sign);

@@ -24,6 +24,7 @@
 #include "studio_panels.h"
 #include "support/picture_file.h"
 #include "support/test_pictures.h"
+#include "view_guides.h"
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -451,6 +452,149 @@ TEST(StudioWindow, ATracedPictureIsShownOverTheViewAndAddedAsOneStep) {
     // One undo takes the whole picture back.
     EXPECT_EQ(savedStrokes(folder / "undone.json"), 0u);
     EXPECT_EQ(readPicture(folder / "undone.png").solidCount(), 0);
+}
+
+fs::path configFile(const fs::path& folder) { return folder / "config" / "orvenna-studio" / "settings.json"; }
+
+json readJson(const fs::path& path) { return json::parse(readText(path), nullptr, false); }
+
+// The guides as a person first sees them: hints in an empty view, the grid, the axes in
+// the corner; a click on an end of the axes looks from that side; each can be switched
+// off in the View menu, which the configuration remembers.
+TEST(StudioWindow, TheGuidesShowTheOrientationAndTheAxesTurnTheViewWhenClicked) {
+    const fs::path folder = testFolder("guides");
+    const ViewRect view = StudioPanels::viewRectFor(kWidth, kHeight);
+    const AxesGizmo front = axesGizmo({1, 0, 0, 0}, view);
+    Vec2d plusX{};
+    for (const AxisEnd& end : front.ends)
+        if (end.axis == 0 && end.sign == 1) plusX = end.pixel;
+    const json events = {shot("empty"),
+                         panel("view.hints", false),
+                         shot("no-hints"),
+                         circleDrag(0.5, 0.5, widthFraction(0.2), 0.25),
+                         {{"mouse", "press"}, {"button", "left"}, {"at", {plusX[0], plusX[1]}}},
+                         {{"mouse", "release"}, {"button", "left"}, {"at", {plusX[0], plusX[1]}}},
+                         shot("clicked"),
+                         panel("view.named", "right"),
+                         shot("right"),
+                         panel("view.axes", false),
+                         panel("view.grid", false),
+                         shot("bare"),
+                         panel("file.saveAs", (folder / "one.json").string())};
+    ASSERT_EQ(runReplay(folder, events, true), 0) << readText(folder / "studio.err");
+    const Picture empty = readPicture(folder / "empty.png"), noHints = readPicture(folder / "no-hints.png");
+    // The hints: a box of text at the top of the view.
+    EXPECT_GT(differingPixels(empty, noHints), 3000);
+    EXPECT_GT(empty.solidCount(0, 0, empty.width, empty.height / 5), 3000);
+    EXPECT_EQ(noHints.solidCount(0, 0, noHints.width, noHints.height / 5), 0);
+    // The grid seen edge on from the front: a line across the middle of the view.
+    const int middle = empty.height / 2;
+    EXPECT_GT(noHints.solidCount(0, middle - 2, noHints.width, middle + 2), noHints.width * 8 / 10);
+    // The click on the x axis's end: the view from the right, as the View menu gives it.
+    const Picture clicked = readPicture(folder / "clicked.png"), right = readPicture(folder / "right.png");
+    EXPECT_GT(clicked.solidCount(), 1000);
+    EXPECT_LT(differingPixels(clicked, right), 20);
+    const float red[3] = {215 / 255.0f, 50 / 255.0f, 50 / 255.0f};
+    const Picture bare = readPicture(folder / "bare.png");
+    EXPECT_GT(right.colourCount(red, 0, bare.height - 100, 100, bare.height), 40);
+    EXPECT_EQ(bare.colourCount(red, 0, bare.height - 100, 100, bare.height), 0);
+    EXPECT_GT(differingPixels(right, bare), 500); // the grid's lines and the axes are gone
+    const json config = readJson(configFile(folder));
+    EXPECT_EQ(config.value("showHints", true), false);
+    EXPECT_EQ(config.value("showAxes", true), false);
+    EXPECT_EQ(config.value("showGrid", true), false);
+    EXPECT_EQ(savedStrokes(folder / "one.json"), 1u); // the click drew nothing
+}
+
+// The modellers' navigation: middle drag orbits as the right drag does, the numpad
+// looks from the sides, Home frames everything; chosen once, it is remembered.
+TEST(StudioWindow, TheModellerNavigationOrbitsWithTheMiddleButtonAndIsRemembered) {
+    const fs::path folder = testFolder("navigation");
+    const json path = {{0.5, 0.5}, {0.55, 0.48}, {0.62, 0.45}, {0.7, 0.4}};
+    const json circle = circleDrag(0.45, 0.5, widthFraction(0.2), 0.25);
+    const json first = {panel("view.navigation", "modeller"),
+                        circle,
+                        {{"drag", "middle"}, {"path", path}},
+                        shot("middle"),
+                        panel("view.named", "front"),
+                        {{"drag", "right"}, {"path", path}},
+                        shot("right"),
+                        key("kp3"),
+                        shot("kp3"),
+                        panel("view.named", "right"),
+                        shot("named-right"),
+                        key("kp7", {"ctrl"}),
+                        shot("ctrl-kp7"),
+                        panel("view.named", "bottom"),
+                        shot("named-bottom"),
+                        {{"scroll", 4}, {"view", {0.8, 0.8}}},
+                        key("home"),
+                        shot("home"),
+                        panel("view.fit"),
+                        shot("fit")};
+    ASSERT_EQ(runReplay(folder, first), 0) << readText(folder / "studio.err");
+    const auto same = [&](const char* a, const char* b) {
+        SCOPED_TRACE(std::string(a) + " and " + b);
+        const Picture pa = readPicture(folder / (std::string(a) + ".png"));
+        EXPECT_GT(pa.solidCount(), 1000);
+        EXPECT_LT(differingPixels(pa, readPicture(folder / (std::string(b) + ".png"))), 20);
+    };
+    same("middle", "right");
+    same("kp3", "named-right");
+    same("ctrl-kp7", "named-bottom");
+    same("home", "fit");
+    EXPECT_EQ(readJson(configFile(folder)).value("navigation", ""), "modeller");
+    // A second session reads the choice back: the middle drag orbits again.
+    const json second = {circle, {{"drag", "middle"}, {"path", path}}, shot("middle-again")};
+    ASSERT_EQ(runReplay(folder, second), 0) << readText(folder / "studio.err");
+    EXPECT_LT(differingPixels(readPicture(folder / "middle.png"), readPicture(folder / "middle-again.png")),
+              20);
+    // The studio's own navigation: the middle drag pans.
+    const json third = {panel("view.navigation", "studio"),
+                        circle,
+                        {{"drag", "middle"}, {"path", path}},
+                        shot("middle-pans")};
+    ASSERT_EQ(runReplay(folder, third), 0) << readText(folder / "studio.err");
+    EXPECT_GT(differingPixels(readPicture(folder / "middle.png"), readPicture(folder / "middle-pans.png")),
+              1000);
+}
+
+// An export that asks for the final surfaces first writes the carved solid, as
+// `orvenna export --final` does; one without writes the previews and says so.
+TEST(StudioWindow, AnExportAfterAFinalBuildAskedForWritesTheCarvedSurfaces) {
+    const fs::path folder = testFolder("export-final");
+    const json events = {
+        circleDrag(0.5, 0.5, widthFraction(0.32), 0.32),
+        circleDrag(0.5, 0.5, widthFraction(0.1), 0.1),
+        panel("stroke.mode", "subtract"),
+        panel("stroke.depthScale", 6.0),
+        panel("file.saveAs", (folder / "carved.json").string()),
+        panel("file.export", {{"path", (folder / "previews.off").string()}}),
+        panel("file.export", {{"path", (folder / "final.off").string()}, {"buildFirst", true}}),
+        shot("after")};
+    ASSERT_EQ(runReplay(folder, events), 0) << readText(folder / "studio.err");
+    const std::string err = readText(folder / "studio.err");
+    EXPECT_NE(err.find("Saved the sketch " + (folder / "carved.json").string()), std::string::npos) << err;
+    EXPECT_NE(err.find("Exported " + (folder / "previews.off").string() + " (the previews: no final build)"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("Exported " + (folder / "final.off").string() + "\n"), std::string::npos) << err;
+    for (const bool final : {false, true}) {
+        SCOPED_TRACE(final ? "final" : "previews");
+        const fs::path out = folder / (final ? "orvenna-final.off" : "orvenna-previews.off");
+        std::vector<std::string> args = {ORVENNA_PROGRAM, "export", (folder / "carved.json").string(), "-o",
+                                         out.string()};
+        if (final) args.push_back("--final");
+        ASSERT_EQ(finish(start(args, folder / "orvenna.err")), 0) << readText(folder / "orvenna.err");
+        const std::string ours = readText(folder / (final ? "final.off" : "previews.off"));
+        EXPECT_FALSE(ours.empty());
+        EXPECT_TRUE(ours == readText(out));
+    }
+    EXPECT_FALSE(readText(folder / "final.off") == readText(folder / "previews.off"));
+    // The view shows the carved hole: the export's build is the scene's.
+    const Picture after = readPicture(folder / "after.png");
+    const int cx = after.width / 2, cy = after.height / 2;
+    EXPECT_EQ(after.solidCount(cx - 10, cy - 10, cx + 10, cy + 10), 0);
 }
 
 // Polls for a condition every 50 ms until it holds or the time is up.
