@@ -20,7 +20,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "outline_shapes.h"
 #include "sketch.h"
+#include "sketch_writer.h"
 #include "studio_panels.h"
 #include "support/picture_file.h"
 #include "support/test_pictures.h"
@@ -674,6 +676,150 @@ TEST(StudioWindow, RealMouseAndKeyEventsDrawAndSaveASolid) {
     ASSERT_EQ(shotPicture.width, kWidth);
     EXPECT_TRUE(shotPicture.solidAt(cx, cy));
     EXPECT_GT(shotPicture.solidCount(cx - 100, cy - 150, cx + 100, cy + 150), 200 * 300 * 9 / 10);
+}
+
+// The window's title, as the window manager shows it.
+std::string windowTitle(const fs::path& folder, const std::string& window) {
+    const fs::path out = folder / "title.txt";
+    finish(start({"sh", "-c", "xdotool getwindowname " + window + " > '" + out.string() + "'"},
+                 folder / "title.err"),
+           30.0);
+    std::string title = readText(out);
+    while (!title.empty() && (title.back() == '\n' || title.back() == ' '))
+        title.pop_back();
+    return title;
+}
+
+// A person's session with the real pointer and keyboard: a sketch opened with a
+// double-click in the file dialog, a number typed into a field after one click (the
+// digit is no render-style shortcut), saved under a new name with Return, exported with
+// Return, the help window; the title names the file and marks unsaved changes.
+TEST(StudioWindow, RealInputOpensTypesSavesAndExportsThroughTheDialogs) {
+    const fs::path folder = testFolder("live-dialogs");
+    const fs::path files = folder / "files";
+    fs::create_directories(files);
+    Sketch blob;
+    blob.groups.emplace_back();
+    SketchStroke stroke;
+    const Outline o = ellipseOutline(0.0, 0.0, 0.5, 0.4, 0.0, 32);
+    stroke.xs = o.xs;
+    stroke.ys = o.ys;
+    blob.groups[0].strokes.push_back(stroke);
+    writeSketchFile((files / "blob.json").string(), blob);
+    fs::create_directories(configFile(folder).parent_path());
+    std::ofstream(configFile(folder)) << json{{"lastFolder", files.string()}}.dump();
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+
+    const pid_t studio = start({ORVENNA_STUDIO, "--screenshot-dir", folder.string(), "--size",
+                                std::to_string(kWidth) + "x" + std::to_string(kHeight)},
+                               folder / "studio.err");
+    ASSERT_GT(studio, 0);
+    const fs::path idFile = folder / "window.id";
+    ASSERT_EQ(
+        finish(start({"sh", "-c",
+                      "xdotool search --sync --onlyvisible --name ' - Orvenna Studio$' | head -n 1 > '" +
+                          idFile.string() + "'"},
+                     folder / "search.err"),
+               60.0),
+        0);
+    std::string window = readText(idFile);
+    while (!window.empty() && (window.back() == '\n' || window.back() == ' '))
+        window.pop_back();
+    ASSERT_FALSE(window.empty()) << readText(folder / "studio.err");
+    ASSERT_EQ(xdotool(folder, {"windowfocus", "--sync", window}), 0) << readText(folder / "xdotool.err");
+    EXPECT_EQ(windowTitle(folder, window), "Untitled - Orvenna Studio");
+    const auto at = [&](int x, int y) {
+        return std::vector<std::string>{"mousemove", "--window", window, std::to_string(x),
+                                        std::to_string(y)};
+    };
+    const auto titleBecomes = [&](const std::string& title) {
+        return waitFor([&] { return windowTitle(folder, window) == title; }, 30.0);
+    };
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+    // A key held as a hand holds it: Dear ImGui 1.86's GLFW backend misses a key pressed
+    // and released between two of its frames (xdotool's key taps take 12 ms).
+    const auto held = [](const std::string& key) {
+        return std::vector<std::string>{"keydown", key, "sleep", "0.15", "keyup", key};
+    };
+
+    // The file dialog (560 x 420, centred): a double-click on its first file opens it.
+    ASSERT_EQ(xdotool(folder, {"key", "--clearmodifiers", "ctrl+o"}), 0);
+    pause();
+    const int dialogX = (kWidth - 560) / 2, dialogY = (kHeight - 420) / 2;
+    std::vector<std::string> doubleClick = at(dialogX + 60, dialogY + 88);
+    // Presses and releases apart as a hand makes them (a frame sees each).
+    doubleClick.insert(doubleClick.end(),
+                       {"sleep", "0.2", "mousedown", "1", "sleep", "0.06", "mouseup", "1", "sleep", "0.1",
+                        "mousedown", "1", "sleep", "0.06", "mouseup", "1"});
+    ASSERT_EQ(xdotool(folder, doubleClick), 0);
+    EXPECT_TRUE(titleBecomes("blob.json - Orvenna Studio")) << windowTitle(folder, window);
+
+    // One click on the depth scale field, a digit, Return: the field has it, the style stays.
+    std::vector<std::string> typing = at(110, 197);
+    typing.insert(typing.end(),
+                  {"sleep", "0.2", "mousedown", "1", "sleep", "0.06", "mouseup", "1", "type", "3"});
+    ASSERT_EQ(xdotool(folder, typing), 0);
+    pause();
+    ASSERT_EQ(xdotool(folder, held("Return")), 0);
+    EXPECT_TRUE(titleBecomes("*blob.json - Orvenna Studio")) << windowTitle(folder, window);
+    std::vector<std::string> shoot = at(655, 700);
+    shoot.insert(shoot.end(),
+                 {"sleep", "0.5", "key", "F12", "sleep", "0.5", "key", "1", "sleep", "0.5", "key", "F12"});
+    ASSERT_EQ(xdotool(folder, shoot), 0);
+    const fs::path typed = folder / "screenshot-001.png", lit = folder / "screenshot-002.png";
+    EXPECT_TRUE(waitFor([&] { return fs::exists(typed) && fs::exists(lit); }, 30.0));
+
+    // Save as: a new name in the file name field, Return.
+    ASSERT_EQ(xdotool(folder, {"key", "--clearmodifiers", "ctrl+shift+s"}), 0);
+    pause();
+    std::vector<std::string> rename = at(dialogX + 140, dialogY + 365);
+    // Keys held long enough for a frame to see them together (Ctrl+A selects the name).
+    rename.insert(rename.end(), {"click", "1", "sleep", "0.3", "keydown", "ctrl+a", "sleep", "0.3", "keyup",
+                                 "ctrl+a", "type", "copy.json"});
+    ASSERT_EQ(xdotool(folder, rename), 0);
+    pause();
+    ASSERT_EQ(xdotool(folder, held("Return")), 0);
+    EXPECT_TRUE(titleBecomes("copy.json - Orvenna Studio")) << windowTitle(folder, window);
+
+    // Export: the dialog opens on the sketch's name; Return writes the previews.
+    ASSERT_EQ(xdotool(folder, {"key", "--clearmodifiers", "ctrl+e"}), 0);
+    pause();
+    ASSERT_EQ(xdotool(folder, held("Return")), 0);
+    EXPECT_TRUE(waitFor([&] { return fs::exists(files / "copy.glb"); }, 30.0))
+        << readText(folder / "studio.err");
+
+    // The help window, then quitting (nothing is unsaved).
+    ASSERT_EQ(xdotool(folder, {"key", "F1", "sleep", "0.5", "key", "F12"}), 0);
+    EXPECT_TRUE(waitFor([&] { return fs::exists(folder / "screenshot-003.png"); }, 30.0));
+    ASSERT_EQ(xdotool(folder, {"key", "--clearmodifiers", "ctrl+q"}), 0);
+    EXPECT_EQ(finish(studio, 60.0), 0) << readText(folder / "studio.err");
+
+    const std::string err = readText(folder / "studio.err");
+    EXPECT_NE(err.find("Saved the sketch " + (files / "copy.json").string()), std::string::npos) << err;
+    EXPECT_NE(err.find("Exported " + (files / "copy.glb").string()), std::string::npos) << err;
+    EXPECT_NE(err.find("Saved the picture " + typed.string()), std::string::npos) << err;
+    ASSERT_TRUE(fs::exists(files / "copy.json"));
+    const Sketch copy = readSketchFile((files / "copy.json").string());
+    ASSERT_EQ(strokeCount(copy), 1u);
+    ASSERT_TRUE(copy.groups[0].strokes[0].depthScale.has_value());
+    EXPECT_EQ(*copy.groups[0].strokes[0].depthScale, 3.0f);
+    // Key 1 (lit) changed nothing in the view: the digit typed into the field did not
+    // switch the style (the status line's notice differs).
+    const ViewRect view = StudioPanels::viewRectFor(kWidth, kHeight);
+    const auto viewOf = [&](const Picture& whole) {
+        Picture part;
+        part.width = view.width;
+        part.height = view.height;
+        for (int y = view.y; y < view.y + view.height; ++y)
+            part.rgb.insert(part.rgb.end(), whole.at(view.x, y), whole.at(view.x, y) + view.width * 3);
+        return part;
+    };
+    const Picture a = viewOf(readPicture(typed)), b = viewOf(readPicture(lit));
+    EXPECT_GT(a.solidCount(), 20000);
+    EXPECT_LT(differingPixels(a, b), 50);
+    EXPECT_GT(fs::file_size(files / "copy.glb"), 1000u);
+    // The help window covers the middle of the window.
+    EXPECT_GT(differingPixels(b, viewOf(readPicture(folder / "screenshot-003.png"))), 20000);
 }
 
 } // namespace

@@ -116,9 +116,10 @@ void StudioPanels::dragField(std::vector<PanelEvent>& events, const char* label,
     if (ImGui::DragFloat(label, &value, speed, low, high, format)) emitChange(events, action, value);
     noteActive(action);
     if (requested && (ImGui::IsItemActive() || editFrames_ > kEditFrames)) {
+        // ImGui drops characters queued during a frame at its end: they go in at the
+        // start of the next one (draw), where the text field reads them.
         if (ImGui::IsItemActive())
-            for (const ImWchar c : typedAhead_)
-                io.AddInputCharacter(c);
+            deliverNext_.insert(deliverNext_.end(), typedAhead_.begin(), typedAhead_.end());
         typedAhead_.clear();
         editRequested_.reset();
         editFrames_ = 0;
@@ -128,6 +129,8 @@ void StudioPanels::dragField(std::vector<PanelEvent>& events, const char* label,
         io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] < 9.0f) {
         editRequested_ = action;
         editFrames_ = 0;
+        typedAhead_.assign(io.InputQueueCharacters.begin(), io.InputQueueCharacters.end());
+        io.InputQueueCharacters.resize(0);
     }
     std::string text = what;
     text += " Drag sideways to change it, or click it and type a value.";
@@ -174,6 +177,9 @@ void StudioPanels::askToDiscard(const PanelEvent& pending) {
 }
 
 void StudioPanels::draw(const StudioState& state, std::vector<PanelEvent>& events) {
+    for (const unsigned int c : deliverNext_)
+        ImGui::GetIO().AddInputCharacter(c);
+    deliverNext_.clear();
     const bool building = state.build.running;
     drawMenus(state, events);
     const ImGuiViewport* viewport = ImGui::GetMainViewport();

@@ -40,7 +40,7 @@ class StudioPanels {
     // action that would lose them), which is sent again with "confirmed" when allowed.
     void askToDiscard(const PanelEvent& pending);
     // A field waits for the next frame to take the keys: frames must follow soon.
-    bool wantsFrames() const { return editRequested_.has_value(); }
+    bool wantsFrames() const { return editRequested_.has_value() || !deliverNext_.empty(); }
 
   private:
     void drawMenus(const StudioState& state, std::vector<PanelEvent>& events);
@@ -71,6 +71,7 @@ class StudioPanels {
     std::optional<ActionId> editRequested_; // the number field clicked, to become a text field
     int editFrames_ = 0;                    // frames since it was asked to
     std::vector<unsigned int> typedAhead_;  // characters typed before it took the keys
+    std::vector<unsigned int> deliverNext_; // those characters, for the text field it became
     // The file browser.
     bool browserWanted_ = false;
     FilePurpose purpose_ = FilePurpose::Open;
