@@ -247,6 +247,7 @@ void StudioPanels::drawMenus(const StudioState& state, std::vector<PanelEvent>& 
         ImGui::EndDisabled();
         ImGui::Separator();
         if (ImGui::MenuItem("Quit", "Ctrl+Q")) events.push_back(event(ActionId::Quit));
+        tip("Closes the studio (asks first when there are unsaved changes).");
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("Edit")) {
@@ -259,17 +260,22 @@ void StudioPanels::drawMenus(const StudioState& state, std::vector<PanelEvent>& 
                                      : std::string("Redo");
         if (ImGui::MenuItem(undo.c_str(), "Ctrl+Z", false, state.history.canUndo()))
             events.push_back(event(ActionId::EditUndo));
+        tip("Takes back the last change; every change of the session can be taken back.");
         if (ImGui::MenuItem(redo.c_str(), "Ctrl+Shift+Z", false, state.history.canRedo()))
             events.push_back(event(ActionId::EditRedo));
+        tip("Does again the change last taken back (also Ctrl+Y).");
         if (ImGui::MenuItem("Delete stroke", "Delete", false, state.doc.currentStroke() != nullptr))
             events.push_back(event(ActionId::EditDelete));
+        tip("Deletes the current stroke.");
         ImGui::EndDisabled();
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("View")) {
         ImGui::BeginDisabled(building);
-        for (const char* name : kViewNames)
+        for (const char* name : kViewNames) {
             if (ImGui::MenuItem(name)) events.push_back(event(ActionId::ViewNamed, name));
+            tip("Looks at the model from this side (or click an end of the axes in the view's corner).");
+        }
         if (ImGui::MenuItem("Fit to the model", "F")) events.push_back(event(ActionId::ViewFit));
         tip("Centres the model and zooms so that it fills the view.");
         ImGui::Separator();
@@ -280,8 +286,10 @@ void StudioPanels::drawMenus(const StudioState& state, std::vector<PanelEvent>& 
         }
         if (ImGui::MenuItem("Grey", nullptr, state.look.grey))
             events.push_back(event(ActionId::ViewGrey, !state.look.grey));
+        tip("Draws every stroke grey instead of in its colour.");
         if (ImGui::MenuItem("Unlit colours", nullptr, state.look.unlit))
             events.push_back(event(ActionId::ViewUnlit, !state.look.unlit));
+        tip("Draws the colours as they are, without light and shade.");
         ImGui::EndDisabled();
         ImGui::Separator();
         if (ImGui::MenuItem("Ground grid", nullptr, state.config.showGrid))
@@ -293,6 +301,7 @@ void StudioPanels::drawMenus(const StudioState& state, std::vector<PanelEvent>& 
             "from that side.");
         if (ImGui::MenuItem("Hints in the empty view", nullptr, state.config.showHints))
             events.push_back(event(ActionId::ViewHints, !state.config.showHints));
+        tip("Says in an empty view how to begin.");
         if (ImGui::BeginMenu("Navigation")) {
             if (ImGui::MenuItem("Studio", nullptr, state.config.navigation == "studio"))
                 events.push_back(event(ActionId::ViewNavigation, "studio"));
@@ -308,6 +317,7 @@ void StudioPanels::drawMenus(const StudioState& state, std::vector<PanelEvent>& 
     }
     if (ImGui::BeginMenu("Help")) {
         if (ImGui::MenuItem("Mouse and keys", "F1")) events.push_back(event(ActionId::Help, true));
+        tip("Lists every mouse and key binding.");
         ImGui::EndMenu();
     }
     ImGui::EndMainMenuBar();
@@ -446,6 +456,7 @@ void StudioPanels::drawHistoryPanel(const StudioState& state, std::vector<PanelE
     ImGui::BeginChild("strokes", ImVec2(0, 220), true);
     if (ImGui::Selectable("(before the first stroke)", doc.stroke == 0))
         events.push_back(event(ActionId::HistorySelect, 0));
+    tip("The next stroke drawn goes before all the others.");
     const SketchGroup& group = doc.currentGroup();
     for (std::size_t i = 0; i < group.strokes.size(); ++i) {
         const SketchStroke& s = group.strokes[i];
@@ -634,8 +645,10 @@ void StudioPanels::drawFileBrowser(const StudioState& state, std::vector<PanelEv
     // Return confirms, in the file name's field or anywhere in the dialog but the folder's.
     const bool ok = ImGui::Button(confirm) || chosen || nameEntered ||
                     (!folderEntered && !ImGui::GetIO().WantTextInput && returnPressed());
+    tip("Takes the file named below (Return does the same).");
     ImGui::SameLine();
     if (ImGui::Button("Cancel")) ImGui::CloseCurrentPopup();
+    tip("Closes the dialog.");
     if (ok && !fileName_.empty()) {
         const std::string path = (std::filesystem::path(folder_) / fileName_).string();
         switch (purpose_) {
@@ -729,6 +742,7 @@ void StudioPanels::drawExportDialog(const StudioState& state, std::vector<PanelE
         ImGui::CloseCurrentPopup();
         chooseFile(FilePurpose::Export, state);
     }
+    tip("Picks the folder and file name in the file dialog.");
     // Without a final build the previews are what there is to write: carved strokes
     // (a traced picture's holes among them) come out uncarved.
     bool buildFirst = false;
@@ -765,6 +779,7 @@ void StudioPanels::drawExportDialog(const StudioState& state, std::vector<PanelE
     }
     ImGui::SameLine();
     if (ImGui::Button("Cancel")) ImGui::CloseCurrentPopup();
+    tip("Closes the dialog without exporting.");
     ImGui::EndPopup();
 }
 
@@ -778,18 +793,23 @@ void StudioPanels::drawDiscardDialog(std::vector<PanelEvent>& events) {
     PanelEvent confirmed = pending_;
     if (!confirmed.value.is_object()) confirmed.value = {{"path", confirmed.value}};
     confirmed.value["confirmed"] = true;
-    if (ImGui::Button("Save first")) {
+    const bool saveFirst = ImGui::Button("Save first");
+    tip("Saves the sketch, then goes on.");
+    if (saveFirst) {
         events.push_back(event(ActionId::FileSave));
         events.push_back(confirmed);
         ImGui::CloseCurrentPopup();
     }
     ImGui::SameLine();
-    if (ImGui::Button("Discard them")) {
+    const bool discard = ImGui::Button("Discard them");
+    tip("Goes on; the changes are lost.");
+    if (discard) {
         events.push_back(confirmed);
         ImGui::CloseCurrentPopup();
     }
     ImGui::SameLine();
     if (ImGui::Button("Cancel")) ImGui::CloseCurrentPopup();
+    tip("Keeps the changes and does nothing.");
     ImGui::EndPopup();
 }
 
@@ -814,14 +834,18 @@ void StudioPanels::drawTraceDialog(const StudioState& state, std::vector<PanelEv
         settings(automatic ? std::nullopt
                            : std::optional<double>(t.result.threshold > 0 ? t.result.threshold : 128.0),
                  t.invert, t.holes);
+    tip("Picks the level between ink and paper from the picture itself (Otsu's method).");
     ImGui::BeginDisabled(automatic);
     float level = static_cast<float>(t.threshold.value_or(t.result.threshold));
     if (ImGui::SliderFloat("threshold", &level, 0.0f, 255.0f, "%.1f")) settings(level, t.invert, t.holes);
+    tip("The brightness level between inside and outside, 0 to 255.");
     ImGui::EndDisabled();
     bool invert = t.invert;
     if (ImGui::Checkbox("invert (light is inside)", &invert)) settings(t.threshold, invert, t.holes);
+    tip("Takes the light parts as the shape instead of the dark ones.");
     bool holes = t.holes;
     if (ImGui::Checkbox("carve the holes", &holes)) settings(t.threshold, t.invert, holes);
+    tip("Each hole of a region becomes a stroke that carves through it (after the final build).");
     if (!t.failure.empty()) {
         ImGui::PushTextWrapPos(0.0f);
         ImGui::TextColored(ImVec4(0.85f, 0.25f, 0.2f, 1.0f), "%s", t.failure.c_str());
@@ -835,9 +859,11 @@ void StudioPanels::drawTraceDialog(const StudioState& state, std::vector<PanelEv
     ImGui::TextDisabled("The outlines are shown over the view, as they will be added.");
     ImGui::BeginDisabled(t.result.outlines.empty());
     if (ImGui::Button("Add as strokes")) events.push_back(event(ActionId::TraceAccept));
+    tip("Adds the outlines as strokes after the current one, in one step that one undo takes back.");
     ImGui::EndDisabled();
     ImGui::SameLine();
     if (ImGui::Button("Cancel")) events.push_back(event(ActionId::TraceCancel));
+    tip("Drops the traced outlines.");
     ImGui::EndDisabled();
     ImGui::End();
 }
@@ -853,6 +879,7 @@ void StudioPanels::drawMessages(const StudioState& state, std::vector<PanelEvent
                      ImGuiWindowFlags_AlwaysAutoResize);
     ImGui::TextWrapped("%s", state.messages.front().c_str());
     if (ImGui::Button("OK")) events.push_back(event(ActionId::MessageDismiss));
+    tip("Closes the message.");
     ImGui::End();
 }
 
@@ -981,6 +1008,7 @@ void StudioPanels::drawHelp(const StudioState& state, std::vector<PanelEvent>& e
                        {"Return, double-click", "confirms a file dialog"}});
     ImGui::TextDisabled("Navigation (View menu): %s.", modeller ? "modeller" : "studio");
     if (ImGui::Button("Close")) open = false;
+    tip("Closes this window (F1 opens it again).");
     ImGui::End();
     if (!open) events.push_back(event(ActionId::Help, false));
 }
