@@ -163,6 +163,74 @@ TEST_F(SceneEditing, DeletedGroupsComeBackInTheirPlace) {
     expectInStep();
 }
 
+// A group moved (and scaled) in a drag of several steps is one undo step; undo puts
+// the group back where it was, in the document and in the library, and redo moves
+// it again.
+TEST_F(SceneEditing, AGroupMoveIsUndoneToWhereItWasAndRedone) {
+    perform(AddStrokeEdit{0, 0, circle(0, 0, 0.4)});
+    perform(GroupTransformEdit{0, {0, 0, 0}, {0.25f, -0.5f, 0.125f}, 1.0f, 1.5f});
+    perform(GroupTransformEdit{0, {0.25f, -0.5f, 0.125f}, {0.5f, -0.75f, 0.25f}, 1.5f, 2.0f}, true);
+    const auto expectTransform = [&](std::array<float, 3> offset, float scale) {
+        const SketchGroup& g = doc_.sketch.groups[0];
+        EXPECT_EQ(g.offset, offset);
+        EXPECT_EQ(g.scale, scale);
+        api_.SelectGroup(0);
+        float x = -9, y = -9, z = -9, s = -9;
+        api_.GetGroupTransform(&x, &y, &z, &s);
+        EXPECT_EQ((std::array<float, 3>{x, y, z}), offset);
+        EXPECT_EQ(s, scale);
+    };
+    expectTransform({0.5f, -0.75f, 0.25f}, 2.0f);
+    ASSERT_STREQ(describeEdit(history_.nextUndo()), "group move");
+    undo();
+    {
+        SCOPED_TRACE("undone");
+        expectTransform({0, 0, 0}, 1.0f);
+    }
+    ASSERT_TRUE(history_.canUndo()); // the stroke, not a second step of the move
+    EXPECT_TRUE(std::holds_alternative<AddStrokeEdit>(history_.nextUndo()));
+    redo();
+    {
+        SCOPED_TRACE("redone");
+        expectTransform({0.5f, -0.75f, 0.25f}, 2.0f);
+    }
+    expectInStep();
+}
+
+// A setting of one stroke dragged, then one of another stroke: two undo steps, each
+// taking back its own stroke's change only.
+TEST_F(SceneEditing, SettingsOfTwoStrokesChangedInTurnAreTwoUndoSteps) {
+    perform(AddStrokeEdit{0, 0, circle(-0.3, 0, 0.25)});
+    perform(AddStrokeEdit{0, 1, circle(0.3, 0, 0.25)});
+    const auto changeScale = [&](std::int32_t index, float scale) {
+        selectStroke(api_, doc_, 0, index + 1);
+        SketchStroke after = *doc_.currentStroke();
+        after.depthScale = scale;
+        perform(ChangeStrokeEdit{0, index, *doc_.currentStroke(), after}, true);
+    };
+    changeScale(0, 1.5f);
+    changeScale(0, 2.0f); // the same stroke's drag goes on: merged
+    changeScale(1, 3.0f); // another stroke: a step of its own
+    const auto scaleOf = [&](std::int32_t index) {
+        selectStroke(api_, doc_, 0, index + 1);
+        EXPECT_EQ(api_.GetDepthScale(), *doc_.sketch.groups[0].strokes[static_cast<std::size_t>(index)].depthScale)
+            << "stroke " << index;
+        return api_.GetDepthScale();
+    };
+    undo();
+    EXPECT_EQ(scaleOf(1), 1.0f);
+    EXPECT_EQ(scaleOf(0), 2.0f);
+    undo();
+    EXPECT_EQ(scaleOf(0), 1.0f);
+    EXPECT_EQ(scaleOf(1), 1.0f);
+    EXPECT_TRUE(std::holds_alternative<AddStrokeEdit>(history_.nextUndo()));
+    redo();
+    redo();
+    EXPECT_EQ(scaleOf(0), 2.0f);
+    EXPECT_EQ(scaleOf(1), 3.0f);
+    expectInStep();
+}
+
 TEST_F(SceneEditing, StrokesAddedTogetherAreUndoneAndRedoneInOneStep) {
     perform(AddStrokeEdit{0, 0, circle(0, 0.6, 0.2)});
     selectStroke(api_, doc_, 0, 0);

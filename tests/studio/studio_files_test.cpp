@@ -45,6 +45,9 @@ TEST(StudioConfig, KeptInTheUsersConfigurationFolder) {
     EXPECT_EQ(config.lastFolder, folder.string());
     config.autoBuild = true;
     config.autoBuildDelay = 3.5;
+    config.showGrid = false;
+    config.showHints = false;
+    config.navigation = "modeller";
     const std::string where = (folder / "orvenna-studio").string();
     ASSERT_TRUE(writeStudioConfig(where, config));
     const StudioConfig back = readStudioConfig(where);
@@ -52,6 +55,13 @@ TEST(StudioConfig, KeptInTheUsersConfigurationFolder) {
     EXPECT_EQ(back.lastFolder, config.lastFolder);
     EXPECT_TRUE(back.autoBuild);
     EXPECT_EQ(back.autoBuildDelay, 3.5);
+    EXPECT_FALSE(back.showGrid);
+    EXPECT_TRUE(back.showAxes);
+    EXPECT_FALSE(back.showHints);
+    EXPECT_EQ(back.navigation, "modeller");
+    std::ofstream(folder / "orvenna-studio" / "settings.json") << R"({"navigation": "emacs", "showAxes": 1})";
+    EXPECT_EQ(readStudioConfig(where).navigation, "studio");
+    EXPECT_TRUE(readStudioConfig(where).showAxes);
     std::ofstream(folder / "orvenna-studio" / "settings.json") << "{not json";
     EXPECT_TRUE(readStudioConfig(where).recentFiles.empty());
 }
@@ -101,6 +111,19 @@ TEST(StudioReplayFiles, EventsAreReadWithTheirPositionsKeysAndPanels) {
         }
         EXPECT_EQ(back[i].key, events[i].key);
     }
+}
+
+TEST(StudioReplayFiles, KeyNamesGoBothWays) {
+    for (const char* name : {"a", "z", "0", "9", "delete", "escape", "enter", "tab", "backspace", "f1", "f12",
+                             "home", "kp0", "kp3", "kp9"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(keyCode(name), -1);
+        EXPECT_EQ(keyName(keyCode(name)), name);
+    }
+    EXPECT_EQ(keyCode("kp3"), GLFW_KEY_KP_3);
+    EXPECT_EQ(keyCode("home"), GLFW_KEY_HOME);
+    for (const char* unknown : {"kp", "kp10", "kpa", "f13", "f0", "homes", ""})
+        EXPECT_EQ(keyCode(unknown), -1) << unknown;
 }
 
 TEST(StudioReplayFiles, MistakesNameTheEvent) {

@@ -20,10 +20,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "outline_shapes.h"
 #include "sketch.h"
+#include "sketch_writer.h"
 #include "studio_panels.h"
 #include "support/picture_file.h"
 #include "support/test_pictures.h"
+#include "view_guides.h"
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -105,9 +108,20 @@ std::string readText(const fs::path& path) {
     return text.str();
 }
 
+json panel(const std::string& action, const json& value = nullptr) {
+    return {{"panel", action}, {"value", value}};
+}
+
 // Runs the studio on the events; returns its exit code (its messages in studio.err).
-int runReplay(const fs::path& folder, const json& events) {
-    std::ofstream(folder / "events.json") << json{{"events", events}}.dump(1);
+// The view's guides (ground grid, axes, hints) are switched off first unless guides
+// is set: most tests count the model's pixels in the view.
+int runReplay(const fs::path& folder, const json& events, bool guides = false) {
+    json all = json::array();
+    if (!guides)
+        for (const char* action : {"view.grid", "view.axes", "view.hints"})
+            all.push_back(panel(action, false));
+    all.insert(all.end(), events.begin(), events.end());
+    std::ofstream(folder / "events.json") << json{{"events", all}}.dump(1);
     setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     const pid_t pid =
         start({ORVENNA_STUDIO, "--replay", (folder / "events.json").string(), "--screenshot-dir",
@@ -191,9 +205,6 @@ double widthFraction(double heightFraction) {
 }
 
 json shot(const std::string& name) { return {{"screenshot", name}, {"area", "view"}}; }
-json panel(const std::string& action, const json& value = nullptr) {
-    return {{"panel", action}, {"value", value}};
-}
 json key(const std::string& name, const std::vector<std::string>& mods = {}) {
     return {{"key", name}, {"mods", mods}};
 }
@@ -445,6 +456,149 @@ TEST(StudioWindow, ATracedPictureIsShownOverTheViewAndAddedAsOneStep) {
     EXPECT_EQ(readPicture(folder / "undone.png").solidCount(), 0);
 }
 
+fs::path configFile(const fs::path& folder) { return folder / "config" / "orvenna-studio" / "settings.json"; }
+
+json readJson(const fs::path& path) { return json::parse(readText(path), nullptr, false); }
+
+// The guides as a person first sees them: hints in an empty view, the grid, the axes in
+// the corner; a click on an end of the axes looks from that side; each can be switched
+// off in the View menu, which the configuration remembers.
+TEST(StudioWindow, TheGuidesShowTheOrientationAndTheAxesTurnTheViewWhenClicked) {
+    const fs::path folder = testFolder("guides");
+    const ViewRect view = StudioPanels::viewRectFor(kWidth, kHeight);
+    const AxesGizmo front = axesGizmo({1, 0, 0, 0}, view);
+    Vec2d plusX{};
+    for (const AxisEnd& end : front.ends)
+        if (end.axis == 0 && end.sign == 1) plusX = end.pixel;
+    const json events = {shot("empty"),
+                         panel("view.hints", false),
+                         shot("no-hints"),
+                         circleDrag(0.5, 0.5, widthFraction(0.2), 0.25),
+                         {{"mouse", "press"}, {"button", "left"}, {"at", {plusX[0], plusX[1]}}},
+                         {{"mouse", "release"}, {"button", "left"}, {"at", {plusX[0], plusX[1]}}},
+                         shot("clicked"),
+                         panel("view.named", "right"),
+                         shot("right"),
+                         panel("view.axes", false),
+                         panel("view.grid", false),
+                         shot("bare"),
+                         panel("file.saveAs", (folder / "one.json").string())};
+    ASSERT_EQ(runReplay(folder, events, true), 0) << readText(folder / "studio.err");
+    const Picture empty = readPicture(folder / "empty.png"), noHints = readPicture(folder / "no-hints.png");
+    // The hints: a box of text at the top of the view.
+    EXPECT_GT(differingPixels(empty, noHints), 3000);
+    EXPECT_GT(empty.solidCount(0, 0, empty.width, empty.height / 5), 3000);
+    EXPECT_EQ(noHints.solidCount(0, 0, noHints.width, noHints.height / 5), 0);
+    // The grid seen edge on from the front: a line across the middle of the view.
+    const int middle = empty.height / 2;
+    EXPECT_GT(noHints.solidCount(0, middle - 2, noHints.width, middle + 2), noHints.width * 8 / 10);
+    // The click on the x axis's end: the view from the right, as the View menu gives it.
+    const Picture clicked = readPicture(folder / "clicked.png"), right = readPicture(folder / "right.png");
+    EXPECT_GT(clicked.solidCount(), 1000);
+    EXPECT_LT(differingPixels(clicked, right), 20);
+    const float red[3] = {215 / 255.0f, 50 / 255.0f, 50 / 255.0f};
+    const Picture bare = readPicture(folder / "bare.png");
+    EXPECT_GT(right.colourCount(red, 0, bare.height - 100, 100, bare.height), 40);
+    EXPECT_EQ(bare.colourCount(red, 0, bare.height - 100, 100, bare.height), 0);
+    EXPECT_GT(differingPixels(right, bare), 500); // the grid's lines and the axes are gone
+    const json config = readJson(configFile(folder));
+    EXPECT_EQ(config.value("showHints", true), false);
+    EXPECT_EQ(config.value("showAxes", true), false);
+    EXPECT_EQ(config.value("showGrid", true), false);
+    EXPECT_EQ(savedStrokes(folder / "one.json"), 1u); // the click drew nothing
+}
+
+// The modellers' navigation: middle drag orbits as the right drag does, the numpad
+// looks from the sides, Home frames everything; chosen once, it is remembered.
+TEST(StudioWindow, TheModellerNavigationOrbitsWithTheMiddleButtonAndIsRemembered) {
+    const fs::path folder = testFolder("navigation");
+    const json path = {{0.5, 0.5}, {0.55, 0.48}, {0.62, 0.45}, {0.7, 0.4}};
+    const json circle = circleDrag(0.45, 0.5, widthFraction(0.2), 0.25);
+    const json first = {panel("view.navigation", "modeller"),
+                        circle,
+                        {{"drag", "middle"}, {"path", path}},
+                        shot("middle"),
+                        panel("view.named", "front"),
+                        {{"drag", "right"}, {"path", path}},
+                        shot("right"),
+                        key("kp3"),
+                        shot("kp3"),
+                        panel("view.named", "right"),
+                        shot("named-right"),
+                        key("kp7", {"ctrl"}),
+                        shot("ctrl-kp7"),
+                        panel("view.named", "bottom"),
+                        shot("named-bottom"),
+                        {{"scroll", 4}, {"view", {0.8, 0.8}}},
+                        key("home"),
+                        shot("home"),
+                        panel("view.fit"),
+                        shot("fit")};
+    ASSERT_EQ(runReplay(folder, first), 0) << readText(folder / "studio.err");
+    const auto same = [&](const char* a, const char* b) {
+        SCOPED_TRACE(std::string(a) + " and " + b);
+        const Picture pa = readPicture(folder / (std::string(a) + ".png"));
+        EXPECT_GT(pa.solidCount(), 1000);
+        EXPECT_LT(differingPixels(pa, readPicture(folder / (std::string(b) + ".png"))), 20);
+    };
+    same("middle", "right");
+    same("kp3", "named-right");
+    same("ctrl-kp7", "named-bottom");
+    same("home", "fit");
+    EXPECT_EQ(readJson(configFile(folder)).value("navigation", ""), "modeller");
+    // A second session reads the choice back: the middle drag orbits again.
+    const json second = {circle, {{"drag", "middle"}, {"path", path}}, shot("middle-again")};
+    ASSERT_EQ(runReplay(folder, second), 0) << readText(folder / "studio.err");
+    EXPECT_LT(differingPixels(readPicture(folder / "middle.png"), readPicture(folder / "middle-again.png")),
+              20);
+    // The studio's own navigation: the middle drag pans.
+    const json third = {panel("view.navigation", "studio"),
+                        circle,
+                        {{"drag", "middle"}, {"path", path}},
+                        shot("middle-pans")};
+    ASSERT_EQ(runReplay(folder, third), 0) << readText(folder / "studio.err");
+    EXPECT_GT(differingPixels(readPicture(folder / "middle.png"), readPicture(folder / "middle-pans.png")),
+              1000);
+}
+
+// An export that asks for the final surfaces first writes the carved solid, as
+// `orvenna export --final` does; one without writes the previews and says so.
+TEST(StudioWindow, AnExportAfterAFinalBuildAskedForWritesTheCarvedSurfaces) {
+    const fs::path folder = testFolder("export-final");
+    const json events = {
+        circleDrag(0.5, 0.5, widthFraction(0.32), 0.32),
+        circleDrag(0.5, 0.5, widthFraction(0.1), 0.1),
+        panel("stroke.mode", "subtract"),
+        panel("stroke.depthScale", 6.0),
+        panel("file.saveAs", (folder / "carved.json").string()),
+        panel("file.export", {{"path", (folder / "previews.off").string()}}),
+        panel("file.export", {{"path", (folder / "final.off").string()}, {"buildFirst", true}}),
+        shot("after")};
+    ASSERT_EQ(runReplay(folder, events), 0) << readText(folder / "studio.err");
+    const std::string err = readText(folder / "studio.err");
+    EXPECT_NE(err.find("Saved the sketch " + (folder / "carved.json").string()), std::string::npos) << err;
+    EXPECT_NE(err.find("Exported " + (folder / "previews.off").string() + " (the previews: no final build)"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("Exported " + (folder / "final.off").string() + "\n"), std::string::npos) << err;
+    for (const bool final : {false, true}) {
+        SCOPED_TRACE(final ? "final" : "previews");
+        const fs::path out = folder / (final ? "orvenna-final.off" : "orvenna-previews.off");
+        std::vector<std::string> args = {ORVENNA_PROGRAM, "export", (folder / "carved.json").string(), "-o",
+                                         out.string()};
+        if (final) args.push_back("--final");
+        ASSERT_EQ(finish(start(args, folder / "orvenna.err")), 0) << readText(folder / "orvenna.err");
+        const std::string ours = readText(folder / (final ? "final.off" : "previews.off"));
+        EXPECT_FALSE(ours.empty());
+        EXPECT_TRUE(ours == readText(out));
+    }
+    EXPECT_FALSE(readText(folder / "final.off") == readText(folder / "previews.off"));
+    // The view shows the carved hole: the export's build is the scene's.
+    const Picture after = readPicture(folder / "after.png");
+    const int cx = after.width / 2, cy = after.height / 2;
+    EXPECT_EQ(after.solidCount(cx - 10, cy - 10, cx + 10, cy + 10), 0);
+}
+
 // Polls for a condition every 50 ms until it holds or the time is up.
 template <typename Condition> bool waitFor(const Condition& condition, double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -473,7 +627,7 @@ TEST(StudioWindow, RealMouseAndKeyEventsDrawAndSaveASolid) {
     const fs::path idFile = folder / "window.id";
     const pid_t search =
         start({"sh", "-c",
-               "xdotool search --sync --onlyvisible --name '^Orvenna Studio$' | head -n 1 > '" +
+               "xdotool search --sync --onlyvisible --name ' - Orvenna Studio$' | head -n 1 > '" +
                    idFile.string() + "'"},
               folder / "search.err");
     ASSERT_EQ(finish(search, 60.0), 0) << readText(folder / "search.err");
@@ -522,6 +676,150 @@ TEST(StudioWindow, RealMouseAndKeyEventsDrawAndSaveASolid) {
     ASSERT_EQ(shotPicture.width, kWidth);
     EXPECT_TRUE(shotPicture.solidAt(cx, cy));
     EXPECT_GT(shotPicture.solidCount(cx - 100, cy - 150, cx + 100, cy + 150), 200 * 300 * 9 / 10);
+}
+
+// The window's title, as the window manager shows it.
+std::string windowTitle(const fs::path& folder, const std::string& window) {
+    const fs::path out = folder / "title.txt";
+    finish(start({"sh", "-c", "xdotool getwindowname " + window + " > '" + out.string() + "'"},
+                 folder / "title.err"),
+           30.0);
+    std::string title = readText(out);
+    while (!title.empty() && (title.back() == '\n' || title.back() == ' '))
+        title.pop_back();
+    return title;
+}
+
+// A person's session with the real pointer and keyboard: a sketch opened with a
+// double-click in the file dialog, a number typed into a field after one click (the
+// digit is no render-style shortcut), saved under a new name with Return, exported with
+// Return, the help window; the title names the file and marks unsaved changes.
+TEST(StudioWindow, RealInputOpensTypesSavesAndExportsThroughTheDialogs) {
+    const fs::path folder = testFolder("live-dialogs");
+    const fs::path files = folder / "files";
+    fs::create_directories(files);
+    Sketch blob;
+    blob.groups.emplace_back();
+    SketchStroke stroke;
+    const Outline o = ellipseOutline(0.0, 0.0, 0.5, 0.4, 0.0, 32);
+    stroke.xs = o.xs;
+    stroke.ys = o.ys;
+    blob.groups[0].strokes.push_back(stroke);
+    writeSketchFile((files / "blob.json").string(), blob);
+    fs::create_directories(configFile(folder).parent_path());
+    std::ofstream(configFile(folder)) << json{{"lastFolder", files.string()}}.dump();
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+
+    const pid_t studio = start({ORVENNA_STUDIO, "--screenshot-dir", folder.string(), "--size",
+                                std::to_string(kWidth) + "x" + std::to_string(kHeight)},
+                               folder / "studio.err");
+    ASSERT_GT(studio, 0);
+    const fs::path idFile = folder / "window.id";
+    ASSERT_EQ(
+        finish(start({"sh", "-c",
+                      "xdotool search --sync --onlyvisible --name ' - Orvenna Studio$' | head -n 1 > '" +
+                          idFile.string() + "'"},
+                     folder / "search.err"),
+               60.0),
+        0);
+    std::string window = readText(idFile);
+    while (!window.empty() && (window.back() == '\n' || window.back() == ' '))
+        window.pop_back();
+    ASSERT_FALSE(window.empty()) << readText(folder / "studio.err");
+    ASSERT_EQ(xdotool(folder, {"windowfocus", "--sync", window}), 0) << readText(folder / "xdotool.err");
+    EXPECT_EQ(windowTitle(folder, window), "Untitled - Orvenna Studio");
+    const auto at = [&](int x, int y) {
+        return std::vector<std::string>{"mousemove", "--window", window, std::to_string(x),
+                                        std::to_string(y)};
+    };
+    const auto titleBecomes = [&](const std::string& title) {
+        return waitFor([&] { return windowTitle(folder, window) == title; }, 30.0);
+    };
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+    // A key held as a hand holds it: Dear ImGui 1.86's GLFW backend misses a key pressed
+    // and released between two of its frames (xdotool's key taps take 12 ms).
+    const auto held = [](const std::string& key) {
+        return std::vector<std::string>{"keydown", key, "sleep", "0.15", "keyup", key};
+    };
+
+    // The file dialog (560 x 420, centred): a double-click on its first file opens it.
+    ASSERT_EQ(xdotool(folder, {"key", "--clearmodifiers", "ctrl+o"}), 0);
+    pause();
+    const int dialogX = (kWidth - 560) / 2, dialogY = (kHeight - 420) / 2;
+    std::vector<std::string> doubleClick = at(dialogX + 60, dialogY + 88);
+    // Presses and releases apart as a hand makes them (a frame sees each).
+    doubleClick.insert(doubleClick.end(),
+                       {"sleep", "0.2", "mousedown", "1", "sleep", "0.06", "mouseup", "1", "sleep", "0.1",
+                        "mousedown", "1", "sleep", "0.06", "mouseup", "1"});
+    ASSERT_EQ(xdotool(folder, doubleClick), 0);
+    EXPECT_TRUE(titleBecomes("blob.json - Orvenna Studio")) << windowTitle(folder, window);
+
+    // One click on the depth scale field, a digit, Return: the field has it, the style stays.
+    std::vector<std::string> typing = at(110, 197);
+    typing.insert(typing.end(),
+                  {"sleep", "0.2", "mousedown", "1", "sleep", "0.06", "mouseup", "1", "type", "3"});
+    ASSERT_EQ(xdotool(folder, typing), 0);
+    pause();
+    ASSERT_EQ(xdotool(folder, held("Return")), 0);
+    EXPECT_TRUE(titleBecomes("*blob.json - Orvenna Studio")) << windowTitle(folder, window);
+    std::vector<std::string> shoot = at(655, 700);
+    shoot.insert(shoot.end(),
+                 {"sleep", "0.5", "key", "F12", "sleep", "0.5", "key", "1", "sleep", "0.5", "key", "F12"});
+    ASSERT_EQ(xdotool(folder, shoot), 0);
+    const fs::path typed = folder / "screenshot-001.png", lit = folder / "screenshot-002.png";
+    EXPECT_TRUE(waitFor([&] { return fs::exists(typed) && fs::exists(lit); }, 30.0));
+
+    // Save as: a new name in the file name field, Return.
+    ASSERT_EQ(xdotool(folder, {"key", "--clearmodifiers", "ctrl+shift+s"}), 0);
+    pause();
+    std::vector<std::string> rename = at(dialogX + 140, dialogY + 365);
+    // Keys held long enough for a frame to see them together (Ctrl+A selects the name).
+    rename.insert(rename.end(), {"click", "1", "sleep", "0.3", "keydown", "ctrl+a", "sleep", "0.3", "keyup",
+                                 "ctrl+a", "type", "copy.json"});
+    ASSERT_EQ(xdotool(folder, rename), 0);
+    pause();
+    ASSERT_EQ(xdotool(folder, held("Return")), 0);
+    EXPECT_TRUE(titleBecomes("copy.json - Orvenna Studio")) << windowTitle(folder, window);
+
+    // Export: the dialog opens on the sketch's name; Return writes the previews.
+    ASSERT_EQ(xdotool(folder, {"key", "--clearmodifiers", "ctrl+e"}), 0);
+    pause();
+    ASSERT_EQ(xdotool(folder, held("Return")), 0);
+    EXPECT_TRUE(waitFor([&] { return fs::exists(files / "copy.glb"); }, 30.0))
+        << readText(folder / "studio.err");
+
+    // The help window, then quitting (nothing is unsaved).
+    ASSERT_EQ(xdotool(folder, {"key", "F1", "sleep", "0.5", "key", "F12"}), 0);
+    EXPECT_TRUE(waitFor([&] { return fs::exists(folder / "screenshot-003.png"); }, 30.0));
+    ASSERT_EQ(xdotool(folder, {"key", "--clearmodifiers", "ctrl+q"}), 0);
+    EXPECT_EQ(finish(studio, 60.0), 0) << readText(folder / "studio.err");
+
+    const std::string err = readText(folder / "studio.err");
+    EXPECT_NE(err.find("Saved the sketch " + (files / "copy.json").string()), std::string::npos) << err;
+    EXPECT_NE(err.find("Exported " + (files / "copy.glb").string()), std::string::npos) << err;
+    EXPECT_NE(err.find("Saved the picture " + typed.string()), std::string::npos) << err;
+    ASSERT_TRUE(fs::exists(files / "copy.json"));
+    const Sketch copy = readSketchFile((files / "copy.json").string());
+    ASSERT_EQ(strokeCount(copy), 1u);
+    ASSERT_TRUE(copy.groups[0].strokes[0].depthScale.has_value());
+    EXPECT_EQ(*copy.groups[0].strokes[0].depthScale, 3.0f);
+    // Key 1 (lit) changed nothing in the view: the digit typed into the field did not
+    // switch the style (the status line's notice differs).
+    const ViewRect view = StudioPanels::viewRectFor(kWidth, kHeight);
+    const auto viewOf = [&](const Picture& whole) {
+        Picture part;
+        part.width = view.width;
+        part.height = view.height;
+        for (int y = view.y; y < view.y + view.height; ++y)
+            part.rgb.insert(part.rgb.end(), whole.at(view.x, y), whole.at(view.x, y) + view.width * 3);
+        return part;
+    };
+    const Picture a = viewOf(readPicture(typed)), b = viewOf(readPicture(lit));
+    EXPECT_GT(a.solidCount(), 20000);
+    EXPECT_LT(differingPixels(a, b), 50);
+    EXPECT_GT(fs::file_size(files / "copy.glb"), 1000u);
+    // The help window covers the middle of the window.
+    EXPECT_GT(differingPixels(b, viewOf(readPicture(folder / "screenshot-003.png"))), 20000);
 }
 
 } // namespace

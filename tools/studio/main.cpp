@@ -28,7 +28,8 @@ const char* const kUsage =
     "\n"
     "Opens a window to sketch solids in: left drag draws an outline, right drag\n"
     "orbits, middle or Shift+right drag pans, the wheel zooms. SKETCH is opened at\n"
-    "the start (a file that does not exist yet is where Ctrl+S saves).\n"
+    "the start (a file that does not exist yet is where Ctrl+S saves). F1 in the\n"
+    "window lists every mouse and key binding.\n"
     "\n"
     "  --library FILE         the library to load (default: $ORVENNA_LIBRARY, else\n"
     "                         libOrvennaDesigner.so beside this program, else the\n"
@@ -245,6 +246,11 @@ int main(int argc, char** argv) {
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr; // the layout is fixed; nothing to remember
     ImGui::StyleColorsLight();
+    // Menus, tooltips, dialogs and windows fully opaque: what lies behind them must not
+    // show through their text.
+    for (const ImGuiCol colour : {ImGuiCol_WindowBg, ImGuiCol_PopupBg, ImGuiCol_MenuBarBg, ImGuiCol_TitleBg,
+                                  ImGuiCol_TitleBgActive, ImGuiCol_TitleBgCollapsed})
+        ImGui::GetStyle().Colors[colour].w = 1.0f;
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL2_Init();
 

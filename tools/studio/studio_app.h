@@ -8,6 +8,7 @@
 
 #include "designer_library.h"
 #include "final_build.h"
+#include "studio_actions.h"
 #include "studio_events.h"
 #include "studio_panels.h"
 #include "studio_state.h"
@@ -65,6 +66,10 @@ class StudioApp {
   private:
     const DesignerApi& api() const { return library_->api(); }
     void message(const std::string& text);
+    // A note of what was done (saved, exported, a picture written), shown in the status line for a while.
+    void notice(const std::string& text);
+    // The window's title: the sketch's file name, a * while it has unsaved changes.
+    void updateTitle();
     bool overAWindow() const;
     void loadLibraryAfresh();
     void newDocument();
@@ -81,7 +86,13 @@ class StudioApp {
     void sceneChanged();
     void refreshDerivedState();
     void changeCurrentStroke(const PanelEvent& event);
+    // A panel event, handed to the handler of its action's group.
     void handlePanel(const PanelEvent& event);
+    void handleFileAction(ActionId action, const PanelEvent& event);
+    void handleViewAction(ActionId action, const PanelEvent& event);
+    void handleStrokeAction(ActionId action, const PanelEvent& event);
+    void handleGroupAction(ActionId action, const PanelEvent& event);
+    void handleBuildAction(ActionId action, const PanelEvent& event);
     void handleKey(int key, int mods);
     void handleMouseButton(const InputEvent& event);
     void handleMouseMove(double x, double y);
@@ -103,6 +114,9 @@ class StudioApp {
     StudioPanels panels_;
     FinalBuild build_;
     bool buildPending_ = false;
+    std::optional<nlohmann::json> pendingExport_; // exported when the final build is done
+    std::chrono::steady_clock::time_point noticeTime_;
+    std::string title_;
     unsigned int frozenPicture_ = 0;
     unsigned int checkerTexture_ = 0;
     bool quitting_ = false;
@@ -123,6 +137,7 @@ class StudioApp {
     struct Screenshot {
         std::string path;
         bool viewOnly;
+        bool announced = true; // a notice says where it went (not for a replay's marked points)
     };
     std::vector<Screenshot> screenshots_;
     int screenshotCount_ = 0;

@@ -37,6 +37,12 @@ StudioConfig readStudioConfig(const std::string& folder) {
     if (auto it = j.find("autoBuild"); it != j.end() && it->is_boolean()) config.autoBuild = it->get<bool>();
     if (auto it = j.find("autoBuildDelay"); it != j.end() && it->is_number())
         config.autoBuildDelay = std::clamp(it->get<double>(), 0.1, 60.0);
+    if (auto it = j.find("showGrid"); it != j.end() && it->is_boolean()) config.showGrid = it->get<bool>();
+    if (auto it = j.find("showAxes"); it != j.end() && it->is_boolean()) config.showAxes = it->get<bool>();
+    if (auto it = j.find("showHints"); it != j.end() && it->is_boolean()) config.showHints = it->get<bool>();
+    if (auto it = j.find("navigation");
+        it != j.end() && it->is_string() && (*it == "studio" || *it == "modeller"))
+        config.navigation = it->get<std::string>();
     return config;
 }
 
@@ -44,10 +50,10 @@ bool writeStudioConfig(const std::string& folder, const StudioConfig& config) {
     if (folder.empty()) return false;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const nlohmann::json j = {{"lastFolder", config.lastFolder},
-                              {"recentFiles", config.recentFiles},
-                              {"autoBuild", config.autoBuild},
-                              {"autoBuildDelay", config.autoBuildDelay}};
+    const nlohmann::json j = {{"lastFolder", config.lastFolder}, {"recentFiles", config.recentFiles},
+                              {"autoBuild", config.autoBuild},   {"autoBuildDelay", config.autoBuildDelay},
+                              {"showGrid", config.showGrid},     {"showAxes", config.showAxes},
+                              {"showHints", config.showHints},   {"navigation", config.navigation}};
     const std::filesystem::path path = std::filesystem::path(folder) / "settings.json";
     const std::filesystem::path temporary = std::filesystem::path(folder) / ".settings.json.new";
     {

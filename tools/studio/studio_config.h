@@ -12,6 +12,16 @@ struct StudioConfig {
     std::vector<std::string> recentFiles; // newest first, at most kMaxRecentFiles
     bool autoBuild = false;               // build the final surfaces after a pause
     double autoBuildDelay = 2.0;          // seconds without an edit before that build
+    // The view's guides (View menu): the ground grid, the axes in the corner, and the
+    // hints in an empty view.
+    bool showGrid = true;
+    bool showAxes = true;
+    bool showHints = true;
+    // How the mouse and keys move the view: "studio" (right drag orbits, middle or
+    // Shift+right drag pans) or "modeller" (besides those, middle drag orbits,
+    // Shift+middle drag pans, the numpad's 1, 3, 7 (Ctrl: the opposite side) pick
+    // the views and Home frames everything).
+    std::string navigation = "studio";
 };
 
 inline constexpr std::size_t kMaxRecentFiles = 8;

@@ -209,6 +209,9 @@ int keyCode(const std::string& name) {
     if (name == "enter") return GLFW_KEY_ENTER;
     if (name == "tab") return GLFW_KEY_TAB;
     if (name == "backspace") return GLFW_KEY_BACKSPACE;
+    if (name == "home") return GLFW_KEY_HOME;
+    if (name.size() == 3 && name.rfind("kp", 0) == 0 && name[2] >= '0' && name[2] <= '9')
+        return GLFW_KEY_KP_0 + (name[2] - '0');
     if (name.size() >= 2 && name[0] == 'f') {
         const int n = std::atoi(name.c_str() + 1);
         if (n >= 1 && n <= 12 && name == "f" + std::to_string(n)) return GLFW_KEY_F1 + n - 1;
@@ -222,7 +225,10 @@ std::string keyName(int code) {
     if (code >= GLFW_KEY_0 && code <= GLFW_KEY_9)
         return std::string(1, static_cast<char>('0' + code - GLFW_KEY_0));
     if (code >= GLFW_KEY_F1 && code <= GLFW_KEY_F12) return "f" + std::to_string(code - GLFW_KEY_F1 + 1);
+    if (code >= GLFW_KEY_KP_0 && code <= GLFW_KEY_KP_9) return "kp" + std::to_string(code - GLFW_KEY_KP_0);
     switch (code) {
+    case GLFW_KEY_HOME:
+        return "home";
     case GLFW_KEY_DELETE:
         return "delete";
     case GLFW_KEY_ESCAPE:

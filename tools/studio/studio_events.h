@@ -60,7 +60,7 @@ std::vector<InputEvent> readReplayFile(const std::string& path);
 nlohmann::json replayEventJson(const InputEvent& event);
 
 // GLFW's code of a key name ("a".."z", "0".."9", "delete", "escape", "enter", "tab",
-// "backspace", "f1".."f12"), or -1.
+// "backspace", "f1".."f12", "home", "kp0".."kp9" for the numpad), or -1.
 int keyCode(const std::string& name);
 // The name of a key code, or "" when keyCode knows no name for it.
 std::string keyName(int code);

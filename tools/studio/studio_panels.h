@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "export_formats.h"
+#include "studio_actions.h"
 #include "studio_events.h"
 #include "studio_state.h"
 
@@ -37,6 +39,8 @@ class StudioPanels {
     // Asks whether to save, discard or keep the unsaved changes before pending (an
     // action that would lose them), which is sent again with "confirmed" when allowed.
     void askToDiscard(const PanelEvent& pending);
+    // A field waits for the next frame to take the keys: frames must follow soon.
+    bool wantsFrames() const { return editRequested_.has_value() || !deliverNext_.empty(); }
 
   private:
     void drawMenus(const StudioState& state, std::vector<PanelEvent>& events);
@@ -50,12 +54,24 @@ class StudioPanels {
     void drawDiscardDialog(std::vector<PanelEvent>& events);
     void drawTraceDialog(const StudioState& state, std::vector<PanelEvent>& events);
     void drawMessages(const StudioState& state, std::vector<PanelEvent>& events);
+    // The hints in an empty view and the axes in its corner, under the panels.
+    void drawViewGuides(const StudioState& state);
+    // The window of mouse and key bindings (Help menu, F1).
+    void drawHelp(const StudioState& state, std::vector<PanelEvent>& events);
     // Emits action with value; marks it as going on from the last one while the same
     // widget stays active (a drag).
-    void emitChange(std::vector<PanelEvent>& events, const std::string& action, const nlohmann::json& value);
-    void noteActive(const std::string& action);
+    void emitChange(std::vector<PanelEvent>& events, ActionId action, const nlohmann::json& value);
+    void noteActive(ActionId action);
+    // A number that a drag changes; what says what it does and its range (its tooltip).
+    // A click without a drag turns it into a text field for the keys that follow.
+    void dragField(std::vector<PanelEvent>& events, const char* label, ActionId action, float value,
+                   float speed, float low, float high, const char* what, const char* format = "%.3f");
 
-    std::string activeAction_;
+    std::optional<ActionId> activeAction_;
+    std::optional<ActionId> editRequested_; // the number field clicked, to become a text field
+    int editFrames_ = 0;                    // frames since it was asked to
+    std::vector<unsigned int> typedAhead_;  // characters typed before it took the keys
+    std::vector<unsigned int> deliverNext_; // those characters, for the text field it became
     // The file browser.
     bool browserWanted_ = false;
     FilePurpose purpose_ = FilePurpose::Open;

@@ -52,6 +52,8 @@ struct StudioState {
     ViewRect viewRect;
     std::string libraryPath;
     bool replaying = false;
+    bool helpShown = false; // the window of mouse and key bindings
+    std::string notice;     // what the last save, export or picture did, shown in the status line for a while
 };
 
 } // namespace orvenna

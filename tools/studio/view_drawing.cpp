@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "render_styles.h"
+#include "view_guides.h"
 
 namespace orvenna {
 
@@ -76,6 +77,48 @@ void drawSceneView(const DesignerApi& api, const ViewCamera& camera, const ViewR
     glShadeModel(GL_SMOOTH);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
+}
+
+void drawGroundGrid(const ViewCamera& camera, const ViewRect& rect, int framebufferHeight, double depth) {
+    setViewport(rect, framebufferHeight);
+    const Vec2d half = camera.halfExtent(rect);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-half[0], half[0], -half[1], half[1], -depth, depth);
+    glMatrixMode(GL_MODELVIEW);
+    const PictureView rotation = fitPictureView({}, camera.orientation, 1, 1, std::nullopt, std::nullopt);
+    glLoadMatrixd(rotation.rotation.data());
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glLineWidth(1.0f);
+    // The library draws a point p at (p - centre) / size: the grid goes the same way.
+    const auto vertex = [&](const Vec3d& p) {
+        glVertex3d((p[0] - camera.centre[0]) / camera.size, (p[1] - camera.centre[1]) / camera.size,
+                   (p[2] - camera.centre[2]) / camera.size);
+    };
+    glBegin(GL_LINES);
+    for (const auto& line : groundGridLines()) {
+        const bool xAxis = line[0][2] == 0.0 && line[1][2] == 0.0; // along x through the origin
+        const bool zAxis = line[0][0] == 0.0 && line[1][0] == 0.0;
+        if (xAxis)
+            glColor4f(0.85f, 0.2f, 0.2f, 0.7f);
+        else if (zAxis)
+            glColor4f(0.2f, 0.35f, 0.9f, 0.7f);
+        else
+            glColor4f(0.35f, 0.4f, 0.48f, 0.35f);
+        vertex(line[0]);
+        vertex(line[1]);
+    }
+    glEnd();
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
 }
 
 void drawPixelLine(const std::vector<double>& xy, bool closed, const ViewRect& rect, int framebufferHeight,

@@ -24,6 +24,11 @@ struct ViewLook {
 void drawSceneView(const DesignerApi& api, const ViewCamera& camera, const ViewRect& rect,
                    int framebufferHeight, const ViewLook& look, unsigned int checkerTexture, double depth);
 
+// Draws the ground grid (groundGridLines) seen by the camera, after drawSceneView:
+// the model in front of a line hides it (the depth buffer is kept). Faint lines, the
+// x axis red and the z axis blue.
+void drawGroundGrid(const ViewCamera& camera, const ViewRect& rect, int framebufferHeight, double depth);
+
 // Draws a line through the pixels (x0, y0, x1, y1, ...) of the view, on top of the
 // scene, closed back to the first point when closed.
 void drawPixelLine(const std::vector<double>& xy, bool closed, const ViewRect& rect, int framebufferHeight,
