@@ -1,6 +1,7 @@
 #include "shapes/combine_shape.h"
 
 #include "geometry/box3.h"
+#include "geometry/internal_error.h"
 #include "geometry/scalar.h"
 #include "polygonise/polygonise.h"
 
@@ -82,6 +83,68 @@ double CombineShape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k)
     return combine(mode_, fA, fB);
 }
 
+bool CombineShape::alwaysEmpty() const {
+    if (inputA_ == nullptr && inputB_ == nullptr) return true;
+    if ((mode_ == 4 && inputA_ == nullptr) || (mode_ == 5 && inputB_ == nullptr)) return true;
+    if (inputA_ == nullptr || mode_ == 5 || inputB_ == nullptr || mode_ == 4) return false;
+    return mode_ < 0 || mode_ > 5;
+}
+
+Shape* CombineShape::onlyInput() const {
+    if (alwaysEmpty()) return nullptr;
+    if (inputA_ == nullptr || mode_ == 5) return inputB_;
+    if (inputB_ == nullptr || mode_ == 4) return inputA_;
+    return nullptr;
+}
+
+bool CombineShape::knowsInsideLayers() {
+    if (alwaysEmpty()) return true;
+    for (Shape* input : {inputA_, inputB_})
+        if (input != nullptr && input->resolution() != resolution_) return false;
+    if (Shape* only = onlyInput()) return only->knowsInsideLayers();
+    return (mode_ == 0 || mode_ == 1) && inputA_->knowsInsideLayers() && inputB_->knowsInsideLayers();
+}
+
+void CombineShape::insideLayers(std::int32_t i, std::int32_t j, std::int32_t k0, std::int32_t k1,
+                                std::vector<LayerSpan>& out) {
+    if (!knowsInsideLayers()) throw InternalError("a combine node was asked for inside layers it does not know");
+    if (alwaysEmpty() || k0 > k1) return;
+    if (Shape* only = onlyInput()) {
+        only->insideLayers(i, j, k0, k1, out);
+        return;
+    }
+    spansA_.clear();
+    spansB_.clear();
+    inputA_->insideLayers(i, j, k0, k1, spansA_);
+    inputB_->insideLayers(i, j, k0, k1, spansB_);
+    const std::vector<LayerSpan>& a = spansA_;
+    const std::vector<LayerSpan>& b = spansB_;
+    std::size_t p = 0, q = 0;
+    if (mode_ == 1) {
+        // Common layers: every overlap of a span of each.
+        while (p < a.size() && q < b.size()) {
+            const std::int32_t lo = a[p].lo > b[q].lo ? a[p].lo : b[q].lo;
+            const std::int32_t hi = a[p].hi < b[q].hi ? a[p].hi : b[q].hi;
+            if (lo <= hi) out.push_back({lo, hi});
+            if (a[p].hi < b[q].hi)
+                ++p;
+            else
+                ++q;
+        }
+        return;
+    }
+    // The union in order of the first layer, spans that overlap or touch made one.
+    const std::size_t start = out.size();
+    while (p < a.size() || q < b.size()) {
+        const LayerSpan next = q >= b.size() || (p < a.size() && a[p].lo <= b[q].lo) ? a[p++] : b[q++];
+        if (out.size() > start && static_cast<std::int64_t>(next.lo) <= static_cast<std::int64_t>(out.back().hi) + 1) {
+            if (next.hi > out.back().hi) out.back().hi = next.hi;
+        } else {
+            out.push_back(next);
+        }
+    }
+}
+
 void CombineShape::keepLookups(bool on) {
     keepLookups_ = on;
     if (!on) forgetKept();
@@ -139,7 +202,8 @@ void CombineShape::build(ShapeLevel level) {
             box_.reset();
             box_.addBox(inputA_->bounds());
             box_.addBox(inputB_->bounds());
-            polygoniseShape(*this, box_, mesh_);
+            polygoniseShape(*this, box_, mesh_,
+                            knowsInsideLayers() ? LatticeField::knownColumns : LatticeField::general);
             box_.reset();
             box_.addPoints(mesh_.positions);
             level_ = kLevelPreview;

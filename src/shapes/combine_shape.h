@@ -27,6 +27,14 @@ public:
     void invalidate(bool deep) override;
     double valueAt(const Vec3& p) override;
     double valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) override;
+    // A column's inside layers follow from the inputs' as valueAtCell reads them: a
+    // single input's own, the union of both for a union, their common layers for an
+    // intersection (a float of the larger or smaller value is not below 0 exactly when
+    // one or both are not), none where the value is the empty -0.5. The differences
+    // of two inputs do not know them.
+    bool knowsInsideLayers() override;
+    void insideLayers(std::int32_t i, std::int32_t j, std::int32_t k0, std::int32_t k1,
+                      std::vector<LayerSpan>& out) override;
     void setResolution(std::int32_t n) override;
     void releaseCaches() override;
     // The colour of the input whose own surface is nearer (the smaller absolute field
@@ -64,6 +72,13 @@ private:
     // The colour lookup without the kept answers.
     void colourAtOnce(const Vec3& p, double& r, double& g, double& b);
     void forgetKept() noexcept;
+    // The input valueAtCell reads alone (nullptr for both or neither), and whether the
+    // value is the empty -0.5 whatever the inputs.
+    Shape* onlyInput() const;
+    bool alwaysEmpty() const;
+
+    // Scratch for the inputs' spans (insideLayers).
+    std::vector<LayerSpan> spansA_, spansB_;
 
     std::int32_t mode_ = 0;
     Shape* inputA_ = nullptr;
