@@ -116,7 +116,7 @@ bool Shape::knowsInsideLayers() {
 }
 
 void Shape::insideLayers(std::int32_t i, std::int32_t j, std::int32_t k0, std::int32_t k1,
-                         std::vector<LayerSpan>& out) {
+                         std::vector<LayerSpan>& out, bool above) {
     double centre = 0.0;
     if (!layerCentre(centre) || !std::isfinite(centre) || resolution_ <= 0)
         throw InternalError("a node without a layer centre was asked for its inside layers");
@@ -129,16 +129,19 @@ void Shape::insideLayers(std::int32_t i, std::int32_t j, std::int32_t k0, std::i
     std::int32_t up = estimate <= k0 ? k0 : (estimate > k1 ? k1 + 1 : static_cast<std::int32_t>(estimate));
     while (up > k0 && !(h * (up - 1) - centre < 0)) --up;
     while (up <= k1 && h * up - centre < 0) ++up;
-    auto inside = [&](std::int32_t k) { return !(static_cast<float>(sampleCell(i, j, k)) < 0); };
-    // The inside layers above and below the centre are prefixes of each direction: a
-    // layer farther out is never above a nearer one.
-    const std::int32_t above =
+    auto inside = [&](std::int32_t k) {
+        const float v = static_cast<float>(sampleCell(i, j, k));
+        return above ? v > 0 : !(v < 0);
+    };
+    // The inside layers from the centre up and down are prefixes of each direction: a
+    // layer farther out never has a larger value than a nearer one.
+    const std::int32_t upward =
         prefixEnd(0, k1 - up, upGuess_, [&](std::int32_t t) { return inside(up + t); });
-    const std::int32_t below =
+    const std::int32_t downward =
         prefixEnd(0, up - 1 - k0, downGuess_, [&](std::int32_t t) { return inside(up - 1 - t); });
-    upGuess_ = above;
-    downGuess_ = below;
-    if (above > 0 || below > 0) out.push_back({up - below, up + above - 1});
+    upGuess_ = upward;
+    downGuess_ = downward;
+    if (upward > 0 || downward > 0) out.push_back({up - downward, up + upward - 1});
 }
 
 double Shape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) {

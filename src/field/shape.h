@@ -187,11 +187,12 @@ class Shape {
     // Whether insideLayers answers for every column: by default, layerCentre.
     virtual bool knowsInsideLayers();
     // Appends to out the layers of column (i, j) within k0 .. k1 at which
-    // sampleCell(i, j, k) as a float is not below 0, as sorted spans with a gap between
-    // any two; by default found by two searches from the centre that layerCentre
-    // gives. Only when knowsInsideLayers holds (otherwise InternalError).
+    // sampleCell(i, j, k) as a float is not below 0 (with above, the layers where it
+    // is above 0), as sorted spans with a gap between any two; by default found by two
+    // searches from the centre that layerCentre gives. Only when knowsInsideLayers
+    // holds (otherwise InternalError).
     virtual void insideLayers(std::int32_t i, std::int32_t j, std::int32_t k0, std::int32_t k1,
-                              std::vector<LayerSpan>& out);
+                              std::vector<LayerSpan>& out, bool above);
 
     // The callback that connectInput registers with an input: when data is not null it
     // is the reading node, which is invalidated (not deeply).

@@ -272,7 +272,7 @@ void sweepKnownColumns(Shape& shape, const Region& r, DisplayMesh& out) {
     for (std::int32_t j = r.j0; j <= r.j1; ++j) {
         for (std::int32_t i = r.i0; i <= r.i1; ++i, ++c) {
             first[c] = spans.size();
-            shape.insideLayers(i, j, k0, k1, spans);
+            shape.insideLayers(i, j, k0, k1, spans, false);
             // Sorted, within the region, a gap between any two: what the tests below need.
             for (std::size_t s = first[c]; s < spans.size(); ++s)
                 if (spans[s].lo > spans[s].hi || spans[s].lo < k0 || spans[s].hi > k1 ||

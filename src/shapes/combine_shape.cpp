@@ -102,39 +102,29 @@ bool CombineShape::knowsInsideLayers() {
     for (Shape* input : {inputA_, inputB_})
         if (input != nullptr && input->resolution() != resolution_) return false;
     if (Shape* only = onlyInput()) return only->knowsInsideLayers();
-    return (mode_ == 0 || mode_ == 1) && inputA_->knowsInsideLayers() && inputB_->knowsInsideLayers();
+    return mode_ >= 0 && mode_ <= 3 && inputA_->knowsInsideLayers() && inputB_->knowsInsideLayers();
 }
 
-void CombineShape::insideLayers(std::int32_t i, std::int32_t j, std::int32_t k0, std::int32_t k1,
-                                std::vector<LayerSpan>& out) {
-    if (!knowsInsideLayers()) throw InternalError("a combine node was asked for inside layers it does not know");
-    if (alwaysEmpty() || k0 > k1) return;
-    if (Shape* only = onlyInput()) {
-        only->insideLayers(i, j, k0, k1, out);
-        return;
-    }
-    spansA_.clear();
-    spansB_.clear();
-    inputA_->insideLayers(i, j, k0, k1, spansA_);
-    inputB_->insideLayers(i, j, k0, k1, spansB_);
-    const std::vector<LayerSpan>& a = spansA_;
-    const std::vector<LayerSpan>& b = spansB_;
+namespace {
+
+// The layers of both span lists (sorted, a gap between any two), appended to out.
+void intersectSpans(const std::vector<LayerSpan>& a, const std::vector<LayerSpan>& b, std::vector<LayerSpan>& out) {
     std::size_t p = 0, q = 0;
-    if (mode_ == 1) {
-        // Common layers: every overlap of a span of each.
-        while (p < a.size() && q < b.size()) {
-            const std::int32_t lo = a[p].lo > b[q].lo ? a[p].lo : b[q].lo;
-            const std::int32_t hi = a[p].hi < b[q].hi ? a[p].hi : b[q].hi;
-            if (lo <= hi) out.push_back({lo, hi});
-            if (a[p].hi < b[q].hi)
-                ++p;
-            else
-                ++q;
-        }
-        return;
+    while (p < a.size() && q < b.size()) {
+        const std::int32_t lo = a[p].lo > b[q].lo ? a[p].lo : b[q].lo;
+        const std::int32_t hi = a[p].hi < b[q].hi ? a[p].hi : b[q].hi;
+        if (lo <= hi) out.push_back({lo, hi});
+        if (a[p].hi < b[q].hi)
+            ++p;
+        else
+            ++q;
     }
-    // The union in order of the first layer, spans that overlap or touch made one.
+}
+
+// The layers of either list, spans that overlap or touch made one, appended to out.
+void uniteSpans(const std::vector<LayerSpan>& a, const std::vector<LayerSpan>& b, std::vector<LayerSpan>& out) {
     const std::size_t start = out.size();
+    std::size_t p = 0, q = 0;
     while (p < a.size() || q < b.size()) {
         const LayerSpan next = q >= b.size() || (p < a.size() && a[p].lo <= b[q].lo) ? a[p++] : b[q++];
         if (out.size() > start && static_cast<std::int64_t>(next.lo) <= static_cast<std::int64_t>(out.back().hi) + 1) {
@@ -143,6 +133,50 @@ void CombineShape::insideLayers(std::int32_t i, std::int32_t j, std::int32_t k0,
             out.push_back(next);
         }
     }
+}
+
+// The layers of k0 .. k1 in no span of a, replacing out.
+void complementSpans(const std::vector<LayerSpan>& a, std::int32_t k0, std::int32_t k1, std::vector<LayerSpan>& out) {
+    out.clear();
+    std::int64_t next = k0;
+    for (const LayerSpan& s : a) {
+        if (s.lo > next) out.push_back({static_cast<std::int32_t>(next), s.lo - 1});
+        next = static_cast<std::int64_t>(s.hi) + 1;
+    }
+    if (next <= k1) out.push_back({static_cast<std::int32_t>(next), k1});
+}
+
+} // namespace
+
+void CombineShape::insideLayers(std::int32_t i, std::int32_t j, std::int32_t k0, std::int32_t k1,
+                                std::vector<LayerSpan>& out, bool above) {
+    if (!knowsInsideLayers()) throw InternalError("a combine node was asked for inside layers it does not know");
+    if (alwaysEmpty() || k0 > k1) return;
+    if (Shape* only = onlyInput()) {
+        only->insideLayers(i, j, k0, k1, out, above);
+        return;
+    }
+    spansA_.clear();
+    spansB_.clear();
+    if (mode_ == 0 || mode_ == 1) {
+        // max (min) of the two is not below (above) 0 where either (both) is.
+        inputA_->insideLayers(i, j, k0, k1, spansA_, above);
+        inputB_->insideLayers(i, j, k0, k1, spansB_, above);
+        if (mode_ == 0)
+            uniteSpans(spansA_, spansB_, out);
+        else
+            intersectSpans(spansA_, spansB_, out);
+        return;
+    }
+    // max(-0.5, min(-fRemoved, fKept)): not below 0 where fKept is not below 0 and
+    // fRemoved not above 0 (-fRemoved not below 0); above 0 where fKept is above and
+    // fRemoved below 0. Mode 2 keeps B and removes A, mode 3 the other way.
+    Shape* kept = mode_ == 2 ? inputB_ : inputA_;
+    Shape* removed = mode_ == 2 ? inputA_ : inputB_;
+    kept->insideLayers(i, j, k0, k1, spansA_, above);
+    removed->insideLayers(i, j, k0, k1, spansB_, !above);
+    complementSpans(spansB_, k0, k1, spansC_);
+    intersectSpans(spansA_, spansC_, out);
 }
 
 void CombineShape::keepLookups(bool on) {

@@ -113,27 +113,31 @@ std::vector<StrokeSettings> randomSketch(std::mt19937& rng, std::int32_t resolut
 }
 
 // Every other column of the node's box (and a layer beyond it on each side): its
-// spans against the signs of all its nodes read one by one.
+// spans (not below 0, and above 0) against the values of all its nodes read one by one.
 void expectInsideLayersOfEveryColumn(Shape& node, std::int32_t n) {
     const Box3 box = node.bounds();
     const std::int32_t i0 = gridIndexFloor(box.min.x, n), i1 = gridIndexCeil(box.max.x, n);
     const std::int32_t j0 = gridIndexFloor(box.min.y, n), j1 = gridIndexCeil(box.max.y, n);
     const std::int32_t k0 = gridIndexFloor(box.min.z, n) - 1, k1 = gridIndexCeil(box.max.z, n) + 1;
     std::vector<LayerSpan> spans;
-    for (std::int32_t j = j0; j <= j1; j += 2)
-        for (std::int32_t i = i0; i <= i1; i += 2) {
-            spans.clear();
-            node.insideLayers(i, j, k0, k1, spans);
-            std::vector<char> expected, actual(static_cast<std::size_t>(k1 - k0 + 1), 0);
-            for (std::int32_t k = k0; k <= k1; ++k)
-                expected.push_back(!(static_cast<float>(node.sampleCell(i, j, k)) < 0) ? 1 : 0);
-            for (std::size_t s = 0; s < spans.size(); ++s) {
-                ASSERT_LE(spans[s].lo, spans[s].hi);
-                if (s > 0) ASSERT_GT(spans[s].lo, spans[s - 1].hi + 1) << "sorted, with a gap";
-                for (std::int32_t k = spans[s].lo; k <= spans[s].hi; ++k) actual[static_cast<std::size_t>(k - k0)] = 1;
+    for (bool above : {false, true})
+        for (std::int32_t j = j0; j <= j1; j += 2)
+            for (std::int32_t i = i0; i <= i1; i += 2) {
+                spans.clear();
+                node.insideLayers(i, j, k0, k1, spans, above);
+                std::vector<char> expected, actual(static_cast<std::size_t>(k1 - k0 + 1), 0);
+                for (std::int32_t k = k0; k <= k1; ++k) {
+                    const float v = static_cast<float>(node.sampleCell(i, j, k));
+                    expected.push_back((above ? v > 0 : !(v < 0)) ? 1 : 0);
+                }
+                for (std::size_t s = 0; s < spans.size(); ++s) {
+                    ASSERT_LE(spans[s].lo, spans[s].hi);
+                    if (s > 0) ASSERT_GT(spans[s].lo, spans[s - 1].hi + 1) << "sorted, with a gap";
+                    for (std::int32_t k = spans[s].lo; k <= spans[s].hi; ++k)
+                        actual[static_cast<std::size_t>(k - k0)] = 1;
+                }
+                ASSERT_EQ(actual, expected) << "column " << i << ", " << j << (above ? ", above 0" : "");
             }
-            ASSERT_EQ(actual, expected) << "column " << i << ", " << j;
-        }
 }
 
 TEST(KnownColumns, InsideLayersAreTheLayersNotBelowZero) {
@@ -182,7 +186,7 @@ TEST(KnownColumns, FinalSurfacesAreThoseOfEveryNodeBitForBit) {
             StrokeChain& f = *fast.chains[c];
             StrokeChain& p = *plain.chains[c];
             const std::pair<Shape*, Shape*> pairs[] = {
-                {&f.placed, &p.placed}, {&f.mirror, &p.mirror}, {&f.stroke, &p.stroke}};
+                {&f.placed, &p.placed}, {&f.mirror, &p.mirror}, {&f.stroke, &p.stroke}, {&f.history, &p.history}};
             for (const auto& [node, oracle] : pairs) {
                 if (!node->knowsInsideLayers()) continue;
                 ++nodesCompared;
@@ -253,14 +257,14 @@ TEST(KnownColumns, APreconditionThatFailsTurnsTheShortcutOff) {
         EXPECT_EQ(chain.placed.knowsInsideLayers(), row.placedKnows);
         EXPECT_EQ(chain.history.knowsInsideLayers(), row.historyKnows);
     }
-    // Two inputs: a union and an intersection know, the differences do not.
+    // Two inputs: every set operation knows (and the modes without a field).
     StrokeChain first(circle);
     StrokeChain second(circleAt(Vec3(0.2, 0.0, 0.0), 0.2, 40), Quaternion(), &first.history);
     for (std::int32_t mode : {0, 1, 2, 3, 4, 5, 9}) {
         SCOPED_TRACE(mode);
         second.history.setMode(mode);
         second.history.bounds();
-        EXPECT_EQ(second.history.knowsInsideLayers(), mode != 2 && mode != 3);
+        EXPECT_TRUE(second.history.knowsInsideLayers());
     }
 }
 
