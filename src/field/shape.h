@@ -190,7 +190,7 @@ class Shape {
     // sampleCell(i, j, k) as a float is not below 0 (with above, the layers where it
     // is above 0), as sorted spans with a gap between any two; by default found by two
     // searches from the centre that layerCentre gives. Only when knowsInsideLayers
-    // holds (otherwise InternalError).
+    // holds (the caller checks it; a node without a layer centre throws InternalError).
     virtual void insideLayers(std::int32_t i, std::int32_t j, std::int32_t k0, std::int32_t k1,
                               std::vector<LayerSpan>& out, bool above);
 

@@ -1,7 +1,6 @@
 #include "shapes/combine_shape.h"
 
 #include "geometry/box3.h"
-#include "geometry/internal_error.h"
 #include "geometry/scalar.h"
 #include "polygonise/polygonise.h"
 
@@ -150,7 +149,8 @@ void complementSpans(const std::vector<LayerSpan>& a, std::int32_t k0, std::int3
 
 void CombineShape::insideLayers(std::int32_t i, std::int32_t j, std::int32_t k0, std::int32_t k1,
                                 std::vector<LayerSpan>& out, bool above) {
-    if (!knowsInsideLayers()) throw InternalError("a combine node was asked for inside layers it does not know");
+    // knowsInsideLayers is the caller's to check, once for the whole sweep (it walks
+    // every node below); an input without a layer centre still refuses below.
     if (alwaysEmpty() || k0 > k1) return;
     if (Shape* only = onlyInput()) {
         only->insideLayers(i, j, k0, k1, out, above);
