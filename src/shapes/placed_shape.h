@@ -27,8 +27,9 @@ public:
     double valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) override;
     // Unrotated, untilted, with a positive finite depth scale, a finite offset and a
     // thickness of at least 0, over an input unimodal in depth: depth z reads the input
-    // at a depth that never decreases with z and is 0 from the first layer where
-    // h k - offset is not below 0 upwards, below 0 under it. The centre is the offset.
+    // at a depth that never decreases with z, not below 0 from the first layer where
+    // h k - offset is not below 0 upwards and not above 0 under it. The centre is the
+    // offset.
     bool layerCentre(double& centre) override;
     void setResolution(std::int32_t n) override;
     void releaseCaches() override;
