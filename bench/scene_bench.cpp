@@ -2,10 +2,13 @@
 // BuildAll of the benchmark sketches after their previews have been seen, the
 // gathering of one frame for 1 to 20 overlapping strokes of different colours (each
 // vertex's colour is looked up through the whole history), and polygoniseShape alone
-// at resolutions 20, 40 and 80.
+// at resolutions 20, 40 and 80; and the final polygonisation of a composed node (the
+// top of a chain of unions, some strokes mirrored), with the column shortcut and
+// sampling every node.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "shapes/blob_shape.h"
 #include "support/bench_scenes.h"
 #include "support/outlines.h"
+#include "support/stroke_chain.h"
 
 namespace {
 
@@ -99,6 +103,51 @@ void polygoniseBlob(benchmark::State& state, const std::vector<Vec3>& outline) {
     state.counters["triangles"] = static_cast<double>(mesh.triangles.size());
 }
 
+// The top node of count overlapping circle strokes joined by union (every other one
+// mirrored across x = 0 and joined to its mirror image), polygonised over its inputs'
+// boxes as its final level does, with the column shortcut (known) or every node read
+// (plain). Each pass builds the chain's previews afresh outside the timing, so the
+// placed nodes' lattice caches start empty as in a real build.
+void polygoniseComposed(benchmark::State& state, int count, bool known) {
+    std::size_t triangles = 0;
+    bool shortcut = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::unique_ptr<testing_support::StrokeChain>> chains;
+        for (int n = 0; n < count; ++n) {
+            const double a = 2.0 * 3.14159265358979323846 * n / count;
+            const Vec3 centre = count == 1 ? Vec3() : Vec3(0.3 * std::cos(a), 0.3 * std::sin(a), 0.0);
+            Shape* previous = chains.empty() ? nullptr : &chains.back()->history;
+            chains.push_back(std::make_unique<testing_support::StrokeChain>(
+                bench::circlePoints(centre, 0.3, 40), Quaternion(), previous, 40));
+            if (n % 2 == 1) {
+                chains.back()->mirror.setAxis(0);
+                chains.back()->stroke.setMode(0);
+            }
+        }
+        resetCrtRand();
+        CombineShape& top = chains.back()->history;
+        Box3 box;
+        box.reset();
+        box.addBox(top.inputA()->bounds());
+        if (top.inputB() != nullptr) box.addBox(top.inputB()->bounds());
+        shortcut = top.knowsInsideLayers();
+        DisplayMesh mesh;
+        state.ResumeTiming();
+        if (known)
+            polygoniseShape(top, box, mesh, shortcut ? LatticeField::knownColumns : LatticeField::general);
+        else
+            polygoniseShapePlain(top, box, mesh);
+        state.PauseTiming();
+        triangles = mesh.triangles.size();
+        while (!chains.empty()) chains.pop_back();
+        state.ResumeTiming();
+    }
+    state.counters["strokes"] = count;
+    state.counters["shortcut"] = shortcut ? 1 : 0;
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+
 const bool kRegistered = [] {
     for (std::int32_t resolution : {20, 40, 80}) {
         bench::SketchSpec sketch = bench::fiveStrokesWithDifference();
@@ -132,6 +181,13 @@ const bool kRegistered = [] {
         ->Arg(40)
         ->Arg(80)
         ->Unit(benchmark::kMillisecond);
+    for (int count : {2, 6, 20})
+        for (bool known : {true, false})
+            benchmark::RegisterBenchmark(("polygoniseShape/composed/" + std::to_string(count) + "strokes/" +
+                                          (known ? "known" : "plain"))
+                                             .c_str(),
+                                         polygoniseComposed, count, known)
+                ->Unit(benchmark::kMillisecond);
     return true;
 }();
 

@@ -1,7 +1,10 @@
 #include "field/shape.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "field/prefix_search.h"
+#include "geometry/internal_error.h"
 #include "geometry/scalar.h"
 
 namespace orvenna {
@@ -102,6 +105,44 @@ Box3 Shape::bounds() {
 void Shape::build(ShapeLevel) {}
 
 double Shape::valueAt(const Vec3&) { return kEmptyField; }
+
+bool Shape::unimodalInDepth() { return false; }
+
+bool Shape::layerCentre(double&) { return false; }
+
+bool Shape::knowsInsideLayers() {
+    double centre = 0.0;
+    return layerCentre(centre);
+}
+
+void Shape::insideLayers(std::int32_t i, std::int32_t j, std::int32_t k0, std::int32_t k1,
+                         std::vector<LayerSpan>& out, bool above) {
+    double centre = 0.0;
+    if (!layerCentre(centre) || !std::isfinite(centre) || resolution_ <= 0)
+        throw InternalError("a node without a layer centre was asked for its inside layers");
+    if (k0 > k1) return;
+    const double h = 1.0 / resolution_;
+    // up: the first layer of k0 .. k1 where h k - centre is not below 0 (k1 + 1 when
+    // there is none); it never decreases with k, so a walk from the rounded estimate
+    // finds it in a step or two.
+    const double estimate = std::ceil(centre * resolution_);
+    std::int32_t up = estimate <= k0 ? k0 : (estimate > k1 ? k1 + 1 : static_cast<std::int32_t>(estimate));
+    while (up > k0 && !(h * (up - 1) - centre < 0)) --up;
+    while (up <= k1 && h * up - centre < 0) ++up;
+    auto inside = [&](std::int32_t k) {
+        const float v = static_cast<float>(sampleCell(i, j, k));
+        return above ? v > 0 : !(v < 0);
+    };
+    // The inside layers from the centre up and down are prefixes of each direction: a
+    // layer farther out never has a larger value than a nearer one.
+    const std::int32_t upward =
+        prefixEnd(0, k1 - up, upGuess_, [&](std::int32_t t) { return inside(up + t); });
+    const std::int32_t downward =
+        prefixEnd(0, up - 1 - k0, downGuess_, [&](std::int32_t t) { return inside(up - 1 - t); });
+    upGuess_ = upward;
+    downGuess_ = downward;
+    if (upward > 0 || downward > 0) out.push_back({up - downward, up + upward - 1});
+}
 
 double Shape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) {
     const double cell = 1.0 / resolution_;

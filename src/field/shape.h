@@ -24,6 +24,11 @@ inline constexpr std::int32_t kDefaultResolution = 40;
 
 class Shape;
 
+// The layers lo .. hi (both included) of one lattice column.
+struct LayerSpan {
+    std::int32_t lo, hi;
+};
+
 // The state of a node that a journal (ShapeJournal) keeps while an operation runs:
 // what Shape itself holds; each kind adds its own fields in a derived memo.
 struct ShapeMemo {
@@ -164,6 +169,31 @@ class Shape {
     // length); the base node has none and empties them.
     virtual void exportSpheres(std::vector<Vec3>& centres, std::vector<float>& radii);
 
+    // What the polygoniser may know of the node's lattice columns without reading
+    // every node (LatticeField::knownColumns). Each answers for the node as it is
+    // built now and reads nothing but fields.
+    //
+    // Whether, for every fixed (x, y), on the lattice or not, sample at (x, y, z)
+    // never grows as z moves up from 0 nor as it moves down from 0 (a placement may
+    // then move and stretch the depth and keep its columns unimodal); false for the
+    // base node.
+    virtual bool unimodalInDepth();
+    // Whether, for every fixed (x, y), on the lattice or not, with h = 1 / resolution,
+    // sample at (x, y, h k) and (on the lattice) sampleCell, as floats, never grow as k
+    // moves up from the first layer where h k - centre is not below 0, nor as k moves
+    // down from the layer below that one; and whether reading changes nothing that
+    // another reading depends on. Then centre is set. False for the base node.
+    virtual bool layerCentre(double& centre);
+    // Whether insideLayers answers for every column: by default, layerCentre.
+    virtual bool knowsInsideLayers();
+    // Appends to out the layers of column (i, j) within k0 .. k1 at which
+    // sampleCell(i, j, k) as a float is not below 0 (with above, the layers where it
+    // is above 0), as sorted spans with a gap between any two; by default found by two
+    // searches from the centre that layerCentre gives. Only when knowsInsideLayers
+    // holds (the caller checks it; a node without a layer centre throws InternalError).
+    virtual void insideLayers(std::int32_t i, std::int32_t j, std::int32_t k0, std::int32_t k1,
+                              std::vector<LayerSpan>& out, bool above);
+
     // The callback that connectInput registers with an input: when data is not null it
     // is the reading node, which is invalidated (not deeply).
     static void inputChanged(Shape* source, void* data);
@@ -209,6 +239,10 @@ class Shape {
     ShapeJournal* journal_ = nullptr; // the journal holding this node's record, if any
     // The field at p as sample gives it, without the memo.
     double sampleOnce(const Vec3& p);
+
+    // The last column's search results, the guesses for the next (insideLayers).
+    std::int32_t upGuess_ = 0;
+    std::int32_t downGuess_ = 0;
 
     // The memoised sample: valid while memoEpoch_ equals the memo's current epoch.
     Vec3 memoPoint_;

@@ -7,6 +7,7 @@
 
 #include "control/call_control.h"
 #include "control/work_limit.h"
+#include "field/prefix_search.h"
 #include "field/shape.h"
 #include "geometry/internal_error.h"
 #include "geometry/scalar.h"
@@ -166,55 +167,42 @@ void sweepEveryNode(Shape& shape, const Region& r, DisplayMesh& out) {
     sweepCells(r, fill, out);
 }
 
-// The first t of a .. b at which inside(t) fails, b + 1 when it never does, for an
-// inside that holds on a prefix of a .. b. The search gallops out from guess, so a
-// guess near the answer costs a few reads.
-template <class Inside>
-std::int32_t prefixEnd(std::int32_t a, std::int32_t b, std::int32_t guess, Inside&& inside) {
-    if (a > b) return a;
-    if (guess < a) guess = a;
-    if (guess > b) guess = b;
-    std::int64_t lo = 0, hi = 0; // inside before lo, outside from hi on
-    std::int64_t step = 1;
-    if (inside(guess)) {
-        lo = static_cast<std::int64_t>(guess) + 1;
-        for (;;) {
-            if (lo > b) return b + 1;
-            const std::int64_t probe = std::min<std::int64_t>(lo + step - 1, b);
-            if (!inside(static_cast<std::int32_t>(probe))) {
-                hi = probe;
-                break;
-            }
-            lo = probe + 1;
-            step *= 2;
-        }
-    } else {
-        hi = guess;
-        for (;;) {
-            if (hi <= a) return a;
-            const std::int64_t probe = std::max<std::int64_t>(hi - step, a);
-            if (inside(static_cast<std::int32_t>(probe))) {
-                lo = probe + 1;
-                break;
-            }
-            hi = probe;
-            step *= 2;
-        }
-    }
-    while (lo < hi) {
-        const std::int64_t mid = lo + (hi - lo) / 2;
-        if (inside(static_cast<std::int32_t>(mid)))
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return static_cast<std::int32_t>(lo);
-}
-
 // The inside nodes of one column, layers lo .. hi (lo > hi when there are none).
 struct ColumnSpan {
     std::int32_t lo, hi;
 };
+
+// Fills layer k of the region: a node whose column and eight neighbouring columns
+// are all uniform (1 all inside, 2 all outside, 0 mixed: uniform[c] for the layers
+// k - 1 .. k + 1) and alike gets a value of that sign (1 or -0.5), every other node its
+// sample.
+void fillNearSurface(Shape& shape, const Region& r, std::int32_t k, const std::vector<std::uint8_t>& uniform,
+                     std::vector<float>& layer, WorkMeter& meter) {
+    const std::size_t w = r.w, rows = static_cast<std::size_t>(r.j1 - r.j0) + 1;
+    for (std::size_t y = 0; y < rows; ++y) {
+        const std::size_t ya = y > 0 ? y - 1 : y, yb = y + 1 < rows ? y + 1 : y;
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::size_t xa = x > 0 ? x - 1 : x, xb = x + 1 < w ? x + 1 : x;
+            const std::uint8_t own = uniform[y * w + x];
+            bool same = own != 0;
+            for (std::size_t yy = ya; same && yy <= yb; ++yy)
+                for (std::size_t xx = xa; xx <= xb; ++xx)
+                    if (uniform[yy * w + xx] != own) {
+                        same = false;
+                        break;
+                    }
+            const std::size_t o = y * w + x;
+            if (same) {
+                layer[o] = own == 1 ? 1.0f : -0.5f;
+            } else {
+                const auto i = static_cast<std::int32_t>(r.i0 + static_cast<std::int64_t>(x));
+                const auto j = static_cast<std::int32_t>(r.j0 + static_cast<std::int64_t>(y));
+                layer[o] = static_cast<float>(shape.sampleCell(i, j, k));
+            }
+            meter.step();
+        }
+    }
+}
 
 // Only the nodes that are corners of crossing cells are sampled; the others get a
 // value of their sign. A cell is crossed when its corners are not all inside or all
@@ -224,7 +212,7 @@ struct ColumnSpan {
 // the inside nodes (a value not below 0) are those between the layers where the
 // column leaves the inside going up and going down from 0, which two searches find.
 void sweepMonotoneColumns(Shape& shape, const Region& r, DisplayMesh& out) {
-    const std::size_t w = r.w, rows = static_cast<std::size_t>(r.j1 - r.j0) + 1;
+    const std::size_t w = r.w;
     const std::int32_t k0 = r.k0, k1 = r.k1;
     WorkMeter meter(r.nodes);
     std::vector<ColumnSpan> spans(r.layerSize);
@@ -269,29 +257,46 @@ void sweepMonotoneColumns(Shape& shape, const Region& r, DisplayMesh& out) {
             const ColumnSpan& s = spans[c];
             uniform[c] = s.lo <= ka && kb <= s.hi ? 1 : (s.hi < ka || kb < s.lo ? 2 : 0);
         }
-        for (std::size_t y = 0; y < rows; ++y) {
-            const std::size_t ya = y > 0 ? y - 1 : y, yb = y + 1 < rows ? y + 1 : y;
-            for (std::size_t x = 0; x < w; ++x) {
-                const std::size_t xa = x > 0 ? x - 1 : x, xb = x + 1 < w ? x + 1 : x;
-                const std::uint8_t own = uniform[y * w + x];
-                bool same = own != 0;
-                for (std::size_t yy = ya; same && yy <= yb; ++yy)
-                    for (std::size_t xx = xa; xx <= xb; ++xx)
-                        if (uniform[yy * w + xx] != own) {
-                            same = false;
-                            break;
-                        }
-                const std::size_t o = y * w + x;
-                if (same) {
-                    layer[o] = own == 1 ? 1.0f : -0.5f;
-                } else {
-                    const auto i = static_cast<std::int32_t>(r.i0 + static_cast<std::int64_t>(x));
-                    const auto j = static_cast<std::int32_t>(r.j0 + static_cast<std::int64_t>(y));
-                    layer[o] = static_cast<float>(shape.sampleCell(i, j, k));
-                }
-                meter.step();
-            }
+        fillNearSurface(shape, r, k, uniform, layer, meter);
+    };
+    sweepCells(r, fill, out);
+}
+
+// As sweepMonotoneColumns, with each column's inside layers from the shape.
+void sweepKnownColumns(Shape& shape, const Region& r, DisplayMesh& out) {
+    const std::int32_t k0 = r.k0, k1 = r.k1;
+    WorkMeter meter(r.nodes);
+    std::vector<LayerSpan> spans;
+    std::vector<std::size_t> first(r.layerSize + 1);
+    std::size_t c = 0;
+    for (std::int32_t j = r.j0; j <= r.j1; ++j) {
+        for (std::int32_t i = r.i0; i <= r.i1; ++i, ++c) {
+            first[c] = spans.size();
+            shape.insideLayers(i, j, k0, k1, spans, false);
+            // Sorted, within the region, a gap between any two: what the tests below need.
+            for (std::size_t s = first[c]; s < spans.size(); ++s)
+                if (spans[s].lo > spans[s].hi || spans[s].lo < k0 || spans[s].hi > k1 ||
+                    (s > first[c] && spans[s].lo <= spans[s - 1].hi + 1))
+                    throw InternalError("a column's inside layers are not sorted spans of the region");
         }
+        checkCancelled();
+    }
+    first[r.layerSize] = spans.size();
+    std::vector<std::uint8_t> uniform(r.layerSize);
+    auto fill = [&](std::vector<float>& layer, std::int32_t k) {
+        const std::int32_t ka = std::max(k - 1, k0), kb = std::min(k + 1, k1);
+        for (std::size_t n = 0; n < r.layerSize; ++n) {
+            std::uint8_t state = 2;
+            for (std::size_t s = first[n]; s < first[n + 1]; ++s) {
+                const LayerSpan& span = spans[s];
+                if (span.hi < ka) continue;
+                if (span.lo > kb) break;
+                state = span.lo <= ka && kb <= span.hi ? 1 : 0;
+                break;
+            }
+            uniform[n] = state;
+        }
+        fillNearSurface(shape, r, k, uniform, layer, meter);
     };
     sweepCells(r, fill, out);
 }
@@ -331,8 +336,11 @@ void polygonise(Shape& shape, const Box3& box, DisplayMesh& mesh, LatticeField f
         // Sampling and the cells take most of the time; welding and decimating the rest.
         const ProgressSpan sampling(0.0, 0.85);
         // Without two nodes on every axis there are no cells, and nothing to sample.
-        if (field == LatticeField::monotoneColumns && width >= 2 && height >= 2 && depth >= 2)
+        const bool cells = width >= 2 && height >= 2 && depth >= 2;
+        if (field == LatticeField::monotoneColumns && cells)
             sweepMonotoneColumns(shape, r, out);
+        else if (field == LatticeField::knownColumns && cells)
+            sweepKnownColumns(shape, r, out);
         else
             sweepEveryNode(shape, r, out);
     }

@@ -37,15 +37,19 @@ enum class LatticeField {
     // of cells the surface crosses need their values; the others need only their sign
     // (whether the value is below 0), which the column's inside interval gives.
     monotoneColumns,
+    // The shape's knowsInsideLayers holds: each column's inside layers come from its
+    // insideLayers, and sampleCell changes nothing that another reading depends on.
+    // As with monotoneColumns, only the corners of crossing cells are sampled.
+    knownColumns,
 };
 
 // Replaces mesh by the zero level set of shape's field over the lattice cells that cover
 // box: samples every lattice node once through shape.sampleCell (stored as floats, two
 // layers at a time), polygonises cell by cell (layers bottom to top, rows, columns),
 // welds the whole mesh and decimates it to 40 % of its triangles. An empty box yields
-// an empty mesh. With LatticeField::monotoneColumns (which the caller must have
-// checked) the nodes that do not touch a crossing cell are not sampled: the mesh is
-// the same, bit for bit.
+// an empty mesh. With LatticeField::monotoneColumns or knownColumns (which the caller
+// must have checked) the nodes that do not touch a crossing cell are not sampled: the
+// mesh is the same, bit for bit.
 void polygoniseShape(Shape& shape, const Box3& box, DisplayMesh& mesh,
                      LatticeField field = LatticeField::general);
 

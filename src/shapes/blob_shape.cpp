@@ -165,6 +165,14 @@ bool BlobShape::columnsMonotone() const {
     return reach.isValid() && reach.min.z <= 0.0 && reach.max.z >= 0.0;
 }
 
+bool BlobShape::unimodalInDepth() { return level_ != kLevelNothing && columnsMonotone(); }
+
+bool BlobShape::layerCentre(double& centre) {
+    if (!unimodalInDepth()) return false;
+    centre = 0.0;
+    return true;
+}
+
 double BlobShape::valueAt(const Vec3& p) {
     ensureLevel(kLevelPreview);
     const double m = 2.0 / resolution_;

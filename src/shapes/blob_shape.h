@@ -63,6 +63,10 @@ public:
     // never shrinks, and each rounded step is monotone), read at the same warped
     // (x, y) all along a column, and -0.5 (below every sum) outside the box.
     bool columnsMonotone() const;
+    // Both hold when columnsMonotone does (centre 0): the field is monotone in z on
+    // either side of 0 for any (x, y), on the lattice or not.
+    bool unimodalInDepth() override;
+    bool layerCentre(double& centre) override;
 
     const std::vector<Vec3>& centres() const { return centres_; }
     const std::vector<float>& weights() const { return weights_; }

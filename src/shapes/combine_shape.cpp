@@ -82,6 +82,103 @@ double CombineShape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k)
     return combine(mode_, fA, fB);
 }
 
+bool CombineShape::alwaysEmpty() const {
+    if (inputA_ == nullptr && inputB_ == nullptr) return true;
+    if ((mode_ == 4 && inputA_ == nullptr) || (mode_ == 5 && inputB_ == nullptr)) return true;
+    if (inputA_ == nullptr || mode_ == 5 || inputB_ == nullptr || mode_ == 4) return false;
+    return mode_ < 0 || mode_ > 5;
+}
+
+Shape* CombineShape::onlyInput() const {
+    if (alwaysEmpty()) return nullptr;
+    if (inputA_ == nullptr || mode_ == 5) return inputB_;
+    if (inputB_ == nullptr || mode_ == 4) return inputA_;
+    return nullptr;
+}
+
+bool CombineShape::knowsInsideLayers() {
+    if (alwaysEmpty()) return true;
+    for (Shape* input : {inputA_, inputB_})
+        if (input != nullptr && input->resolution() != resolution_) return false;
+    if (Shape* only = onlyInput()) return only->knowsInsideLayers();
+    return mode_ >= 0 && mode_ <= 3 && inputA_->knowsInsideLayers() && inputB_->knowsInsideLayers();
+}
+
+namespace {
+
+// The layers of both span lists (sorted, a gap between any two), appended to out.
+void intersectSpans(const std::vector<LayerSpan>& a, const std::vector<LayerSpan>& b, std::vector<LayerSpan>& out) {
+    std::size_t p = 0, q = 0;
+    while (p < a.size() && q < b.size()) {
+        const std::int32_t lo = a[p].lo > b[q].lo ? a[p].lo : b[q].lo;
+        const std::int32_t hi = a[p].hi < b[q].hi ? a[p].hi : b[q].hi;
+        if (lo <= hi) out.push_back({lo, hi});
+        if (a[p].hi < b[q].hi)
+            ++p;
+        else
+            ++q;
+    }
+}
+
+// The layers of either list, spans that overlap or touch made one, appended to out.
+void uniteSpans(const std::vector<LayerSpan>& a, const std::vector<LayerSpan>& b, std::vector<LayerSpan>& out) {
+    const std::size_t start = out.size();
+    std::size_t p = 0, q = 0;
+    while (p < a.size() || q < b.size()) {
+        const LayerSpan next = q >= b.size() || (p < a.size() && a[p].lo <= b[q].lo) ? a[p++] : b[q++];
+        if (out.size() > start && static_cast<std::int64_t>(next.lo) <= static_cast<std::int64_t>(out.back().hi) + 1) {
+            if (next.hi > out.back().hi) out.back().hi = next.hi;
+        } else {
+            out.push_back(next);
+        }
+    }
+}
+
+// The layers of k0 .. k1 in no span of a, replacing out.
+void complementSpans(const std::vector<LayerSpan>& a, std::int32_t k0, std::int32_t k1, std::vector<LayerSpan>& out) {
+    out.clear();
+    std::int64_t next = k0;
+    for (const LayerSpan& s : a) {
+        if (s.lo > next) out.push_back({static_cast<std::int32_t>(next), s.lo - 1});
+        next = static_cast<std::int64_t>(s.hi) + 1;
+    }
+    if (next <= k1) out.push_back({static_cast<std::int32_t>(next), k1});
+}
+
+} // namespace
+
+void CombineShape::insideLayers(std::int32_t i, std::int32_t j, std::int32_t k0, std::int32_t k1,
+                                std::vector<LayerSpan>& out, bool above) {
+    // knowsInsideLayers is the caller's to check, once for the whole sweep (it walks
+    // every node below); an input without a layer centre still refuses below.
+    if (alwaysEmpty() || k0 > k1) return;
+    if (Shape* only = onlyInput()) {
+        only->insideLayers(i, j, k0, k1, out, above);
+        return;
+    }
+    spansA_.clear();
+    spansB_.clear();
+    if (mode_ == 0 || mode_ == 1) {
+        // max (min) of the two is not below (above) 0 where either (both) is.
+        inputA_->insideLayers(i, j, k0, k1, spansA_, above);
+        inputB_->insideLayers(i, j, k0, k1, spansB_, above);
+        if (mode_ == 0)
+            uniteSpans(spansA_, spansB_, out);
+        else
+            intersectSpans(spansA_, spansB_, out);
+        return;
+    }
+    // max(-0.5, min(-fRemoved, fKept)): not below 0 where fKept is not below 0 and
+    // fRemoved not above 0 (-fRemoved not below 0); above 0 where fKept is above and
+    // fRemoved below 0. Mode 2 keeps B and removes A, mode 3 the other way.
+    Shape* kept = mode_ == 2 ? inputB_ : inputA_;
+    Shape* removed = mode_ == 2 ? inputA_ : inputB_;
+    kept->insideLayers(i, j, k0, k1, spansA_, above);
+    removed->insideLayers(i, j, k0, k1, spansB_, !above);
+    complementSpans(spansB_, k0, k1, spansC_);
+    intersectSpans(spansA_, spansC_, out);
+}
+
 void CombineShape::keepLookups(bool on) {
     keepLookups_ = on;
     if (!on) forgetKept();
@@ -139,7 +236,8 @@ void CombineShape::build(ShapeLevel level) {
             box_.reset();
             box_.addBox(inputA_->bounds());
             box_.addBox(inputB_->bounds());
-            polygoniseShape(*this, box_, mesh_);
+            polygoniseShape(*this, box_, mesh_,
+                            knowsInsideLayers() ? LatticeField::knownColumns : LatticeField::general);
             box_.reset();
             box_.addPoints(mesh_.positions);
             level_ = kLevelPreview;

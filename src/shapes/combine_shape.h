@@ -38,6 +38,15 @@ public:
     void invalidate(bool deep) override;
     double valueAt(const Vec3& p) override;
     double valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) override;
+    // A column's inside layers follow from the inputs' as valueAtCell reads them (as
+    // floats, rounding keeps the order and commutes with the sign): a single input's
+    // own, the union of both for a union, their common layers for an intersection,
+    // none where the value is the empty -0.5; a difference is not below 0 where the
+    // kept input is not below 0 and the removed one not above 0 (and above 0 where the
+    // kept one is above and the removed one below 0).
+    bool knowsInsideLayers() override;
+    void insideLayers(std::int32_t i, std::int32_t j, std::int32_t k0, std::int32_t k1,
+                      std::vector<LayerSpan>& out, bool above) override;
     void setResolution(std::int32_t n) override;
     void releaseCaches() override;
     // The colour of the input whose own surface is nearer (the smaller absolute field
@@ -77,6 +86,13 @@ private:
     // The colour lookup without the kept answers.
     void colourAtOnce(const Vec3& p, double& r, double& g, double& b);
     void forgetKept() noexcept;
+    // The input valueAtCell reads alone (nullptr for both or neither), and whether the
+    // value is the empty -0.5 whatever the inputs.
+    Shape* onlyInput() const;
+    bool alwaysEmpty() const;
+
+    // Scratch for the inputs' spans (insideLayers).
+    std::vector<LayerSpan> spansA_, spansB_, spansC_;
 
     std::int32_t mode_ = 0;
     Shape* inputA_ = nullptr;

@@ -67,6 +67,11 @@ double MirrorShape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) 
     return valueAt(Vec3(h * i, h * j, h * k));
 }
 
+bool MirrorShape::layerCentre(double& centre) {
+    if (input_ == nullptr || (axis_ != 0 && axis_ != 1) || input_->resolution() != resolution_) return false;
+    return input_->layerCentre(centre);
+}
+
 void MirrorShape::build(ShapeLevel level) {
     input_->ensureLevel(level);
     if (level_ == kLevelNothing) {

@@ -19,6 +19,10 @@ public:
     void build(ShapeLevel level) override;
     double valueAt(const Vec3& p) override;
     double valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) override;
+    // Mirrored across x or y, a column is read at the same depths of the input's
+    // column across the plane: the input's layer centre, when it has one. Across z
+    // (or without an input) none.
+    bool layerCentre(double& centre) override;
     void setResolution(std::int32_t n) override;
     void releaseCaches() override;
     void colourAt(const Vec3& p, double& r, double& g, double& b) override;

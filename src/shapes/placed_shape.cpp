@@ -68,6 +68,8 @@ void PlacedShape::dropCache() noexcept {
     forgetSamples();
     cache_.clear();
     cache_.shrink_to_fit();
+    cached_.clear();
+    cached_.shrink_to_fit();
     ni_ = nj_ = nk_ = 0;
     imin_ = jmin_ = kmin_ = imax_ = jmax_ = kmax_ = 0;
 }
@@ -181,7 +183,8 @@ void PlacedShape::build(ShapeLevel level) {
         box_ = scaledAboutCentre(box_, 1.1, 1.1, 1.1);
         const bool previewHadSurface = !mesh_.positions.empty();
         level_ = kLevelFinal;
-        polygoniseShape(*this, box_, mesh_);
+        polygoniseShape(*this, box_, mesh_,
+                        knowsInsideLayers() ? LatticeField::knownColumns : LatticeField::general);
         level_ = kLevelNothing;
         // The field is the input's, moved: only a degenerate placement (a depth scale
         // that squeezes the solid between two lattice planes, say) loses it.
@@ -213,13 +216,18 @@ void PlacedShape::fillCache() {
     // Indices and counts are checked before anything is stored or allocated. A cache
     // that would pass the work limit, or a box too far out, is not made: as outside
     // the cache, nodes are then evaluated one by one (a lattice walk over such a box
-    // is refused by the polygoniser's own check).
+    // is refused by the polygoniser's own check). Entries are computed as they are
+    // first read (valueAtCell), each as a sweep over the box would compute it: a
+    // reading changes nothing another depends on, so the order does not matter.
     std::int32_t extent[6];
     std::int64_t nodes = 0;
     if (!cacheExtent(extent, &nodes)) {
         dropCache();
         return;
     }
+    std::vector<std::uint8_t> cached(static_cast<std::size_t>(nodes), 0);
+    cache_.assign(static_cast<std::size_t>(nodes), 0.0f);
+    cached_ = std::move(cached);
     imin_ = extent[0];
     jmin_ = extent[1];
     kmin_ = extent[2];
@@ -229,16 +237,19 @@ void PlacedShape::fillCache() {
     ni_ = imax_ - imin_ + 1;
     nj_ = jmax_ - jmin_ + 1;
     nk_ = kmax_ - kmin_ + 1;
-    cache_.assign(static_cast<std::size_t>(nodes), 0.0f);
-    const double h = 1.0 / resolution_;
-    WorkMeter meter(nodes);
-    std::size_t index = 0;
-    for (std::int32_t k = kmin_; k <= kmax_; ++k)
-        for (std::int32_t j = jmin_; j <= jmax_; ++j)
-            for (std::int32_t i = imin_; i <= imax_; ++i) {
-                cache_[index++] = static_cast<float>(sample(Vec3(h * i, h * j, h * k)));
-                meter.step();
-            }
+}
+
+bool PlacedShape::layerCentre(double& centre) {
+    if (input_ == nullptr || input_->resolution() != resolution_ || !input_->unimodalInDepth()) return false;
+    // Exactly the unit quaternion: the rotation then gives every coordinate back as it
+    // was (terms of zeros added), so a column stays a column at the same depths.
+    const Quaternion& q = orientation_;
+    if (!(q.w == 1.0 && q.x == 0.0 && q.y == 0.0 && q.z == 0.0)) return false;
+    if (tilt_.x != 0.0 || tilt_.y != 0.0) return false;
+    if (!std::isfinite(depthOffset_) || !std::isfinite(depthScale_) || !(depthScale_ > 0.0)) return false;
+    if (!std::isfinite(thickness_) || !(thickness_ >= 0.0)) return false;
+    centre = depthOffset_;
+    return true;
 }
 
 double PlacedShape::uncachedCellValue(std::int32_t i, std::int32_t j, std::int32_t k) {
@@ -266,7 +277,7 @@ double PlacedShape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) 
     // computed alone, as the fill would compute it, instead of filling the whole box.
     if (cache_.empty() && !cacheBuilding_ && sampleMemoActive()) return uncachedCellValue(i, j, k);
     if (cache_.empty() && !cacheBuilding_) {
-        // The node's own samples bypass the cache while it fills and read it after.
+        // The cache is made here, its entries as they are read below.
         const SampleMemoPause filling;
         cacheBuilding_ = true;
         try {
@@ -284,6 +295,20 @@ double PlacedShape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) 
                                static_cast<std::size_t>(ni_) *
                                    (static_cast<std::size_t>(j - jmin_) +
                                     static_cast<std::size_t>(nj_) * static_cast<std::size_t>(k - kmin_));
+        if (cached_[at] == 0) {
+            // The node's own sample with the cache bypassed, in single precision.
+            const SampleMemoPause filling;
+            const double h = 1.0 / resolution_;
+            cacheBuilding_ = true;
+            try {
+                cache_[at] = static_cast<float>(sample(Vec3(h * i, h * j, h * k)));
+            } catch (...) {
+                cacheBuilding_ = false;
+                throw;
+            }
+            cacheBuilding_ = false;
+            cached_[at] = 1;
+        }
         return cache_[at];
     }
     const double h = 1.0 / resolution_;

@@ -21,9 +21,16 @@ public:
     void build(ShapeLevel level) override;
     double valueAt(const Vec3& p) override;
     // The field at a lattice node, read from the lattice cache that covers the box of
-    // the current surface (filled in one sweep on first use, single precision). Inside
-    // a SampleMemoScope an empty cache stays empty: the node's entry is computed alone.
+    // the current surface (made on first use, each entry computed when first read,
+    // single precision). Inside a SampleMemoScope an empty cache stays empty: the
+    // node's entry is computed alone.
     double valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) override;
+    // Unrotated, untilted, with a positive finite depth scale, a finite offset and a
+    // thickness of at least 0, over an input unimodal in depth: depth z reads the input
+    // at a depth that never decreases with z, not below 0 from the first layer where
+    // h k - offset is not below 0 upwards and not above 0 under it. The centre is the
+    // offset.
+    bool layerCentre(double& centre) override;
     void setResolution(std::int32_t n) override;
     void releaseCaches() override;
     void colourAt(const Vec3& p, double& r, double& g, double& b) override;
@@ -85,6 +92,7 @@ private:
     double thickness_ = 0.0;
     double colour_[3] = {0.8, 0.8, 0.8};
     std::vector<float> cache_;
+    std::vector<std::uint8_t> cached_; // per entry of cache_: 1 once computed
     bool cacheBuilding_ = false;
     std::int32_t ni_ = 0, nj_ = 0, nk_ = 0;
     std::int32_t imin_ = 0, jmin_ = 0, kmin_ = 0, imax_ = 0, jmax_ = 0, kmax_ = 0;

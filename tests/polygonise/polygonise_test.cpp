@@ -322,6 +322,45 @@ TEST(PolygoniseShape, MonotoneColumnShortcutSamplesOnlyNearTheSurface) {
     EXPECT_LT(fast.samples, plain.samples / 3);
 }
 
+TEST(PolygoniseShape, MonotoneColumnShortcutOnBoxesOneAndTwoNodesDeep) {
+    // A box one node deep has no cells: the shortcut is not taken, every node is read
+    // once as on the plain path and nothing comes out. Two nodes deep it is taken, and
+    // the mesh is the plain one. The column (0.3 - |(x, y)|) - 2|z| is inside on a disc
+    // of columns, so each layer mixes inside and outside nodes.
+    const auto field = [](const Vec3& p) { return 0.3 - std::hypot(p.x, p.y) - 2.0 * std::fabs(p.z); };
+    const struct {
+        std::int32_t k0, k1; // the layers of the box, at 40 nodes per unit
+    } boxes[] = {
+        {0, 0},   // the middle layer alone
+        {2, 2},   // one layer above it
+        {-3, -3}, // one layer below it
+        {0, 1},   // the middle and the layer above
+        {-1, 0},  // the layer below and the middle
+        {2, 3},   // two layers above
+        {-4, -3}, // two layers below
+    };
+    const double h = 1.0 / 40;
+    for (const auto& c : boxes) {
+        SCOPED_TRACE(c.k0);
+        const std::int32_t depth = c.k1 - c.k0 + 1;
+        Box3 box;
+        box.addPoint(Vec3(-0.4, -0.4, h * c.k0));
+        box.addPoint(Vec3(0.4, 0.4, h * c.k1));
+        FunctionShape fast(field), plain(field);
+        DisplayMesh a, b;
+        polygoniseShape(fast, box, a, LatticeField::monotoneColumns);
+        polygoniseShapePlain(plain, box, b);
+        expectSameMeshBits(a, b);
+        EXPECT_EQ(plain.samples, 33 * 33 * depth);
+        if (depth == 1) {
+            EXPECT_TRUE(b.triangles.empty());
+            EXPECT_EQ(fast.samples, plain.samples);
+        } else {
+            EXPECT_FALSE(b.triangles.empty());
+        }
+    }
+}
+
 TEST(PolygoniseShape, AColumnInsideBelowTheMiddleButNotAtItIsRefused) {
     // Inside just below z = 0 (the layer k = -1) but not at it: the promise of
     // monotone columns is broken where the searches look, and the shortcut says so
