@@ -8,6 +8,8 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "sketch_format_help.h"
+#include "suggestion.h"
 
 namespace orvenna {
 
@@ -21,9 +23,10 @@ const char* programUsage() {
            "  info SKETCH                describe what the library made of it\n"
            "  trace PICTURE -o SKETCH    trace a PNG or JPEG picture's silhouette into\n"
            "                             a sketch of outlines\n"
+           "  help sketch                describe the sketch file format\n"
            "\n"
-           "orvenna COMMAND --help shows each command's options. The sketch format is\n"
-           "described in the README. The library is libOrvennaDesigner.so: the one\n"
+           "orvenna COMMAND --help shows each command's options, orvenna --version the\n"
+           "program's version. The library is libOrvennaDesigner.so: the one\n"
            "given with --library, else $ORVENNA_LIBRARY, else the one beside this\n"
            "program, else the dynamic loader's search path.\n";
 }
@@ -39,12 +42,25 @@ int main(int argc, char** argv) {
         if (command == "export") return runExportCommand(args);
         if (command == "info") return runInfoCommand(args);
         if (command == "trace") return runTraceCommand(args);
+        if (command == "help" && args.size() == 1 && args[0] == "sketch") {
+            std::cout << sketchFormatHelp();
+            return kExitSuccess;
+        }
         if (command == "--help" || command == "-h" || command == "help") {
             std::cout << programUsage();
             return kExitSuccess;
         }
+        if (command == "--version" || command == "-V") {
+            std::cout << "orvenna " << ORVENNA_VERSION << "\n";
+            return kExitSuccess;
+        }
+        const std::vector<std::string> known = command.rfind("-", 0) == 0
+                                                   ? std::vector<std::string>{"--help", "--version"}
+                                                   : std::vector<std::string>{"render", "export", "info", "trace", "help"};
         std::cerr << "orvenna: "
-                  << (command.empty() ? "no command given" : "unknown command \"" + command + "\"") << "\n\n"
+                  << (command.empty() ? "no command given"
+                                      : "unknown command \"" + command + "\"" + didYouMean(command, known))
+                  << "\n\n"
                   << programUsage();
         return kExitUsage;
     } catch (const CliError& e) {

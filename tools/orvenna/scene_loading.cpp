@@ -33,16 +33,19 @@ void loadSketch(const DesignerApi& api, const Sketch& sketch, std::ostream* prog
         throw CliError(kExitLibraryFailure, e.what());
     }
     checkInterrupted(watch);
+    progress.finish();
 }
 
 void buildFinalSurfaces(const DesignerApi& api, std::size_t strokes, std::ostream* progressOut) {
     const InterruptWatch watch(api.CancelRunningCall);
     Progress progress(progressOut, "building the final surfaces");
     progress.setDetail(std::to_string(strokes) + (strokes == 1 ? " stroke" : " strokes"));
+    progress.setFraction(api.GetCallProgress);
     api.BuildAll();
-    progress.finish();
+    const bool failed = api.TakeErrorFlag();
+    progress.finish(!failed && !watch.interrupted());
     checkInterrupted(watch);
-    if (api.TakeErrorFlag())
+    if (failed)
         throw CliError(kExitLibraryFailure,
                        "the library could not build the final surfaces: " +
                            workLimitRefusal(api, "an outline, the resolution, a depth scale, a thickness or a "
