@@ -122,6 +122,8 @@ SIGNATURES = {
     "CopyFetchedTriangles": (None, [_P]),
     "CopyFetchedQuads": (None, [_P]),
     "ClearFetchedMesh": (None, []),
+    "CancelRunningCall": (None, []),
+    "GetCallProgress": (_F, []),
 }
 
 

@@ -106,7 +106,7 @@ def test_export_errors(scene, tmp_path):
     with pytest.raises(orvenna.OrvennaError, match="scene.3mf"):
         scene.export(tmp_path / "scene.3mf", unit="furlong")
     with pytest.raises(orvenna.OrvennaError, match="writing"):
-        scene.export(tmp_path / "no-such-folder" / "scene.off")
+        scene.export(tmp_path, format="off")
     assert not (tmp_path / "scene.3mf").exists()
 
 
