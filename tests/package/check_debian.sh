@@ -80,12 +80,15 @@ for package in $with_symbols; do
     name=${binary#"$work/root/$package/"}
     [ -L "$binary" ] && continue
     file -b "$binary" | grep -q '^ELF' || continue
-    if readelf -S "$binary" | grep -q '\.debug_info'; then
+    # (The section lists are read whole first: grep -q ending a pipe early would fail it.)
+    sections=$(readelf -S "$binary" 2>/dev/null)
+    if grep -q '\.debug_info' <<<"$sections"; then
       fail "$package: $name is not stripped"
     fi
     id=$(readelf -n "$binary" 2>/dev/null | sed -n 's/.*Build ID: \([0-9a-f]*\)/\1/p')
     symbols=$work/root/$package-dbgsym/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
-    if [ -n "$id" ] && [ -f "$symbols" ] && readelf -S "$symbols" | grep -q '\.debug_info'; then
+    symbol_sections=$( [ -f "$symbols" ] && readelf -S "$symbols" 2>/dev/null || true)
+    if [ -n "$id" ] && grep -q '\.debug_info' <<<"$symbol_sections"; then
       echo "$name: $(stat -c %s "$binary") bytes stripped, its debug symbols $(stat -c %s "$symbols") bytes"
     else
       fail "$package: no debug symbols for $name (build ID \"$id\")"
@@ -140,7 +143,8 @@ if dpkg -i "$(deb liborvennadesigner0)" "$(deb liborvennatracer0)" "$(deb orvenn
   else
     fail "the installed orvenna printed: $out"
   fi
-  man -P cat orvenna 2>/dev/null | grep -q '^ORVENNA TRACE' && echo "man orvenna: shows orvenna trace" ||
+  page=$(man -P cat orvenna 2>/dev/null || true)
+  grep -q '^ORVENNA TRACE' <<<"$page" && echo "man orvenna: shows orvenna trace" ||
     fail "man orvenna does not show the trace command"
 
   # Debian's own python3, whatever python3 comes first on PATH.

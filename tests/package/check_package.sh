@@ -88,7 +88,8 @@ for section in 'ORVENNA RENDER' 'ORVENNA EXPORT' 'ORVENNA INFO' 'ORVENNA TRACE' 
 done
 printf '%s\n' "$page" | grep -q README && fail "the manual page points to the README"
 echo "manual page: $(printf '%s\n' "$page" | wc -l) lines"
-man -l -P cat "$prefix/share/man/man1/orvenna-studio.1.gz" 2>/dev/null | grep -q 'orvenna-studio' ||
+studio_page=$(man -l -P cat "$prefix/share/man/man1/orvenna-studio.1.gz" 2>/dev/null || true)
+grep -q 'orvenna-studio' <<<"$studio_page" ||
   fail "the manual page of orvenna-studio is empty"
 
 echo "== examples/host with find_package"
@@ -177,7 +178,16 @@ else
 fi
 
 echo "== the Debian packages"
-if cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/cpack" >"$work/cpack.log" 2>&1; then
+# cpack run as the README writes it, from a git work tree with the project's
+# .gitignore: what it leaves there must be ignored.
+mkdir -p "$work/cpack"
+cp "$source/.gitignore" "$work/cpack/.gitignore"
+git -C "$work/cpack" init -q
+git -C "$work/cpack" add -A
+git -C "$work/cpack" -c user.name=test -c user.email=test@orvenna.example commit -qm "the sources"
+if (cd "$work/cpack" && cpack -G DEB --config "$build/CPackConfig.cmake") >"$work/cpack.log" 2>&1; then
+  left=$(git -C "$work/cpack" status --porcelain --untracked-files=all)
+  [ -z "$left" ] || fail "cpack leaves files that git does not ignore: $(printf '%s\n' "$left" | head -n 5)"
   bash "$source/tests/package/check_debian.sh" "$work/cpack" "$source" "$version" "$work/debian" || status=1
 else
   cat "$work/cpack.log"

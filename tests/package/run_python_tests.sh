@@ -38,11 +38,24 @@ unset PYTHONPATH ORVENNA_LIBRARY ORVENNA_TRACER_LIBRARY
 echo "== the README's install lines"
 cp -r "$source/python" "$work/readme/python"
 snippet install-python.sh >"$work/readme/install.sh"
+# The copy is a git work tree with the project's .gitignore, so that what the lines
+# leave behind shows as untracked files.
+cp "$source/.gitignore" "$work/readme/.gitignore"
+git -C "$work/readme" init -q
+git -C "$work/readme" add -A
+git -C "$work/readme" -c user.name=test -c user.email=test@orvenna.example commit -qm "the sources"
 (cd "$work/readme" && bash -e install.sh) >"$work/install.log" 2>&1 || {
   cat "$work/install.log"
   echo "FAILED: the README's install lines"
   exit 1
 }
+left=$(git -C "$work/readme" status --porcelain --untracked-files=all)
+if [ -n "$left" ]; then
+  echo "FAILED: the README's install lines leave files that git does not ignore:"
+  printf '%s\n' "$left" | head -n 20
+  exit 1
+fi
+echo "the install left nothing for git to show ($(git -C "$work/readme" status --porcelain --ignored | wc -l) ignored entries)"
 python=$work/readme/.venv/bin/python
 installed=$("$python" -P -c 'import orvenna, os; print(os.path.dirname(orvenna.__file__))')
 case "$installed" in
