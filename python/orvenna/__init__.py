@@ -14,14 +14,18 @@ files), :class:`Group` and :class:`Stroke` with their parameters as properties.
 :func:`outline_from_image` traces a picture's silhouette into outlines for strokes
 (through the picture tracer, ``libOrvennaTracer.so``).
 Failures of the library raise :class:`OrvennaError`; arguments it would refuse raise
-ValueError or TypeError.
+ValueError or TypeError; a sketch file that is not there raises
+:class:`SketchNotFoundError` (a FileNotFoundError), a file to be written into a
+folder that is not there :class:`OutputFolderError` (a NotADirectoryError).
+:meth:`Scene.build` reports its progress to a callback, and Ctrl+C cancels it.
 """
 
 from ._library import LIBRARY_VARIABLE, OrvennaError, library_candidates
+from ._paths import OutputFolderError
 from .mesh import Bounds, Mesh, Spheres
-from .scene import Group, Scene, Stroke
-from .shapes import COMBINE_MODES, VIEWS, Dab, Mirror, Relief, circle, ellipse, paint_relief_cells
-from .sketch import Sketch, SketchError, parse_sketch, read_sketch
+from .scene import ExportFormat, Group, Scene, Stroke, Unit
+from .shapes import COMBINE_MODES, VIEWS, CombineMode, Dab, Mirror, Relief, circle, ellipse, paint_relief_cells
+from .sketch import Sketch, SketchError, SketchNotFoundError, parse_sketch, read_sketch
 from .trace import (TRACER_VARIABLE, Trace, TracedOutline, TraceError, outline_from_image, trace_image,
                     tracer_candidates, tracer_path)
 
@@ -30,6 +34,7 @@ __version__ = "0.1.0"
 __all__ = [
     "LIBRARY_VARIABLE",
     "OrvennaError",
+    "OutputFolderError",
     "library_candidates",
     "Bounds",
     "Mesh",
@@ -37,6 +42,9 @@ __all__ = [
     "Group",
     "Scene",
     "Stroke",
+    "ExportFormat",
+    "Unit",
+    "CombineMode",
     "COMBINE_MODES",
     "VIEWS",
     "Dab",
@@ -47,6 +55,7 @@ __all__ = [
     "paint_relief_cells",
     "Sketch",
     "SketchError",
+    "SketchNotFoundError",
     "parse_sketch",
     "read_sketch",
     "TRACER_VARIABLE",

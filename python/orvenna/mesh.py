@@ -55,6 +55,20 @@ class Mesh:
     def __len__(self) -> int:
         return len(self.vertices)
 
+    def __repr__(self) -> str:
+        """Counts and bounds only: the arrays of a mesh run to thousands of rows."""
+        counts = f"{len(self.vertices)} vertices, {len(self.faces)} triangles"
+        if len(self.quads):
+            counts += f", {len(self.quads)} quads"
+        box = self.bounds
+        if box is None:
+            return f"<orvenna.Mesh {counts}, empty>"
+
+        def point(values: Any) -> str:
+            return "(" + ", ".join(f"{float(v):.4g}" for v in values) + ")"
+
+        return f"<orvenna.Mesh {counts}, bounds {point(box.minimum)} .. {point(box.maximum)}>"
+
     def to_trimesh(self) -> Any:
         """The mesh as a ``trimesh.Trimesh`` (vertices, triangles with the quads split,
         vertex colours and normals, nothing merged or reordered). Needs the optional

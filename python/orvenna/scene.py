@@ -1,22 +1,30 @@
 """The scene of the loaded library, its groups and its strokes."""
 
-from __future__ import annotations
+# Annotations are evaluated (no `from __future__ import annotations`), so that help()
+# shows the types themselves: the Literal modes, formats and units.
 
 import ctypes
 import math
 import os
+import threading
 import weakref
 from pathlib import Path
-from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
+from typing import Any, Callable, Dict, List, Literal, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
 from ._library import Library, OrvennaError, load_library
+from ._paths import check_output_folder
 from .mesh import Bounds, Mesh, Spheres, bounds_or_none
-from .shapes import (AXES, COMBINE_MODES, Dab, Mirror, Orientation, Relief, orientation_quaternion,
+from .shapes import (AXES, COMBINE_MODES, CombineMode, Dab, Mirror, Orientation, Relief, orientation_quaternion,
                      outline_array, paint_relief_cells)
 
 PathLike = Union[str, os.PathLike]
+# The export formats (the file extensions without the dot) and 3MF's units.
+ExportFormat = Literal["obj", "ply", "stl", "off", "wrl", "glb", "dae", "x3d", "dxf", "3mf"]
+Unit = Literal["micron", "millimeter", "centimeter", "inch", "foot", "meter"]
+MirrorSetting = Union[None, str, Mirror, Dict[str, Any]]
+ReliefSetting = Union[None, Relief, Dict[str, Any], np.ndarray]
 
 _open_scene: Optional["weakref.ReferenceType[Scene]"] = None
 
@@ -39,6 +47,16 @@ def _addresses(values: Sequence[Any]) -> List[Any]:
 def _address(array: np.ndarray) -> int:
     """The address of the array's data; the caller keeps the array alive for the call."""
     return array.ctypes.data
+
+
+def _join_uninterrupted(worker: threading.Thread) -> None:
+    """Waits for the thread to end, through further Ctrl+C presses: the library's
+    call must be over before anything else calls it."""
+    while worker.is_alive():
+        try:
+            worker.join()
+        except KeyboardInterrupt:
+            pass
 
 
 def _columns(outline: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
@@ -182,17 +200,52 @@ class Scene:
         """Every stroke, group by group, each group's oldest first."""
         return tuple(s for g in self.groups for s in g._strokes)
 
-    def add_stroke(self, points: Any, **settings: Any) -> "Stroke":
-        """Adds a stroke to the current group; see :meth:`Group.add_stroke`."""
-        return self.current_group.add_stroke(points, **settings)
+    def add_stroke(self, points: Any, orientation: Orientation = "front", mode: CombineMode = "union",
+                   colour: Optional[Sequence[int]] = None, depth_offset: Optional[float] = None,
+                   depth_scale: Optional[float] = None, tilt: Optional[Sequence[float]] = None,
+                   thickness: Optional[float] = None, mirror: MirrorSetting = None,
+                   relief: ReliefSetting = None, position: Optional[int] = None) -> "Stroke":
+        """Adds a stroke to the current group; the arguments are those of
+        :meth:`Group.add_stroke`."""
+        return self.current_group.add_stroke(points, orientation=orientation, mode=mode, colour=colour,
+                                             depth_offset=depth_offset, depth_scale=depth_scale, tilt=tilt,
+                                             thickness=thickness, mirror=mirror, relief=relief,
+                                             position=position)
 
     # ---- building and the mesh
-    def build(self) -> None:
+    def build(self, progress: Optional[Callable[[float], Any]] = None) -> None:
         """Builds the final surface of every group (differences and intersections
-        carved). Without it the previews are shown and exported."""
+        carved). Without it the previews are shown and exported.
+
+        Args:
+            progress: called on this thread with the fraction done (0..1, never
+                decreasing) about ten times a second while the library builds, and
+                with 1.0 when it is done.
+
+        Ctrl+C (KeyboardInterrupt) or an exception raised by ``progress`` cancels the
+        library's build, which leaves the scene as it was before (the previews), and
+        is raised once the library has stopped (within some 50 ms)."""
         lib = self._library()
-        lib.BuildAll()
+        # The library builds on a thread of its own so that this one stays free to
+        # report the progress and to take Ctrl+C: Python raises KeyboardInterrupt in
+        # the main thread only between its own steps, never inside a foreign call.
+        done = threading.Event()
+        worker = threading.Thread(target=lambda: (lib.BuildAll(), done.set()), name="orvenna build",
+                                  daemon=True)
+        worker.start()
+        try:
+            while not done.wait(0.1):
+                if progress is not None:
+                    progress(float(lib.GetCallProgress()))
+        except BaseException:
+            lib.CancelRunningCall()
+            _join_uninterrupted(worker)
+            lib.TakeErrorFlag()
+            raise
+        _join_uninterrupted(worker)
         lib.check("building the final surfaces")
+        if progress is not None:
+            progress(1.0)
 
     @property
     def is_built(self) -> bool:
@@ -242,8 +295,13 @@ class Scene:
         lib.check("reading the mesh bounds")
         return bounds_or_none(tuple(v.value for v in out))
 
-    def export(self, path: PathLike, final: bool = False, **options: Any) -> None:
-        """Writes the mesh of every group to ``path``, in the format of its extension:
+    def export(self, path: PathLike, final: bool = False, *, format: Optional[ExportFormat] = None,
+               normals: Optional[bool] = None, colours: Optional[bool] = None, name: Optional[str] = None,
+               binary: Optional[bool] = None, comment: Optional[str] = None, z_up: Optional[bool] = None,
+               author: Optional[str] = None, on_plate: Optional[bool] = None,
+               unit: Optional[Unit] = None) -> None:
+        """Writes the mesh of every group to ``path``, in the format of its extension
+        (or ``format``, an extension without the dot, whatever the file is called):
 
         ======  ===============================  ==============================
         .obj    Wavefront OBJ                    normals, colours, name
@@ -259,28 +317,38 @@ class Scene:
         ======  ===============================  ==============================
 
         Flags are booleans (default False), texts are strings; ``unit`` is one of
-        micron, millimeter (default), centimeter, inch, foot, meter. With ``final``
-        the final surfaces are built first. A file that cannot be written raises
-        :class:`OrvennaError` and leaves an existing file as it was."""
-        extension = Path(path).suffix.lower()
+        micron, millimeter (default), centimeter, inch, foot, meter. An option the
+        format does not have raises TypeError. With ``final`` the final surfaces are
+        built first. A folder that does not exist raises
+        :class:`~orvenna.OutputFolderError` (a NotADirectoryError); a file that cannot
+        be written raises :class:`OrvennaError` and leaves an existing file as it
+        was."""
+        given = {"normals": normals, "colours": colours, "name": name, "binary": binary, "comment": comment,
+                 "z_up": z_up, "author": author, "on_plate": on_plate, "unit": unit}
+        options = {key: value for key, value in given.items() if value is not None}
+        extension = "." + format.lower() if format is not None else Path(path).suffix.lower()
         if extension not in _EXPORTERS:
+            if format is not None:
+                raise ValueError(f'unknown format "{format}": use one of '
+                                 f'{", ".join(e[1:] for e in _EXPORTERS)}')
             raise ValueError(f'cannot tell the format of "{path}": use one of {", ".join(_EXPORTERS)}')
+        check_output_folder(path)
         number, specs = _EXPORTERS[extension]
-        known = {name for name, _, _ in specs}
+        known = {key for key, _, _ in specs}
         unknown = sorted(set(options) - known)
         if unknown:
             raise TypeError(f"export to {extension} takes the options {', '.join(sorted(known)) or 'none'}, "
                             f"not {', '.join(unknown)}")
         arguments: List[Any] = [os.fsencode(os.fspath(path))]
-        for name, kind, default in specs:
-            value = options.get(name, default)
+        for key, kind, default in specs:
+            value = options.get(key, default)
             if kind == "flag":
                 if not isinstance(value, (bool, np.bool_)):
-                    raise TypeError(f"the export option {name} is True or False, not {value!r}")
+                    raise TypeError(f"the export option {key} is True or False, not {value!r}")
                 arguments.append(bool(value))
             else:
                 if not isinstance(value, str):
-                    raise TypeError(f"the export option {name} is a text, not {value!r}")
+                    raise TypeError(f"the export option {key} is a text, not {value!r}")
                 arguments.append(value.encode())
         if final:
             self.build()
@@ -441,12 +509,11 @@ class Group:
         lib.SetResolution(int(value))
         lib.check("setting the resolution")
 
-    def add_stroke(self, points: Any, orientation: Orientation = "front", mode: str = "union",
+    def add_stroke(self, points: Any, orientation: Orientation = "front", mode: CombineMode = "union",
                    colour: Optional[Sequence[int]] = None, depth_offset: Optional[float] = None,
                    depth_scale: Optional[float] = None, tilt: Optional[Sequence[float]] = None,
-                   thickness: Optional[float] = None, mirror: Union[None, str, Mirror, Dict[str, Any]] = None,
-                   relief: Union[None, Relief, Dict[str, Any], np.ndarray] = None,
-                   position: Optional[int] = None) -> "Stroke":
+                   thickness: Optional[float] = None, mirror: MirrorSetting = None,
+                   relief: ReliefSetting = None, position: Optional[int] = None) -> "Stroke":
         """Adds a stroke: a closed outline that the library inflates into a rounded
         solid and joins to what the group held before it.
 

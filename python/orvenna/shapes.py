@@ -7,13 +7,15 @@ from __future__ import annotations
 
 import math
 from dataclasses import dataclass, field
-from typing import Iterable, Optional, Sequence, Tuple, Union
+from typing import Iterable, Literal, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
 Orientation = Union[str, Sequence[float]]
 
 COMBINE_MODES = ("union", "intersection", "subtract", "subtract-from")
+# The same modes as a type, for editors and type checkers.
+CombineMode = Literal["union", "intersection", "subtract", "subtract-from"]
 """The ways a stroke joins what its group held before it, by the library's mode
 number: 0 union, 1 intersection, 2 the stroke carved out of the object, 3 the object
 carved out of the stroke."""

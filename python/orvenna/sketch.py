@@ -15,6 +15,7 @@ from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
+from ._paths import check_output_folder
 from .shapes import (AXES, COMBINE_MODES, Dab, Mirror, Relief, circle, ellipse, default_point_count,
                      ellipse_perimeter, orientation_quaternion)
 
@@ -26,6 +27,13 @@ class SketchError(ValueError):
     """A sketch file that cannot be read or does not describe a sketch. The message
     names the file, the place in it and what is wrong, e.g.
     ``teddy.json: strokes[2].mode: unknown combine mode "unoin" ...``."""
+
+
+class SketchNotFoundError(FileNotFoundError, SketchError):
+    """The sketch file is not there; ``filename`` is its path."""
+
+    def __str__(self) -> str:
+        return str(self.strerror)
 
 
 @dataclass
@@ -535,6 +543,8 @@ def read_sketch(path: Union[str, os.PathLike]) -> Sketch:
     try:
         with open(name, "rb") as file:
             text = file.read().decode("utf-8")
+    except FileNotFoundError as error:
+        raise SketchNotFoundError(error.errno, f"{name}: cannot read the file: {error.strerror}", name) from None
     except (OSError, UnicodeDecodeError) as error:
         reason = error.strerror if isinstance(error, OSError) and error.strerror else str(error)
         raise SketchError(f"{name}: cannot read the file: {reason}") from None
@@ -633,6 +643,7 @@ def write_sketch(scene: Any, path: Union[str, os.PathLike]) -> None:
     file is written whole under a temporary name and then renamed into place."""
     text = json.dumps(sketch_document(scene), indent=1) + "\n"
     name = os.fspath(path)
+    check_output_folder(name)
     temporary = f"{name}.tmp-{os.getpid()}"
     try:
         with open(temporary, "w", encoding="utf-8") as file:

@@ -38,10 +38,14 @@ struct GlApi {
 };
 
 // The table of the system OpenGL library's own functions (GLVND's libOpenGL on Linux,
-// opengl32.dll on Windows). They draw into whatever context is current.
+// opengl32.dll on Windows). They draw into whatever context is current. On Linux the
+// library is opened with dlopen on the first call (libOpenGL.so.0, else libGL.so.1);
+// when neither can be opened this throws std::runtime_error (the drawing command
+// then fails and sets the error flag), and so does every later call.
 const GlApi& systemGlApi();
 
-// The table the renderer calls: the one last installed, or the system table.
+// The table the renderer calls: the one last installed, or the system table (which
+// may throw, as above).
 const GlApi& activeGlApi();
 
 // Makes *api the active table; nullptr makes the system table active again. The

@@ -29,8 +29,8 @@ TEST(HostLibraryLookup, ExplicitThenEnvironmentThenBesideTheProgramThenTheLoader
     EXPECT_EQ(chooseLibraryPath("/x/given.so", "/y/env.so", withLibrary.string()), "/x/given.so");
     EXPECT_EQ(chooseLibraryPath("", "/y/env.so", withLibrary.string()), "/y/env.so");
     EXPECT_EQ(chooseLibraryPath("", "", withLibrary.string()), beside);
-    EXPECT_EQ(chooseLibraryPath("", "", without.string()), kLibraryFileName);
-    EXPECT_EQ(chooseLibraryPath("", "", ""), kLibraryFileName);
+    EXPECT_EQ(chooseLibraryPath("", "", without.string()), "libOrvennaDesigner.so.0");
+    EXPECT_EQ(chooseLibraryPath("", "", ""), "libOrvennaDesigner.so.0");
 }
 
 TEST(HostLibraryLookup, AFileThatIsNoLibraryIsReportedWithItsName) {

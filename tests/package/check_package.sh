@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # The library as a package, the way another program picks it up:
 #  1. `cmake --install` into an empty prefix puts the library (with its SONAME and
-#     links), the header, the CMake package, the pkg-config file, orvenna and its
-#     manual page, and the tracer's C library and header, in the GNUInstallDirs
-#     layout;
+#     links), the header, the CMake package, the pkg-config file, orvenna and
+#     orvenna-studio with their manual pages, and the tracer's C library and
+#     header, in the GNUInstallDirs layout (on Debian the libraries in the multiarch
+#     folder); the library needs no OpenGL library (readelf -d);
 #  2. examples/host is built against that prefix with find_package and again with
 #     pkg-config, and both programs run (one stroke drawn, the mesh fetched, its
-#     counts printed);
+#     counts printed); the find_package one also once installed elsewhere, without
+#     LD_LIBRARY_PATH (the imported target's RUNPATH);
 #  3. the README's C, CMake, pkg-config and C++ lines are built and run as written;
 #  4. the installed orvenna describes a sketch, finding the library of its prefix;
-#  5. `cpack -G DEB` makes the Debian package; it is unpacked (dpkg-deb -x) and the
-#     orvenna inside it describes the sketch with the library inside it.
+#  5. `cpack -G DEB` makes the Debian packages (tests/package/check_debian.sh checks,
+#     installs and removes them).
 #
 #   check_package.sh <build folder> <source folder> <version> <work folder>
 set -euo pipefail
@@ -47,11 +49,13 @@ expect_counts() {
 
 echo "== install into $prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
-libdir=$(sed -n 's/^libdir=\${prefix}\///p' "$prefix"/lib*/pkgconfig/orvenna-designer.pc 2>/dev/null | head -n 1)
+pc_file=$(find "$prefix" -name orvenna-designer.pc | head -n 1)
+libdir=$(sed -n 's/^libdir=\${prefix}\///p' "$pc_file" 2>/dev/null | head -n 1)
 libdir=${libdir:-lib}
 major=${version%%.*}
 for file in "$libdir/libOrvennaDesigner.so.$version" "$libdir/libOrvennaDesigner.so.$major" \
-  "$libdir/libOrvennaDesigner.so" include/orvenna/designer.h bin/orvenna share/man/man1/orvenna.1 \
+  "$libdir/libOrvennaDesigner.so" include/orvenna/designer.h bin/orvenna share/man/man1/orvenna.1.gz \
+  bin/orvenna-studio share/man/man1/orvenna-studio.1.gz \
   "$libdir/libOrvennaTracer.so.$version" "$libdir/libOrvennaTracer.so.$major" include/orvenna/orvenna_tracer.h \
   "$libdir/cmake/OrvennaDesigner/OrvennaDesignerConfig.cmake" \
   "$libdir/cmake/OrvennaDesigner/OrvennaDesignerConfigVersion.cmake" \
@@ -65,16 +69,47 @@ done
 soname=$(readelf -d "$prefix/$libdir/libOrvennaDesigner.so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$soname" = "libOrvennaDesigner.so.$major" ] || fail "SONAME is \"$soname\""
 echo "installed: $libdir/libOrvennaDesigner.so.$version, SONAME $soname"
-if man -l -P cat "$prefix/share/man/man1/orvenna.1" 2>/dev/null | grep -q 'ORVENNA INFO'; then
-  echo "manual page: $(man -l -P cat "$prefix/share/man/man1/orvenna.1" 2>/dev/null | wc -l) lines"
-else
-  fail "the manual page does not show the info command"
+# On Debian the libraries belong in the multiarch folder.
+triplet=$(gcc -print-multiarch 2>/dev/null || true)
+if [ -n "$triplet" ] && [ -f /etc/debian_version ]; then
+  [ "$libdir" = "lib/$triplet" ] && echo "libraries in $libdir" || fail "the libraries are in $libdir, not lib/$triplet"
 fi
+# The library opens OpenGL when it first draws: it is linked with no OpenGL library.
+needed=$(readelf -d "$prefix/$libdir/libOrvennaDesigner.so.$version" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+echo "the library needs: $needed"
+case " $needed " in
+  *libOpenGL* | *" libGL."* | *libGLX* | *libEGL*) fail "the library is linked with OpenGL: $needed" ;;
+esac
+# The manual page shows every command, the sketch format and the exit codes, and
+# sends the reader to no other document.
+page=$(man -l -P cat "$prefix/share/man/man1/orvenna.1.gz" 2>/dev/null || true)
+for section in 'ORVENNA RENDER' 'ORVENNA EXPORT' 'ORVENNA INFO' 'ORVENNA TRACE' 'SKETCH FILES' 'EXIT STATUS'; do
+  printf '%s\n' "$page" | grep -q "^$section" || fail "the manual page lacks the section $section"
+done
+printf '%s\n' "$page" | grep -q README && fail "the manual page points to the README"
+echo "manual page: $(printf '%s\n' "$page" | wc -l) lines"
+studio_page=$(man -l -P cat "$prefix/share/man/man1/orvenna-studio.1.gz" 2>/dev/null || true)
+grep -q 'orvenna-studio' <<<"$studio_page" ||
+  fail "the manual page of orvenna-studio is empty"
 
 echo "== examples/host with find_package"
 if cmake -S "$source/examples/host" -B "$work/cmake-host" -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake-host.log" 2>&1 &&
   cmake --build "$work/cmake-host" >>"$work/cmake-host.log" 2>&1; then
   expect_counts "find_package build" "$("$work/cmake-host/draw_stroke" 2>&1 || true)"
+  # Without the RUNPATH CMake gives programs of its build tree (as once installed),
+  # the program still finds the library: the imported target puts the prefix's
+  # library folder in its RUNPATH.
+  if cmake -S "$source/examples/host" -B "$work/cmake-host-no-build-rpath" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_SKIP_BUILD_RPATH=ON >>"$work/cmake-host.log" 2>&1 &&
+    cmake --build "$work/cmake-host-no-build-rpath" >>"$work/cmake-host.log" 2>&1; then
+    runpath=$(readelf -d "$work/cmake-host-no-build-rpath/draw_stroke" | sed -n 's/.*R[UN]*PATH).*\[\(.*\)\]/\1/p')
+    [ "$runpath" = "$prefix/$libdir" ] || fail "the program's RUNPATH is \"$runpath\", not $prefix/$libdir"
+    expect_counts "find_package build without CMake's build RUNPATH" \
+      "$("$work/cmake-host-no-build-rpath/draw_stroke" 2>&1 || true)"
+  else
+    cat "$work/cmake-host.log"
+    fail "examples/host does not build without CMake's build RUNPATH"
+  fi
 else
   cat "$work/cmake-host.log"
   fail "examples/host does not build with find_package"
@@ -142,28 +177,18 @@ else
   fail "the installed orvenna printed: $out"
 fi
 
-echo "== the Debian package"
-if cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/cpack" >"$work/cpack.log" 2>&1; then
-  deb=$(ls "$work"/cpack/*.deb | head -n 1)
-  echo "made $(basename "$deb")"
-  info=$(dpkg-deb --info "$deb")
-  printf '%s\n' "$info" | grep -q "^ Package: orvenna-designer$" || fail "the package is not named orvenna-designer"
-  printf '%s\n' "$info" | grep -q "^ Version: $version$" || fail "the package is not version $version"
-  printf '%s\n' "$info" | grep -Eq '^ Depends: .*libc6' || fail "the package declares no dependency on libc6"
-  printf '%s\n' "$info" | grep '^ Depends:' || true
-  contents=$(dpkg-deb --contents "$deb")
-  for file in usr/bin/orvenna usr/include/orvenna/designer.h "usr/$libdir/libOrvennaDesigner.so.$version" \
-    "usr/$libdir/libOrvennaTracer.so.$version" usr/include/orvenna/orvenna_tracer.h \
-    "usr/$libdir/pkgconfig/orvenna-designer.pc" usr/share/man/man1/orvenna.1; do
-    printf '%s\n' "$contents" | grep -q " \./$file" || fail "the package lacks $file"
-  done
-  dpkg-deb -x "$deb" "$work/deb-root"
-  out=$("$work/deb-root/usr/bin/orvenna" info "$sketch" 2>&1) || fail "the packaged orvenna failed: $out"
-  if printf '%s\n' "$out" | grep -q '^preview mesh: [1-9][0-9]* vertices'; then
-    echo "unpacked: $(printf '%s\n' "$out" | grep '^preview mesh:')"
-  else
-    fail "the packaged orvenna printed: $out"
-  fi
+echo "== the Debian packages"
+# cpack run as the README writes it, from a git work tree with the project's
+# .gitignore: what it leaves there must be ignored.
+mkdir -p "$work/cpack"
+cp "$source/.gitignore" "$work/cpack/.gitignore"
+git -C "$work/cpack" init -q
+git -C "$work/cpack" add -A
+git -C "$work/cpack" -c user.name=test -c user.email=test@orvenna.example commit -qm "the sources"
+if (cd "$work/cpack" && cpack -G DEB --config "$build/CPackConfig.cmake") >"$work/cpack.log" 2>&1; then
+  left=$(git -C "$work/cpack" status --porcelain --untracked-files=all)
+  [ -z "$left" ] || fail "cpack leaves files that git does not ignore: $(printf '%s\n' "$left" | head -n 5)"
+  bash "$source/tests/package/check_debian.sh" "$work/cpack" "$source" "$version" "$work/debian" || status=1
 else
   cat "$work/cpack.log"
   fail "cpack -G DEB failed"

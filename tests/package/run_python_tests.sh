@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Python package as a person installs and uses it, on Debian's Python:
 #  1. the README's install lines, as written, in a copy of python/ (so that the
-#     build leaves nothing in the source tree): a virtual environment that sees
-#     Debian's numpy and pytest, and `pip install ./python` into it. pip has no
-#     package index here: it builds the package with the setuptools and wheel
-#     wheels that Debian ships (python3-setuptools-whl, python3-wheel-whl);
+#     build leaves nothing in the source tree): a virtual environment of Debian's
+#     /usr/bin/python3 that sees Debian's numpy and pytest, and `pip install
+#     --no-build-isolation ./python` into it. pip is given no package index and no
+#     other place to find packages (as on a machine without network): the lines
+#     must work with what Debian installed, whatever python3 comes first on PATH;
 #  2. pytest on python/tests with that environment's interpreter, against the
 #     library, the orvenna program and the tracer library of this build (the
 #     package finds the tracer beside the library; the tests that check how it is
@@ -28,21 +29,33 @@ mkdir -p "$work/readme"
 work=$(cd "$work" && pwd)
 snippet() { bash "$source/tests/package/readme_snippet.sh" "$source/README.md" "$1"; }
 
-# Debian's python3 (a python3 of another installation earlier on PATH lacks Debian's
-# packages), pip without an index, and no byte code or caches in the source tree.
-export PATH=/usr/bin:/bin:$PATH
-export PIP_NO_INDEX=1 PIP_FIND_LINKS=/usr/share/python-wheels PIP_DISABLE_PIP_VERSION_CHECK=1
+# pip without an index or other links, and no byte code or caches in the source tree.
+unset PIP_FIND_LINKS PIP_INDEX_URL PIP_EXTRA_INDEX_URL PIP_CONFIG_FILE
+export PIP_NO_INDEX=1 PIP_DISABLE_PIP_VERSION_CHECK=1
 export PYTHONDONTWRITEBYTECODE=1
 unset PYTHONPATH ORVENNA_LIBRARY ORVENNA_TRACER_LIBRARY
 
 echo "== the README's install lines"
 cp -r "$source/python" "$work/readme/python"
 snippet install-python.sh >"$work/readme/install.sh"
+# The copy is a git work tree with the project's .gitignore, so that what the lines
+# leave behind shows as untracked files.
+cp "$source/.gitignore" "$work/readme/.gitignore"
+git -C "$work/readme" init -q
+git -C "$work/readme" add -A
+git -C "$work/readme" -c user.name=test -c user.email=test@orvenna.example commit -qm "the sources"
 (cd "$work/readme" && bash -e install.sh) >"$work/install.log" 2>&1 || {
   cat "$work/install.log"
   echo "FAILED: the README's install lines"
   exit 1
 }
+left=$(git -C "$work/readme" status --porcelain --untracked-files=all)
+if [ -n "$left" ]; then
+  echo "FAILED: the README's install lines leave files that git does not ignore:"
+  printf '%s\n' "$left" | head -n 20
+  exit 1
+fi
+echo "the install left nothing for git to show ($(git -C "$work/readme" status --porcelain --ignored | wc -l) ignored entries)"
 python=$work/readme/.venv/bin/python
 installed=$("$python" -P -c 'import orvenna, os; print(os.path.dirname(orvenna.__file__))')
 case "$installed" in

@@ -64,6 +64,9 @@ TEST(OrvennaInterrupt, CtrlCStopsTheBuildAtOnceAndWritesNothing) {
     ASSERT_TRUE(WIFEXITED(status)) << "the signal ended the program instead of stopping the build";
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_NE(err.find("orvenna: interrupted"), std::string::npos) << err;
+    // The build did not complete: no closing "done in" line for it (the strokes, when
+    // adding them took long enough to be reported, did complete).
+    EXPECT_EQ(err.find("building the final surfaces: done in"), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(out));
 }
 

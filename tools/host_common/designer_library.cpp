@@ -33,7 +33,7 @@ std::string chooseLibraryPath(const std::string& explicitPath, const std::string
         std::error_code ignored;
         if (std::filesystem::is_regular_file(beside, ignored)) return beside.string();
     }
-    return kLibraryFileName;
+    return kLibrarySoname;
 }
 
 std::string programFolder() {

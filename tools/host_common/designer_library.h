@@ -66,13 +66,17 @@ class LibraryError : public std::runtime_error {
 
 // The file name of the library, as the dynamic loader looks it up.
 inline constexpr const char* kLibraryFileName = "libOrvennaDesigner.so";
+// The name the loader searches its path for: the SONAME, which the run-time package
+// holds (the unversioned link comes with the development files only).
+inline constexpr const char* kLibrarySoname = "libOrvennaDesigner.so.0";
 // The environment variable that names the library file.
 inline constexpr const char* kLibraryVariable = "ORVENNA_LIBRARY";
 
 // Which library file to load: explicitPath when not empty (the --library option),
 // else environmentValue when not empty, else libOrvennaDesigner.so in programFolder
-// when that file exists, else the bare file name, which the dynamic loader searches
-// for on its own path (LD_LIBRARY_PATH, the system folders).
+// when that file exists, else the library's SONAME, which the dynamic loader
+// searches for on its own path (LD_LIBRARY_PATH, the program's RUNPATH, the system
+// folders).
 std::string chooseLibraryPath(const std::string& explicitPath, const std::string& environmentValue,
                               const std::string& programFolder);
 

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <filesystem>
 
+#include "suggestion.h"
+
 namespace orvenna {
 
 std::string ParsedArguments::value(const std::string& name, const std::string& fallback) const {
@@ -41,7 +43,15 @@ ParsedArguments parseArguments(const std::vector<std::string>& args, const std::
         const OptionSpec* option = nullptr;
         for (const OptionSpec& s : specs)
             if (name == s.name || (s.shortName != nullptr && name == s.shortName)) option = &s;
-        if (option == nullptr) throw CliError(kExitUsage, "unknown option " + name + help);
+        if (option == nullptr) {
+            std::vector<std::string> names;
+            // A mistyped long option is matched with the long names, a short one with
+            // the short names (or the long name of an option that has none).
+            const bool longForm = name.rfind("--", 0) == 0;
+            for (const OptionSpec& s : specs)
+                names.emplace_back(longForm || s.shortName == nullptr ? s.name : s.shortName);
+            throw CliError(kExitUsage, "unknown option " + name + didYouMean(name, names) + help);
+        }
         if (parsed.has(option->name))
             throw CliError(kExitUsage, std::string("the option ") + option->name + " is given twice");
         if (option->takesValue) {

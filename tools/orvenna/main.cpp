@@ -8,6 +8,8 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "sketch_format_help.h"
+#include "suggestion.h"
 
 namespace orvenna {
 
@@ -23,9 +25,10 @@ const char* programUsage() {
            "                             a sketch of outlines\n"
            "  batch INPUTS... -o OUT_DIR  convert many sketches and pictures at once,\n"
            "                             each in a worker process of its own\n"
+           "  help sketch                describe the sketch file format\n"
            "\n"
-           "orvenna COMMAND --help shows each command's options. The sketch format is\n"
-           "described in the README. The library is libOrvennaDesigner.so: the one\n"
+           "orvenna COMMAND --help shows each command's options, orvenna --version the\n"
+           "program's version. The library is libOrvennaDesigner.so: the one\n"
            "given with --library, else $ORVENNA_LIBRARY, else the one beside this\n"
            "program, else the dynamic loader's search path.\n";
 }
@@ -42,12 +45,26 @@ int main(int argc, char** argv) {
         if (command == "info") return runInfoCommand(args);
         if (command == "trace") return runTraceCommand(args);
         if (command == "batch") return runBatchCommand(args);
+        if (command == "help" && args.size() == 1 && args[0] == "sketch") {
+            std::cout << sketchFormatHelp();
+            return kExitSuccess;
+        }
         if (command == "--help" || command == "-h" || command == "help") {
             std::cout << programUsage();
             return kExitSuccess;
         }
+        if (command == "--version" || command == "-V") {
+            std::cout << "orvenna " << ORVENNA_VERSION << "\n";
+            return kExitSuccess;
+        }
+        const std::vector<std::string> known =
+            command.rfind("-", 0) == 0
+                ? std::vector<std::string>{"--help", "--version"}
+                : std::vector<std::string>{"render", "export", "info", "trace", "batch", "help"};
         std::cerr << "orvenna: "
-                  << (command.empty() ? "no command given" : "unknown command \"" + command + "\"") << "\n\n"
+                  << (command.empty() ? "no command given"
+                                      : "unknown command \"" + command + "\"" + didYouMean(command, known))
+                  << "\n\n"
                   << programUsage();
         return kExitUsage;
     } catch (const CliError& e) {

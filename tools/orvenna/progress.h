@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -19,16 +20,21 @@ class Progress {
     Progress(std::ostream* out, std::string stage,
              std::chrono::milliseconds firstReport = std::chrono::milliseconds(1000),
              std::chrono::milliseconds interval = std::chrono::milliseconds(5000));
-    // Ends the stage (see finish).
+    // Ends the stage as cut short (finish(false)) unless finish was called: the
+    // stage left by an exception prints no closing line.
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
     // What the stage is doing now, e.g. "stroke 3 of 12"; shown in the next report.
     void setDetail(const std::string& detail);
-    // Stops the reports; prints the closing line if a report was printed. Returns the
-    // seconds the stage took. Later calls return the same value.
-    double finish();
+    // Where the fraction done (0..1) is read for each report, e.g. the library's
+    // GetCallProgress; the reports then show it as a percentage before the time.
+    void setFraction(std::function<float()> fraction);
+    // Stops the reports; prints the closing line if a report was printed and the
+    // stage completed (a stage cut short, by Ctrl+C or a failure, says so itself).
+    // Returns the seconds the stage took. Later calls return the same value.
+    double finish(bool completed = true);
 
   private:
     void report(double seconds);
@@ -37,6 +43,7 @@ class Progress {
     std::ostream* out_;
     std::string stage_;
     std::string detail_;
+    std::function<float()> fraction_;
     std::chrono::milliseconds firstReport_;
     std::chrono::milliseconds interval_;
     std::chrono::steady_clock::time_point start_;

@@ -25,7 +25,8 @@ void loadSketch(const DesignerApi& api, const Sketch& sketch, std::ostream* prog
     try {
         buildSketch(api, sketch, [&](std::size_t done, std::size_t total, const SketchStroke& next) {
             checkInterrupted(watch);
-            progress.setDetail(std::to_string(done) + " of " + std::to_string(total) + " done, now " + next.where);
+            progress.setDetail(std::to_string(done) + " of " + std::to_string(total) + " done, now " +
+                               next.where);
         });
     } catch (const SketchLoadError& e) {
         // A cancelled AddStroke fails like a refused one: Ctrl+C decides which it was.
@@ -33,19 +34,24 @@ void loadSketch(const DesignerApi& api, const Sketch& sketch, std::ostream* prog
         throw CliError(kExitLibraryFailure, e.what());
     }
     checkInterrupted(watch);
+    progress.finish();
 }
 
 void buildFinalSurfaces(const DesignerApi& api, std::size_t strokes, std::ostream* progressOut) {
     const InterruptWatch watch(api.CancelRunningCall);
     Progress progress(progressOut, "building the final surfaces");
     progress.setDetail(std::to_string(strokes) + (strokes == 1 ? " stroke" : " strokes"));
+    progress.setFraction(api.GetCallProgress);
     api.BuildAll();
-    progress.finish();
+    const bool failed = api.TakeErrorFlag();
+    progress.finish(!failed && !watch.interrupted());
     checkInterrupted(watch);
-    if (api.TakeErrorFlag())
-        throw CliError(kExitLibraryFailure, "the library could not build the final surfaces: " + libraryReason(api, [&] {
-                           return workLimitRefusal(api, "an outline, the resolution, a depth scale, a thickness or "
-                                                        "a depth offset is too large") +
+    if (failed)
+        throw CliError(kExitLibraryFailure,
+                       "the library could not build the final surfaces: " + libraryReason(api, [&] {
+                           return workLimitRefusal(
+                                      api, "an outline, the resolution, a depth scale, a thickness or "
+                                           "a depth offset is too large") +
                                   ", or a placement left a solid without a surface";
                        }));
 }

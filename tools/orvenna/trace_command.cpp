@@ -157,7 +157,7 @@ int runTraceCommand(const std::vector<std::string>& argv) {
             "; " + std::to_string(traced.droppedSpecks) + " specks dropped, " +
             std::to_string(traced.filledHoles) + " holes filled (smaller than " +
             shortNumber(traced.minArea) + " pixels).",
-        "Each stroke is a closed outline; the README's sketch format tells what else a stroke can say.",
+        "Each stroke is a closed outline; orvenna help sketch tells what else a stroke can say.",
     };
 
     PendingOutput sketch(output);
