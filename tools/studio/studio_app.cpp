@@ -15,6 +15,7 @@
 #include <iostream>
 
 #include "export_formats.h"
+#include "fetched_crossings.h"
 #include "mesh_counts.h"
 #include "outline_sampling.h"
 #include "render_styles.h"
@@ -354,10 +355,12 @@ void StudioApp::refreshDerivedState() {
     const OptionalDesignerApi& optional = library_->optional();
     state_.triangles.reset();
     state_.quads.reset();
+    state_.crossingPairs.reset();
     if (optional.hasMeshCounts()) {
         optional.FetchMesh(true);
         state_.triangles = optional.GetFetchedTriangleCount();
         state_.quads = optional.GetFetchedQuadCount();
+        state_.crossingPairs = api().IsBuilt() ? countFetchedCrossings(optional) : std::nullopt;
         optional.ClearFetchedMesh();
     } else if (auto counts = countThroughOffExport(api())) {
         state_.triangles = counts->triangles;
