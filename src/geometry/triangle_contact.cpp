@@ -13,7 +13,8 @@ namespace orvenna {
 namespace {
 
 using SurfacePoint = std::array<double, 3>;
-int orientation3dOf(const SurfacePoint& a, const SurfacePoint& b, const SurfacePoint& c, const SurfacePoint& d);
+int orientation3dOf(const SurfacePoint& a, const SurfacePoint& b, const SurfacePoint& c,
+                    const SurfacePoint& d);
 
 // ---- exact arithmetic on expansions (sums of non-overlapping doubles, smallest first)
 
@@ -71,12 +72,14 @@ Expansion grow(const Expansion& e, double b) {
 
 Expansion add(const Expansion& e, const Expansion& f) {
     Expansion h = e;
-    for (const double component : f) h = grow(h, component);
+    for (const double component : f)
+        h = grow(h, component);
     return h;
 }
 
 Expansion negated(Expansion e) {
-    for (double& component : e) component = -component;
+    for (double& component : e)
+        component = -component;
     return e;
 }
 
@@ -104,7 +107,8 @@ Expansion scale(const Expansion& e, double b) {
 
 Expansion multiply(const Expansion& e, const Expansion& f) {
     Expansion h;
-    for (const double component : f) h = add(h, scale(e, component));
+    for (const double component : f)
+        h = add(h, scale(e, component));
     return h;
 }
 
@@ -201,7 +205,8 @@ int projectionAxis(const SurfacePoint& a, const SurfacePoint& b, const SurfacePo
 }
 
 // Whether the closed segments pq and ab of space meet.
-bool segmentsMeet3d(const SurfacePoint& p, const SurfacePoint& q, const SurfacePoint& a, const SurfacePoint& b) {
+bool segmentsMeet3d(const SurfacePoint& p, const SurfacePoint& q, const SurfacePoint& a,
+                    const SurfacePoint& b) {
     if (orientation3dOf(p, q, a, b) != 0) return false;
     // In one plane: project along an axis that keeps that plane's triangles triangles.
     for (const auto& [x, y, z] : {std::array{p, q, a}, std::array{p, q, b}, std::array{a, b, p}}) {
@@ -227,11 +232,13 @@ bool segmentMeetsTriangle(const SurfacePoint& p, const SurfacePoint& q, const Su
         const Flat fa = flat(a, k), fb = flat(b, k), fc = flat(c, k), fp = flat(p, k), fq = flat(q, k);
         const int turn = orientation2d(fa, fb, fc);
         return insideTriangle2d(fp, fa, fb, fc, turn) || insideTriangle2d(fq, fa, fb, fc, turn) ||
-               segmentsMeet2d(fp, fq, fa, fb) || segmentsMeet2d(fp, fq, fb, fc) || segmentsMeet2d(fp, fq, fc, fa);
+               segmentsMeet2d(fp, fq, fa, fb) || segmentsMeet2d(fp, fq, fb, fc) ||
+               segmentsMeet2d(fp, fq, fc, fa);
     }
     // pq reaches the plane; the point where its line pierces it lies in the triangle
     // when the line passes no side of it on the outside.
-    const int s1 = orientation3dOf(p, q, a, b), s2 = orientation3dOf(p, q, b, c), s3 = orientation3dOf(p, q, c, a);
+    const int s1 = orientation3dOf(p, q, a, b), s2 = orientation3dOf(p, q, b, c),
+              s3 = orientation3dOf(p, q, c, a);
     const bool anyPositive = s1 > 0 || s2 > 0 || s3 > 0;
     const bool anyNegative = s1 < 0 || s2 < 0 || s3 < 0;
     return !(anyPositive && anyNegative);
@@ -242,11 +249,12 @@ bool segmentMeetsTriangle(const SurfacePoint& p, const SurfacePoint& q, const Su
 bool strictlyOnOneSide(const std::array<SurfacePoint, 3>& abc, const std::array<SurfacePoint, 3>& pqr) {
     const int s0 = orientation3dOf(abc[0], abc[1], abc[2], pqr[0]);
     if (s0 == 0) return false;
-    return orientation3dOf(abc[0], abc[1], abc[2], pqr[1]) == s0 && orientation3dOf(abc[0], abc[1], abc[2], pqr[2]) == s0;
+    return orientation3dOf(abc[0], abc[1], abc[2], pqr[1]) == s0 &&
+           orientation3dOf(abc[0], abc[1], abc[2], pqr[2]) == s0;
 }
 
-
-int orientation3dOf(const SurfacePoint& a, const SurfacePoint& b, const SurfacePoint& c, const SurfacePoint& d) {
+int orientation3dOf(const SurfacePoint& a, const SurfacePoint& b, const SurfacePoint& c,
+                    const SurfacePoint& d) {
     const double adx = a[0] - d[0], ady = a[1] - d[1], adz = a[2] - d[2];
     const double bdx = b[0] - d[0], bdy = b[1] - d[1], bdz = b[2] - d[2];
     const double cdx = c[0] - d[0], cdy = c[1] - d[1], cdz = c[2] - d[2];
@@ -283,9 +291,11 @@ int exactOrientation(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d)
 bool closedTrianglesMeet(const std::array<Vec3, 3>& abc, const std::array<Vec3, 3>& pqr) {
     std::array<SurfacePoint, 3> l, r;
     for (int i = 0; i < 3; ++i) {
-        l[static_cast<std::size_t>(i)] = {abc[static_cast<std::size_t>(i)].x, abc[static_cast<std::size_t>(i)].y,
+        l[static_cast<std::size_t>(i)] = {abc[static_cast<std::size_t>(i)].x,
+                                          abc[static_cast<std::size_t>(i)].y,
                                           abc[static_cast<std::size_t>(i)].z};
-        r[static_cast<std::size_t>(i)] = {pqr[static_cast<std::size_t>(i)].x, pqr[static_cast<std::size_t>(i)].y,
+        r[static_cast<std::size_t>(i)] = {pqr[static_cast<std::size_t>(i)].x,
+                                          pqr[static_cast<std::size_t>(i)].y,
                                           pqr[static_cast<std::size_t>(i)].z};
     }
     return trianglesMeetOf(l, r);

@@ -1,10 +1,11 @@
 #include "simplify/crossing_guard.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <limits>
-#include <unordered_map>
+#include <new>
 
 #include "geometry/triangle_contact.h"
 
@@ -18,8 +19,10 @@ struct Bounds {
 };
 
 Bounds boundsOf(const std::array<Vec3, 3>& p) {
-    return {{std::min({p[0].x, p[1].x, p[2].x}), std::min({p[0].y, p[1].y, p[2].y}), std::min({p[0].z, p[1].z, p[2].z})},
-            {std::max({p[0].x, p[1].x, p[2].x}), std::max({p[0].y, p[1].y, p[2].y}), std::max({p[0].z, p[1].z, p[2].z})}};
+    return {{std::min({p[0].x, p[1].x, p[2].x}), std::min({p[0].y, p[1].y, p[2].y}),
+             std::min({p[0].z, p[1].z, p[2].z})},
+            {std::max({p[0].x, p[1].x, p[2].x}), std::max({p[0].y, p[1].y, p[2].y}),
+             std::max({p[0].z, p[1].z, p[2].z})}};
 }
 
 bool overlap(const Bounds& l, const Bounds& r) {
@@ -35,7 +38,8 @@ bool finite(const std::array<Vec3, 3>& p) {
 
 std::array<Vec3, 3> cornersOf(const MeshFace& face) {
     const auto& vertices = workingMesh().vertices;
-    return {vertices[static_cast<std::size_t>(face.a)].position, vertices[static_cast<std::size_t>(face.b)].position,
+    return {vertices[static_cast<std::size_t>(face.a)].position,
+            vertices[static_cast<std::size_t>(face.b)].position,
             vertices[static_cast<std::size_t>(face.c)].position};
 }
 
@@ -53,27 +57,79 @@ struct GridEntry {
     Bounds box; // of its corners, which never move
 };
 
-bool current(const GridEntry& entry) { return entry.face->listNode != nullptr && entry.face->serial == entry.serial; }
+bool current(const GridEntry& entry) {
+    return entry.face->listNode != nullptr && entry.face->serial == entry.serial;
+}
 
 // Cells of a box along each axis beyond which a face or a question goes to the list
 // of large ones instead.
 constexpr std::int64_t kMostCellsPerAxis = 16;
 
-// The faces of the working mesh by the grid cells their boxes overlap.
+// One face listed in one cell: a node of that cell's chain.
+struct CellEntry {
+    GridEntry entry;
+    std::uint64_t key; // the cell's
+    std::int32_t next; // the next entry of the chain, -1 at its end
+};
+
+// The faces of the working mesh by the grid cells their boxes overlap: a hash table
+// of chains over one array of entries, so that the grid takes few allocations.
+// Entries of faces removed since stay until the table is rebuilt, which drops them.
 struct FaceGrid {
     std::uint64_t resets = std::numeric_limits<std::uint64_t>::max(); // of the mesh it indexes
     std::uint64_t indexedSerial = 0; // faces up to this serial are in the grid
     double cell = 1.0;
-    std::unordered_map<std::uint64_t, std::vector<GridEntry>> cells;
+    std::vector<std::int32_t> heads; // first entry of each chain, -1 when empty (a power of two)
+    std::vector<CellEntry> entries;
     std::vector<GridEntry> large; // faces whose box spans too many cells
 };
 FaceGrid gGrid;
 
+// A well-mixed hash of a cell key (the finaliser of splitmix64).
+std::uint64_t hashed(std::uint64_t key) {
+    key = (key ^ (key >> 30)) * 0xBF58476D1CE4E5B9ull;
+    key = (key ^ (key >> 27)) * 0x94D049BB133111EBull;
+    return key ^ (key >> 31);
+}
+
+void link(std::size_t index) {
+    CellEntry& e = gGrid.entries[index];
+    std::int32_t& head = gGrid.heads[hashed(e.key) & (gGrid.heads.size() - 1)];
+    e.next = head;
+    head = static_cast<std::int32_t>(index);
+}
+
+// Makes room for one more entry: when the entries outnumber the chains, the table is
+// rebuilt with the current entries only, over twice as many chains as they need.
+// Everything is allocated before the table changes, so a failure leaves it whole.
+void reserveEntry() {
+    if (gGrid.entries.size() < gGrid.heads.size()) return;
+    std::size_t kept = 0;
+    for (const CellEntry& e : gGrid.entries)
+        kept += current(e.entry) ? 1 : 0;
+    std::size_t chains = 1024;
+    while (chains < 2 * kept + 2)
+        chains *= 2;
+    if (chains > static_cast<std::size_t>(INT32_MAX)) throw std::bad_alloc();
+    std::vector<std::int32_t> heads(chains, -1);
+    std::vector<CellEntry> entries;
+    entries.reserve(chains);
+    for (const CellEntry& e : gGrid.entries)
+        if (current(e.entry)) entries.push_back(e);
+    gGrid.heads.swap(heads);
+    gGrid.entries.swap(entries);
+    for (std::size_t i = 0; i < gGrid.entries.size(); ++i)
+        link(i);
+}
+
 std::int64_t cellOf(double v) { return static_cast<std::int64_t>(std::floor(v / gGrid.cell)); }
 
+// The cell (i, j, k) as one number: 21 bits of each index (cells 2^21 apart share a key,
+// which only adds candidates).
 std::uint64_t cellKey(std::int64_t i, std::int64_t j, std::int64_t k) {
-    return static_cast<std::uint64_t>(i) * 73856093u ^ static_cast<std::uint64_t>(j) * 19349663u ^
-           static_cast<std::uint64_t>(k) * 83492791u;
+    constexpr std::uint64_t kBits = 0x1FFFFF;
+    return (static_cast<std::uint64_t>(i) & kBits) << 42 | (static_cast<std::uint64_t>(j) & kBits) << 21 |
+           (static_cast<std::uint64_t>(k) & kBits);
 }
 
 struct CellRange {
@@ -83,7 +139,9 @@ struct CellRange {
 };
 
 CellRange rangeOf(const Bounds& b) {
-    CellRange r{{cellOf(b.min.x), cellOf(b.min.y), cellOf(b.min.z)}, {cellOf(b.max.x), cellOf(b.max.y), cellOf(b.max.z)}, true};
+    CellRange r{{cellOf(b.min.x), cellOf(b.min.y), cellOf(b.min.z)},
+                {cellOf(b.max.x), cellOf(b.max.y), cellOf(b.max.z)},
+                true};
     for (int k = 0; k < 3; ++k)
         if (r.hi[k] - r.lo[k] >= kMostCellsPerAxis) r.small = false;
     return r;
@@ -101,8 +159,11 @@ void indexFace(const MeshFace* face) {
     }
     for (std::int64_t i = r.lo[0]; i <= r.hi[0]; ++i)
         for (std::int64_t j = r.lo[1]; j <= r.hi[1]; ++j)
-            for (std::int64_t k = r.lo[2]; k <= r.hi[2]; ++k)
-                gGrid.cells[cellKey(i, j, k)].push_back(entry);
+            for (std::int64_t k = r.lo[2]; k <= r.hi[2]; ++k) {
+                reserveEntry();
+                gGrid.entries.push_back({entry, cellKey(i, j, k), -1});
+                link(gGrid.entries.size() - 1);
+            }
 }
 
 // Brings the grid up to the working mesh: anew after a reset (cells about twice the
@@ -110,7 +171,8 @@ void indexFace(const MeshFace* face) {
 void updateGrid() {
     AdjacencyMesh& mesh = workingMesh();
     if (gGrid.resets != mesh.resets) {
-        gGrid.cells.clear();
+        gGrid.heads.clear();
+        gGrid.entries.clear();
         gGrid.large.clear();
         gGrid.indexedSerial = 0;
         gGrid.resets = mesh.resets;
@@ -146,7 +208,8 @@ std::vector<GridEntry> gCandidates;
 
 } // namespace
 
-bool plannedFacesCrossNearby(const std::vector<PlannedFace>& planned, const std::vector<const MeshFace*>& leaving) {
+bool plannedFacesCrossNearby(const std::vector<PlannedFace>& planned,
+                             const std::vector<const MeshFace*>& leaving) {
     updateGrid();
     // The faces in reach of the box around every planned face.
     gPlannedBoxes.clear();
@@ -156,8 +219,10 @@ bool plannedFacesCrossNearby(const std::vector<PlannedFace>& planned, const std:
         if (!finite(p.points)) continue;
         const Bounds box = boundsOf(p.points);
         gPlannedBoxes.push_back({&p, box});
-        all = any ? Bounds{{std::min(all.min.x, box.min.x), std::min(all.min.y, box.min.y), std::min(all.min.z, box.min.z)},
-                           {std::max(all.max.x, box.max.x), std::max(all.max.y, box.max.y), std::max(all.max.z, box.max.z)}}
+        all = any ? Bounds{{std::min(all.min.x, box.min.x), std::min(all.min.y, box.min.y),
+                            std::min(all.min.z, box.min.z)},
+                           {std::max(all.max.x, box.max.x), std::max(all.max.y, box.max.y),
+                            std::max(all.max.z, box.max.z)}}
                   : box;
         any = true;
     }
@@ -174,12 +239,13 @@ bool plannedFacesCrossNearby(const std::vector<PlannedFace>& planned, const std:
         for (std::int64_t i = r.lo[0]; i <= r.hi[0]; ++i)
             for (std::int64_t j = r.lo[1]; j <= r.hi[1]; ++j)
                 for (std::int64_t k = r.lo[2]; k <= r.hi[2]; ++k) {
-                    const auto found = gGrid.cells.find(cellKey(i, j, k));
-                    if (found == gGrid.cells.end()) continue;
-                    std::vector<GridEntry>& entries = found->second;
-                    // Faces removed since they were indexed are dropped as they are met.
-                    std::erase_if(entries, [](const GridEntry& e) { return !current(e); });
-                    gCandidates.insert(gCandidates.end(), entries.begin(), entries.end());
+                    if (gGrid.heads.empty()) continue;
+                    const std::uint64_t key = cellKey(i, j, k);
+                    for (std::int32_t at = gGrid.heads[hashed(key) & (gGrid.heads.size() - 1)]; at != -1;) {
+                        const CellEntry& e = gGrid.entries[static_cast<std::size_t>(at)];
+                        if (e.key == key) gCandidates.push_back(e.entry);
+                        at = e.next;
+                    }
                 }
     }
     // A face in several cells is asked several times: the answer is the same.

@@ -27,6 +27,7 @@ struct PlannedFace {
 // is kept beside the working mesh: built when first asked after a reset, then added
 // to with the faces added since (positions never move, so a face's box stays), so a
 // question costs about the faces near the planned ones. Changes nothing in the mesh.
-bool plannedFacesCrossNearby(const std::vector<PlannedFace>& planned, const std::vector<const MeshFace*>& leaving);
+bool plannedFacesCrossNearby(const std::vector<PlannedFace>& planned,
+                             const std::vector<const MeshFace*>& leaving);
 
 } // namespace orvenna

@@ -804,10 +804,12 @@ bool collapseWouldCross(const MeshEdge* edge) {
     const Vec3 midpoint = scaled(sum(vertex(a).position, vertex(b).position), 0.5);
     ringAfterCollapse(a, b);
     gPlannedFaces.clear();
-    for (const RingSide& side : gRing) gPlannedFaces.push_back(plannedFace(kPlannedVertex, side.p, side.q, midpoint));
+    for (const RingSide& side : gRing)
+        gPlannedFaces.push_back(plannedFace(kPlannedVertex, side.p, side.q, midpoint));
     gLeavingFaces.clear();
     for (const std::int32_t end : {a, b})
-        for (const MeshFace* face : vertex(end).faces) gLeavingFaces.push_back(face);
+        for (const MeshFace* face : vertex(end).faces)
+            gLeavingFaces.push_back(face);
     return plannedFacesCrossNearby(gPlannedFaces, gLeavingFaces);
 }
 

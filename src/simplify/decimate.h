@@ -34,7 +34,7 @@ struct DecimationState {
     std::int32_t resortPeriod = 2;     // the edge list is re-sorted when the counter is a multiple
     std::int32_t resortCounter = 1;    // counts edge selections
     std::int32_t refusedCollapses = 0; // collapses refused (would fold or cross) in this run
-    std::int32_t refusedFlips = 0;     // sliver edges whose flip was refused (would fold or cross) in this run
+    std::int32_t refusedFlips = 0;     // sliver edges whose flip was refused (fold, cross) in this run
 };
 DecimationState& decimationState();
 
@@ -81,8 +81,9 @@ MeshEdge* selectCollapseEdge();
 
 // Collapses edge (two faces) into a new vertex at its midpoint, after removing the
 // valence-3 vertices opposite it. When the collapse would then fold the surface
-// (collapseWouldFold) or make it cross itself (collapseWouldCross), it is refused instead: nothing more changes, the edge is marked
-// refused (unsuitable until the faces at its ends change) and false is returned.
+// (collapseWouldFold) or make it cross itself (collapseWouldCross), it is refused
+// instead: nothing more changes, the edge is marked refused (unsuitable until the
+// faces at its ends change) and false is returned.
 // Throws InternalError when the collapse is inconsistent (a loop edge, a face naming
 // the ends in an unexpected way).
 bool collapseEdge(MeshEdge* edge);

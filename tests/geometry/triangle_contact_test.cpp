@@ -39,7 +39,8 @@ TEST(TriangleContact, OrientationIsExactWhereRoundingCannotDecide) {
     auto at = [unit](double i, double j, double k) {
         return Vec3(i * unit + 412345.0, j * unit - 376543.0, k * unit + 298765.0);
     };
-    const Vec3 a = at(0, 0, 0), b = at(3111111111, 1234567891, 2718281827), c = at(1414213561, 2236067971, -1732050803);
+    const Vec3 a = at(0, 0, 0), b = at(3111111111, 1234567891, 2718281827),
+               c = at(1414213561, 2236067971, -1732050803);
     const Vec3 inPlane = at(1131331168, 867658965.5, 246557756); // (2a + b + c) / 4
     EXPECT_EQ(exactOrientation(a, b, c, inPlane), 0);
     const int up = exactOrientation(a, b, c, at(1131331168, 867658965.5, 246557757));

@@ -57,9 +57,9 @@ TEST(TrianglesMeet, TableOfPlacements) {
 
 TEST(TrianglesMeet, DegenerateSegmentsMeetOnlyWhereTheyOverlap) {
     const Triangle3 line = {{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}};
-    EXPECT_TRUE(trianglesMeet(line, {{{1, 0, 1}, {1, 2, 1}, {1, 2, 1}}}));    // crossing at (1, 1, 1)
+    EXPECT_TRUE(trianglesMeet(line, {{{1, 0, 1}, {1, 2, 1}, {1, 2, 1}}}));        // crossing at (1, 1, 1)
     EXPECT_FALSE(trianglesMeet(line, {{{1, 0, 1.5}, {1, 2, 1.5}, {1, 2, 1.5}}})); // skew
-    EXPECT_TRUE(trianglesMeet(line, {{{2, 2, 2}, {3, 3, 3}, {4, 4, 4}}}));    // end to end on one line
+    EXPECT_TRUE(trianglesMeet(line, {{{2, 2, 2}, {3, 3, 3}, {4, 4, 4}}}));        // end to end on one line
     EXPECT_FALSE(trianglesMeet(line, {{{2.5, 2.5, 2.5}, {3, 3, 3}, {4, 4, 4}}}));
 }
 
@@ -83,10 +83,9 @@ TEST(TrianglesMeet, DecidesExactlyWhereRoundingCannot) {
     const SurfacePoint farAbove2 = at(1131331168, 867658965.5 + 9e5, 246557756 + 4e9);
     const Triangle3 abc = {a, b, c};
     EXPECT_TRUE(trianglesMeet(abc, {d, farAbove1, farAbove2})) << "a corner in the plane touches it";
-    const SurfacePoint justAbove = at(1131331168, 867658965.5, 246557756 + (orientation3d(a, b, c, above) ==
-                                                                                     orientation3d(a, b, c, farAbove1)
-                                                                                 ? 1
-                                                                                 : -1));
+    const SurfacePoint justAbove =
+        at(1131331168, 867658965.5,
+           246557756 + (orientation3d(a, b, c, above) == orientation3d(a, b, c, farAbove1) ? 1 : -1));
     EXPECT_FALSE(trianglesMeet(abc, {justAbove, farAbove1, farAbove2})) << "one lattice step off the plane";
 }
 
@@ -116,8 +115,8 @@ TEST(SelfIntersectingFacePairs, ApartTouchingAndInterpenetratingTetrahedra) {
 TEST(SelfIntersectingFacePairs, NeighboursSharingACornerNeverCount) {
     // A fan of two triangles folded flat onto each other around the shared corner 0,
     // and a quad split into two triangles: only the far triangle crosses.
-    const std::vector<double> positions = {0, 0, 0, 2, 0, 0, 0, 2, 0, 2, 0.1, 0, 0.1, 2, 0,
-                                           0.5, 0.5, -1, 0.5, 0.5, 1, 1.5, 0.5, 1};
+    const std::vector<double> positions = {0,   0, 0, 2,   0,   0,  0,   2,   0, 2,   0.1, 0,
+                                           0.1, 2, 0, 0.5, 0.5, -1, 0.5, 0.5, 1, 1.5, 0.5, 1};
     const std::vector<std::vector<std::int64_t>> faces = {{0, 1, 2}, {0, 3, 4}, {5, 6, 7}, {0, 1, 9}, {1, 2}};
     const auto pairs = selfIntersectingFacePairs(positions, faces);
     const std::vector<std::pair<std::int64_t, std::int64_t>> expected = {{0, 2}, {1, 2}};
@@ -126,7 +125,8 @@ TEST(SelfIntersectingFacePairs, NeighboursSharingACornerNeverCount) {
 
 TEST(SelfIntersectingFacePairs, QuadsCountOncePerPairOfFaces) {
     // A square in z = 0 as one quad and a small triangle piercing both of its halves.
-    const std::vector<double> positions = {0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0, 0.5, 0.5, -1, 1.5, 1.5, -1, 1, 1, 1};
+    const std::vector<double> positions = {0, 0,   0,   2,  0,   0,   2,  2, 0, 0, 2,
+                                           0, 0.5, 0.5, -1, 1.5, 1.5, -1, 1, 1, 1};
     const std::vector<std::vector<std::int64_t>> faces = {{0, 1, 2, 3}, {4, 5, 6}};
     const std::vector<std::pair<std::int64_t, std::int64_t>> expected = {{0, 1}};
     EXPECT_EQ(selfIntersectingFacePairs(positions, faces), expected);

@@ -274,8 +274,10 @@ FixtureSketch randomSmallSketch(unsigned seed) {
         FixtureStroke stroke;
         appendRandomOutline(stroke, rng);
         // Shrunk to a third around the origin: small solids, small lattices.
-        for (float& x : stroke.xs) x /= 3.0f;
-        for (float& y : stroke.ys) y /= 3.0f;
+        for (float& x : stroke.xs)
+            x /= 3.0f;
+        for (float& y : stroke.ys)
+            y /= 3.0f;
         stroke.mode = std::uniform_int_distribution<std::int32_t>(0, 3)(rng);
         auto chance = [&](double p) { return unit(rng) < p; };
         auto hundredths = [&](double lo, double hi) {

@@ -37,7 +37,8 @@ MoveFixture readFixture(const std::string& name) {
     }
     char move[16] = {};
     std::size_t vertices = 0, faces = 0;
-    bool ok = std::fscanf(file, "%15s %d %d %zu %zu", move, &fixture.from, &fixture.to, &vertices, &faces) == 5;
+    bool ok =
+        std::fscanf(file, "%15s %d %d %zu %zu", move, &fixture.from, &fixture.to, &vertices, &faces) == 5;
     fixture.move = move;
     for (std::size_t i = 0; ok && i < vertices; ++i) {
         double x, y, z;
@@ -56,14 +57,18 @@ MoveFixture readFixture(const std::string& name) {
 
 void load(const DisplayMesh& mesh) {
     resetAdjacencyMesh();
-    for (const Vec3& p : mesh.positions) addVertex(p.x, p.y, p.z);
-    for (const Triangle& t : mesh.triangles) addFace(t.a, t.b, t.c);
+    for (const Vec3& p : mesh.positions)
+        addVertex(p.x, p.y, p.z);
+    for (const Triangle& t : mesh.triangles)
+        addFace(t.a, t.b, t.c);
 }
 
 DisplayMesh readBack() {
     DisplayMesh mesh;
-    for (const MeshVertex& v : workingMesh().vertices) mesh.positions.push_back(v.position);
-    for (const MeshFace* f : workingMesh().faceList) mesh.triangles.emplace_back(f->a, f->b, f->c);
+    for (const MeshVertex& v : workingMesh().vertices)
+        mesh.positions.push_back(v.position);
+    for (const MeshFace* f : workingMesh().faceList)
+        mesh.triangles.emplace_back(f->a, f->b, f->c);
     return mesh;
 }
 
@@ -74,7 +79,6 @@ Vec3 unitNormal(const DisplayMesh& mesh, const Triangle& t) {
     const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     return length > 0.0 ? n / length : n;
 }
-
 
 // mesh with the edge a-b collapsed into its midpoint as collapseEdge does it: faces
 // naming both ends dropped, the others renamed to the new vertex (appended). Also
@@ -102,7 +106,7 @@ DisplayMesh collapsedByHand(const DisplayMesh& mesh, std::int32_t a, std::int32_
 }
 
 class CrossingGuardTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { resetAdjacencyMesh(); }
 };
 
@@ -114,7 +118,8 @@ struct FixtureRow {
 };
 
 TEST_F(CrossingGuardTest, CollapsesThatWouldCrossANearbyFaceAreRefusedAndChangeNothing) {
-    for (const FixtureRow row : {FixtureRow{"teddy80_collapse", true}, FixtureRow{"fish_picture_collapse", false}}) {
+    for (const FixtureRow row :
+         {FixtureRow{"teddy80_collapse", true}, FixtureRow{"fish_picture_collapse", false}}) {
         SCOPED_TRACE(row.name);
         const MoveFixture fixture = readFixture(row.name);
         ASSERT_EQ(fixture.move, "collapse");
@@ -165,11 +170,13 @@ TEST_F(CrossingGuardTest, SliverFlipsThatWouldCrossANearbyFaceArePassedOver) {
             for (const Triangle& o : old) {
                 int shared = 0;
                 for (int i = 0; i < 3; ++i)
-                    for (int j = 0; j < 3; ++j) shared += t[i] == o[j];
+                    for (int j = 0; j < 3; ++j)
+                        shared += t[i] == o[j];
                 const bool removed = std::find(flipped.triangles.begin(), flipped.triangles.end(), o) ==
                                      flipped.triangles.end();
                 if (removed && shared == 2)
-                    leastCosine = std::min(leastCosine, dot(unitNormal(flipped, t), unitNormal(fixture.mesh, o)));
+                    leastCosine =
+                        std::min(leastCosine, dot(unitNormal(flipped, t), unitNormal(fixture.mesh, o)));
             }
         }
         EXPECT_EQ(leastCosine < 0.0, row.turnsAFaceOver) << "least cosine " << leastCosine;
@@ -201,7 +208,8 @@ TEST_F(CrossingGuardTest, PlannedFacesAreAskedAgainstEveryCurrentFaceTheyMayMeet
     //  0 --- 1
     load({});
     for (const Vec3& p : {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1, 1, 0), Vec3(0, 1, 0), Vec3(0.5, 0.5, 0.5),
-                          Vec3(0.1, 0.2, 0.5), Vec3(0.1, 0.6, 0.5), Vec3(0.1, 0.2, 0.7), Vec3(0.1, 0.6, 0.7), Vec3(0.5, 0.5, 0.7)})
+                          Vec3(0.1, 0.2, 0.5), Vec3(0.1, 0.6, 0.5), Vec3(0.1, 0.2, 0.7), Vec3(0.1, 0.6, 0.7),
+                          Vec3(0.5, 0.5, 0.7)})
         addVertex(p.x, p.y, p.z);
     addFace(0, 1, 2);
     addFace(0, 2, 3);

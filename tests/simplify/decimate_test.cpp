@@ -921,7 +921,8 @@ TEST_F(DecimateTest, NaNNormalAgreementRanksUnsuitableSoTheDecimationReachesItsT
                     if (t[j] != centre) ring.insert(t[j]);
     const Vec3 at = mesh.positions[static_cast<std::size_t>(centre)];
     for (const std::int32_t v : ring)
-        mesh.positions[static_cast<std::size_t>(v)] = at + (mesh.positions[static_cast<std::size_t>(v)] - at) * 0.1;
+        mesh.positions[static_cast<std::size_t>(v)] =
+            at + (mesh.positions[static_cast<std::size_t>(v)] - at) * 0.1;
     mesh.positions[static_cast<std::size_t>(centre)].x = std::numeric_limits<double>::quiet_NaN();
 
     loadForDecimation(mesh);
@@ -931,7 +932,8 @@ TEST_F(DecimateTest, NaNNormalAgreementRanksUnsuitableSoTheDecimationReachesItsT
     EXPECT_TRUE(suitableForCollapse(first)) << "the NaN edges rank after every suitable edge";
     resetAdjacencyMesh();
 
-    const std::size_t target = static_cast<std::size_t>(0.4 * static_cast<double>(mesh.triangles.size()) + 0.5);
+    const std::size_t target =
+        static_cast<std::size_t>(0.4 * static_cast<double>(mesh.triangles.size()) + 0.5);
     DisplayMesh plain = mesh;
     decimatePlain(plain, 0.4);
     DisplayMesh fast = mesh;

@@ -123,7 +123,8 @@ std::string sketchJson(const FixtureSketch& sketch) {
         if (stroke.depthOffset) json += ", \"depthOffset\": " + exact(*stroke.depthOffset);
         if (stroke.depthScale) json += ", \"depthScale\": " + exact(*stroke.depthScale);
         if (stroke.tiltX || stroke.tiltY)
-            json += ", \"tilt\": [" + exact(stroke.tiltX.value_or(0.0f)) + ", " + exact(stroke.tiltY.value_or(0.0f)) + "]";
+            json += ", \"tilt\": [" + exact(stroke.tiltX.value_or(0.0f)) + ", " +
+                    exact(stroke.tiltY.value_or(0.0f)) + "]";
         if (stroke.thickness) json += ", \"thickness\": " + exact(*stroke.thickness);
         if (stroke.mirrorAxis && *stroke.mirrorAxis >= 0 && *stroke.mirrorAxis <= 2)
             json += ", \"mirror\": {\"axis\": \"" + std::string(kAxes[*stroke.mirrorAxis]) +

@@ -65,12 +65,14 @@ Expansion grow(const Expansion& e, double b) {
 
 Expansion add(const Expansion& e, const Expansion& f) {
     Expansion h = e;
-    for (const double component : f) h = grow(h, component);
+    for (const double component : f)
+        h = grow(h, component);
     return h;
 }
 
 Expansion negated(Expansion e) {
-    for (double& component : e) component = -component;
+    for (double& component : e)
+        component = -component;
     return e;
 }
 
@@ -98,7 +100,8 @@ Expansion scale(const Expansion& e, double b) {
 
 Expansion multiply(const Expansion& e, const Expansion& f) {
     Expansion h;
-    for (const double component : f) h = add(h, scale(e, component));
+    for (const double component : f)
+        h = add(h, scale(e, component));
     return h;
 }
 
@@ -195,7 +198,8 @@ int projectionAxis(const SurfacePoint& a, const SurfacePoint& b, const SurfacePo
 }
 
 // Whether the closed segments pq and ab of space meet.
-bool segmentsMeet3d(const SurfacePoint& p, const SurfacePoint& q, const SurfacePoint& a, const SurfacePoint& b) {
+bool segmentsMeet3d(const SurfacePoint& p, const SurfacePoint& q, const SurfacePoint& a,
+                    const SurfacePoint& b) {
     if (orientation3d(p, q, a, b) != 0) return false;
     // In one plane: project along an axis that keeps that plane's triangles triangles.
     for (const auto& [x, y, z] : {std::array{p, q, a}, std::array{p, q, b}, std::array{a, b, p}}) {
@@ -221,7 +225,8 @@ bool segmentMeetsTriangle(const SurfacePoint& p, const SurfacePoint& q, const Su
         const Flat fa = flat(a, k), fb = flat(b, k), fc = flat(c, k), fp = flat(p, k), fq = flat(q, k);
         const int turn = orientation2d(fa, fb, fc);
         return insideTriangle2d(fp, fa, fb, fc, turn) || insideTriangle2d(fq, fa, fb, fc, turn) ||
-               segmentsMeet2d(fp, fq, fa, fb) || segmentsMeet2d(fp, fq, fb, fc) || segmentsMeet2d(fp, fq, fc, fa);
+               segmentsMeet2d(fp, fq, fa, fb) || segmentsMeet2d(fp, fq, fb, fc) ||
+               segmentsMeet2d(fp, fq, fc, fa);
     }
     // pq reaches the plane; the point where its line pierces it lies in the triangle
     // when the line passes no side of it on the outside.
@@ -236,7 +241,8 @@ bool segmentMeetsTriangle(const SurfacePoint& p, const SurfacePoint& q, const Su
 bool strictlyOnOneSide(const std::array<SurfacePoint, 3>& abc, const std::array<SurfacePoint, 3>& pqr) {
     const int s0 = orientation3d(abc[0], abc[1], abc[2], pqr[0]);
     if (s0 == 0) return false;
-    return orientation3d(abc[0], abc[1], abc[2], pqr[1]) == s0 && orientation3d(abc[0], abc[1], abc[2], pqr[2]) == s0;
+    return orientation3d(abc[0], abc[1], abc[2], pqr[1]) == s0 &&
+           orientation3d(abc[0], abc[1], abc[2], pqr[2]) == s0;
 }
 
 struct Box {
@@ -265,7 +271,8 @@ bool shareVertex(const GridTriangle& l, const GridTriangle& r) {
 
 } // namespace
 
-int orientation3d(const SurfacePoint& a, const SurfacePoint& b, const SurfacePoint& c, const SurfacePoint& d) {
+int orientation3d(const SurfacePoint& a, const SurfacePoint& b, const SurfacePoint& c,
+                  const SurfacePoint& d) {
     const double adx = a[0] - d[0], ady = a[1] - d[1], adz = a[2] - d[2];
     const double bdx = b[0] - d[0], bdy = b[1] - d[1], bdz = b[2] - d[2];
     const double cdx = c[0] - d[0], cdy = c[1] - d[1], cdz = c[2] - d[2];
@@ -293,8 +300,9 @@ bool trianglesMeet(const std::array<SurfacePoint, 3>& abc, const std::array<Surf
     return false;
 }
 
-std::vector<std::pair<std::int64_t, std::int64_t>> selfIntersectingFacePairs(
-    const std::vector<double>& positions, const std::vector<std::vector<std::int64_t>>& faces) {
+std::vector<std::pair<std::int64_t, std::int64_t>>
+selfIntersectingFacePairs(const std::vector<double>& positions,
+                          const std::vector<std::vector<std::int64_t>>& faces) {
     const auto vertexCount = static_cast<std::int64_t>(positions.size() / 3);
     std::vector<GridTriangle> triangles;
     for (std::size_t f = 0; f < faces.size(); ++f) {
@@ -364,7 +372,9 @@ std::vector<std::pair<std::int64_t, std::int64_t>> selfIntersectingFacePairs(
         const auto i = static_cast<std::int64_t>((value - all.min[k]) / cell);
         return std::clamp<std::int64_t>(i, 0, dims[k] - 1);
     };
-    auto key = [&](std::int64_t i, std::int64_t j, std::int64_t k) { return (i * dims[1] + j) * dims[2] + k; };
+    auto key = [&](std::int64_t i, std::int64_t j, std::int64_t k) {
+        return (i * dims[1] + j) * dims[2] + k;
+    };
 
     std::vector<std::pair<std::int64_t, std::size_t>> entries; // (cell, triangle)
     for (std::size_t t = 0; t < triangles.size(); ++t) {
@@ -401,7 +411,8 @@ std::vector<std::pair<std::int64_t, std::int64_t>> selfIntersectingFacePairs(
     std::erase_if(pairs, [&faces](const std::pair<std::int64_t, std::int64_t>& p) {
         for (const std::int64_t v : faces[static_cast<std::size_t>(p.first)])
             if (std::find(faces[static_cast<std::size_t>(p.second)].begin(),
-                          faces[static_cast<std::size_t>(p.second)].end(), v) != faces[static_cast<std::size_t>(p.second)].end())
+                          faces[static_cast<std::size_t>(p.second)].end(),
+                          v) != faces[static_cast<std::size_t>(p.second)].end())
                 return true;
         return false;
     });

@@ -32,7 +32,8 @@ bool trianglesMeet(const std::array<SurfacePoint, 3>& abc, const std::array<Surf
 // from its first corner). Faces with fewer than three corners, a corner out of range or
 // a corner that is not finite are left out. Runs a uniform grid over the faces' boxes,
 // so a surface of evenly sized faces takes about linear time.
-std::vector<std::pair<std::int64_t, std::int64_t>> selfIntersectingFacePairs(
-    const std::vector<double>& positions, const std::vector<std::vector<std::int64_t>>& faces);
+std::vector<std::pair<std::int64_t, std::int64_t>>
+selfIntersectingFacePairs(const std::vector<double>& positions,
+                          const std::vector<std::vector<std::int64_t>>& faces);
 
 } // namespace orvenna

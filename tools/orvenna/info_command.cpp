@@ -72,7 +72,8 @@ GatheredMesh gatherAndCount(const DesignerApi& api) {
                                     static_cast<std::size_t>(std::max<std::int64_t>(0, mesh.counts.quads)));
     if (!triangles.empty()) api.CopyFetchedTriangles(triangles.data());
     if (!quads.empty()) api.CopyFetchedQuads(quads.data());
-    std::vector<float> positions(3 * static_cast<std::size_t>(std::max<std::int64_t>(0, mesh.counts.vertices)));
+    std::vector<float> positions(3 *
+                                 static_cast<std::size_t>(std::max<std::int64_t>(0, mesh.counts.vertices)));
     if (!positions.empty()) api.CopyFetchedPositions(positions.data());
     api.ClearFetchedMesh();
     if (api.TakeErrorFlag()) throw CliError(kExitLibraryFailure, "the library failed to gather the mesh");
@@ -94,7 +95,8 @@ void printMesh(const char* label, const GatheredMesh& mesh, const BoundsBox& box
     std::cout << "  surface: " << meshTopologyLine(counts.vertices, mesh.faces);
     // Faces that cross others, checked on the positions as the library hands them out.
     const std::size_t crossings = selfIntersectingFacePairs(mesh.positions, mesh.faces).size();
-    if (crossings > 0) std::cout << "; self-intersecting (" << crossings << (crossings == 1 ? " pair)" : " pairs)");
+    if (crossings > 0)
+        std::cout << "; self-intersecting (" << crossings << (crossings == 1 ? " pair)" : " pairs)");
     std::cout << "\n";
 }
 
