@@ -139,6 +139,7 @@ void resetAdjacencyMesh() noexcept {
     mesh.changedEdges.clear();
     mesh.irregularEdges = 0;
     mesh.sliverSearch = 0;
+    ++mesh.resets;
 }
 
 std::int32_t addVertex(double x, double y, double z) {
@@ -160,6 +161,7 @@ MeshFace* addFace(std::int32_t a, std::int32_t b, std::int32_t c) {
     face->a = a;
     face->b = b;
     face->c = c;
+    face->serial = ++gWorkingMesh.faceSerial;
     face->normal = normalized(cross(pb - pa, pc - pa));
 
     const std::int32_t sides[3][2] = {{b, c}, {c, a}, {a, b}};

@@ -36,6 +36,7 @@ struct MeshFace {
     ListHandle<MeshFace> listNode = nullptr; // node in the face list
     std::vector<MeshEdge*> edges;        // its edges (b, c), (c, a), (a, b)
     std::uint32_t poolId = 0;            // its number in the face pool (set by the pool)
+    std::uint64_t serial = 0;            // AdjacencyMesh::faceSerial when it was added
 };
 
 // An edge of the adjacency mesh (a pooled record), unique for its unordered pair.
@@ -87,6 +88,10 @@ struct AdjacencyMesh {
     std::size_t irregularEdges = 0;
     // Number of the latest sliver search (see MeshEdge::notSliverIn); 0 after a reset.
     std::uint32_t sliverSearch = 0;
+    // Counts every face ever added (never reset), so that faces added after a given
+    // moment can be told apart; and every reset.
+    std::uint64_t faceSerial = 0;
+    std::uint64_t resets = 0;
 
     AdjacencyMesh() = default;
     AdjacencyMesh(const AdjacencyMesh&) = delete;

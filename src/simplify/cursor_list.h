@@ -205,6 +205,8 @@ public:
 
     // The first element, or null when the list is empty; the cursor stays.
     T* first() const { return count_ == 0 ? nullptr : sentinel_.next->item; }
+    // The last element, or null when the list is empty; the cursor stays.
+    T* last() const { return count_ == 0 ? nullptr : sentinel_.prev->item; }
 
     const ListNodePool<T>& nodePool() const { return pool_; }
 

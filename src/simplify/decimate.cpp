@@ -10,6 +10,7 @@
 #include "geometry/bit_cast.h"
 #include "geometry/internal_error.h"
 #include "geometry/scalar.h"
+#include "simplify/crossing_guard.h"
 
 namespace orvenna {
 
@@ -122,7 +123,10 @@ MeshVertex& vertex(std::int32_t index) {
 }
 
 // An edge whose collapse was refused stays unsuitable until a face is added at or
-// removed from one of its ends: until then the collapse would fold the surface again.
+// removed from one of its ends: until then a collapse that would fold would fold
+// again. One refused because it would cross a face farther away waits the same way,
+// although that face may go sooner: the rule reads only the ends, so both upkeeps of
+// the candidate order keep it alike.
 bool stillRefused(const MeshEdge& edge) {
     if (!edge.collapseRefused) return false;
     const auto& vertices = workingMesh().vertices;
@@ -330,6 +334,16 @@ bool planFlip(const MeshEdge* edge, FlipPlan& plan) {
     return plan.r != -1;
 }
 
+// Scratch of the crossing tests: the faces a change would add and the faces it would
+// remove.
+std::vector<PlannedFace> gPlannedFaces;
+std::vector<const MeshFace*> gLeavingFaces;
+
+PlannedFace plannedFace(std::int32_t a, std::int32_t b, std::int32_t c, const Vec3& planned) {
+    auto at = [&planned](std::int32_t v) { return v == kPlannedVertex ? planned : vertex(v).position; };
+    return {{a, b, c}, {at(a), at(b), at(c)}};
+}
+
 // ---- The candidate order kept from one re-sort to the next ----
 //
 // The plain re-sort keys every edge and stable-sorts the edge list. Between two
@@ -477,7 +491,7 @@ void flipSliversFromScanPosition() {
                 gPassedSlots.erase(gPassedSlots.begin() + static_cast<std::ptrdiff_t>(k));
                 continue;
             }
-            if (!flipWouldFold(sliver)) {
+            if (!flipWouldFold(sliver) && !flipWouldCross(sliver)) {
                 found = sliver;
                 foundSlot = gPassedSlots[k];
                 break;
@@ -493,7 +507,7 @@ void flipSliversFromScanPosition() {
                 edge->notSliverIn = search;
                 continue;
             }
-            if (!flipWouldFold(sliver)) {
+            if (!flipWouldFold(sliver) && !flipWouldCross(sliver)) {
                 found = sliver;
                 foundSlot = slot;
                 break;
@@ -684,7 +698,7 @@ MeshEdge* selectCollapseEdge() { return selectWith(false); }
 bool collapseEdge(MeshEdge* edge) {
     if (edge == nullptr) throw InternalError("decimation: collapsing a null edge");
     dissolveValenceThree(edge);
-    if (collapseWouldFold(edge)) {
+    if (collapseWouldFold(edge) || collapseWouldCross(edge)) {
         markRefused(*edge);
         return false;
     }
@@ -749,7 +763,7 @@ void flipSlivers() {
                 edge->notSliverIn = search;
                 continue;
             }
-            if (!flipWouldFold(found)) break;
+            if (!flipWouldFold(found) && !flipWouldCross(found)) break;
             countRefusedFlip(*found);
             found = nullptr;
         }
@@ -779,6 +793,38 @@ bool flipWouldFold(const MeshEdge* edge) {
     // side they have is a side of f or g already and keeps its number of faces.
     const std::int32_t off = plan.to == plan.p ? plan.q : plan.p;
     return findEdge(off, plan.r) != nullptr;
+}
+
+bool collapseWouldCross(const MeshEdge* edge) {
+    if (edge == nullptr) throw InternalError("decimation: crossing test of a null edge");
+    const std::int32_t a = edge->from;
+    const std::int32_t b = edge->to;
+    if (a == b) return false; // the collapse itself reports this
+    // The midpoint exactly as collapseEdge computes it.
+    const Vec3 midpoint = scaled(sum(vertex(a).position, vertex(b).position), 0.5);
+    ringAfterCollapse(a, b);
+    gPlannedFaces.clear();
+    for (const RingSide& side : gRing)
+        gPlannedFaces.push_back(plannedFace(kPlannedVertex, side.p, side.q, midpoint));
+    gLeavingFaces.clear();
+    for (const std::int32_t end : {a, b})
+        for (const MeshFace* face : vertex(end).faces)
+            gLeavingFaces.push_back(face);
+    return plannedFacesCrossNearby(gPlannedFaces, gLeavingFaces);
+}
+
+bool flipWouldCross(const MeshEdge* edge) {
+    if (edge == nullptr) throw InternalError("decimation: crossing test of a null edge");
+    FlipPlan plan;
+    if (!planFlip(edge, plan)) return false;
+    gPlannedFaces.clear();
+    if (plan.to == plan.p)
+        gPlannedFaces.push_back(plannedFace(plan.from, plan.r, plan.q, Vec3()));
+    else
+        gPlannedFaces.push_back(plannedFace(plan.from, plan.p, plan.r, Vec3()));
+    gPlannedFaces.push_back(plannedFace(plan.p, plan.q, plan.r, Vec3()));
+    gLeavingFaces.assign({plan.f, plan.g});
+    return plannedFacesCrossNearby(gPlannedFaces, gLeavingFaces);
 }
 
 void flipEdge(MeshEdge* edge) {

@@ -37,8 +37,8 @@ struct DecimationState {
     double collapseLengthLimit = -1.0; // edges with a larger lengthSquared are not collapsed
     std::int32_t resortPeriod = 2;     // the edge list is re-sorted when the counter is a multiple
     std::int32_t resortCounter = 1;    // counts edge selections
-    std::int32_t refusedCollapses = 0; // collapses refused by collapseWouldFold in this run
-    std::int32_t refusedFlips = 0;     // sliver edges whose flip flipWouldFold refused in this run
+    std::int32_t refusedCollapses = 0; // collapses refused (would fold or cross) in this run
+    std::int32_t refusedFlips = 0;     // sliver edges whose flip was refused (fold, cross) in this run
 };
 DecimationState& decimationState();
 
@@ -61,6 +61,15 @@ bool collapseWouldFold(const MeshEdge* edge);
 // already, so that it would get more than two faces. Fills no cache.
 bool flipWouldFold(const MeshEdge* edge);
 
+// Whether collapsing edge into its midpoint m would make a face of the new fan at m
+// meet (exactly; touching counts) a face that stays and shares no corner with it: the
+// surface would cross itself (plannedFacesCrossNearby). Fills no cache.
+bool collapseWouldCross(const MeshEdge* edge);
+
+// Whether flipEdge(edge) would make one of its two new faces meet (exactly) a face
+// that stays and shares no corner with it. Fills no cache.
+bool flipWouldCross(const MeshEdge* edge);
+
 // Sets up the decimation state from the working mesh and collapses edges until at
 // most the integer part of ratio * faces + 0.5 faces remain or no edge is suitable;
 // then flipSlivers (the plain loop of decimatePlain).
@@ -76,8 +85,9 @@ MeshEdge* selectCollapseEdge();
 
 // Collapses edge (two faces) into a new vertex at its midpoint, after removing the
 // valence-3 vertices opposite it. When the collapse would then fold the surface
-// (collapseWouldFold), it is refused instead: nothing more changes, the edge is marked
-// refused (unsuitable until the faces at its ends change) and false is returned.
+// (collapseWouldFold) or make it cross itself (collapseWouldCross), it is refused
+// instead: nothing more changes, the edge is marked refused (unsuitable until the
+// faces at its ends change) and false is returned.
 // Throws InternalError when the collapse is inconsistent (a loop edge, a face naming
 // the ends in an unexpected way).
 bool collapseEdge(MeshEdge* edge);
@@ -86,7 +96,8 @@ bool collapseEdge(MeshEdge* edge);
 void dissolveValenceThree(MeshEdge* edge);
 
 // Up to 128 times: flips the first edge of the edge list that findSliverEdge reports
-// and whose flip would not fold the surface (flipWouldFold).
+// and whose flip would neither fold the surface (flipWouldFold) nor make it cross
+// itself (flipWouldCross).
 void flipSlivers();
 
 // The edge to flip when an opposite vertex x of edge lies nearly on it, that is

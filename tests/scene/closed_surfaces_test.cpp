@@ -241,19 +241,103 @@ TEST(ClosedSurfaces, RandomSketchesAreClosedAtThePreviewAndTheFinalLevel) {
 }
 
 // Where a carved solid nearly pinches (two sheets of its surface within 1e-4 of one
-// point), marching cubes and the decimation leave a closed surface with a few vertices
-// that close together, and the weld of coincident vertices that ends every decimation
-// merges them into an edge of four faces. The property test above lets that stage
-// pass; this sketch shows it is that stage alone.
-TEST(ClosedSurfaces, NearlyTouchingSheetsAreFoldedOnlyByTheCoincidentVertexWeld) {
+// point), the decimation once moved vertices of the two sheets into one another's
+// reach, and the weld of coincident vertices that ends every decimation merged them
+// into an edge of four faces ("1 edge with more than two faces, 1 repeated face").
+// Those moves made faces of the two sheets meet; now that the decimation refuses such
+// moves, the sheets stay apart and every stage leaves a closed surface.
+TEST(ClosedSurfaces, NearlyTouchingSheetsStayApartThroughTheCoincidentVertexWeld) {
     const FixtureSketch sketch = randomSketch(20165u);
     DecimationWatch watch;
     EXPECT_EQ(buildAndCheck(sketch), "");
     EXPECT_FALSE(gFirstFault) << gFirstFault->stage << ": " << gFirstFault->account;
-    ASSERT_TRUE(gWeldFault);
-    EXPECT_EQ(
-        gWeldFault->account,
-        "not closed two-manifold: 1 edge with more than two faces, 1 repeated face; 4 parts, V - E + F = 9");
+    EXPECT_FALSE(gWeldFault) << gWeldFault->stage << ": " << gWeldFault->account;
+    resetCrtRand();
+    Scene scene;
+    testing_support::loadSketch(scene, sketch);
+    scene.buildAll();
+    EXPECT_TRUE(testing_support::selfIntersections(scene.gatherMesh(true)).empty());
+}
+
+// ---- no final surface crosses itself
+
+// A small sketch of one to three strokes with every setting that shapes the solid
+// drawn at random: outline, combine mode, mirror, depth offset and scale, tilt and
+// thickness, at a resolution of 20 to 80 cells per unit.
+FixtureSketch randomSmallSketch(unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    FixtureSketch sketch;
+    sketch.resolution = std::uniform_int_distribution<std::int32_t>(20, 80)(rng);
+    const int strokes = std::uniform_int_distribution<int>(1, 3)(rng);
+    for (int s = 0; s < strokes; ++s) {
+        FixtureStroke stroke;
+        appendRandomOutline(stroke, rng);
+        // Shrunk to a third around the origin: small solids, small lattices.
+        for (float& x : stroke.xs)
+            x /= 3.0f;
+        for (float& y : stroke.ys)
+            y /= 3.0f;
+        stroke.mode = std::uniform_int_distribution<std::int32_t>(0, 3)(rng);
+        auto chance = [&](double p) { return unit(rng) < p; };
+        auto hundredths = [&](double lo, double hi) {
+            return static_cast<float>(std::round(100.0 * (lo + (hi - lo) * unit(rng))) / 100.0);
+        };
+        if (chance(0.3)) {
+            stroke.mirrorAxis = std::uniform_int_distribution<std::int32_t>(0, 2)(rng);
+            stroke.mirrorPlane = hundredths(-0.05, 0.05);
+        }
+        if (chance(0.3)) stroke.depthOffset = hundredths(-0.08, 0.08);
+        if (chance(0.3)) stroke.depthScale = hundredths(0.4, 1.8);
+        if (chance(0.3)) {
+            stroke.tiltX = hundredths(-0.6, 0.6);
+            stroke.tiltY = hundredths(-0.6, 0.6);
+        }
+        if (chance(0.3)) stroke.thickness = hundredths(0.0, 0.1);
+        sketch.strokes.push_back(std::move(stroke));
+    }
+    return sketch;
+}
+
+// ORVENNA_CROSSING_SKETCHES sketches (default 300, 20 under the sanitizers; the full
+// run is 3000) from seed 50000 on.
+int crossingSketchCount() {
+#if defined(__SANITIZE_ADDRESS__)
+    int count = 20;
+#else
+    int count = 300;
+#endif
+    if (const char* text = std::getenv("ORVENNA_CROSSING_SKETCHES")) count = std::atoi(text);
+    return count;
+}
+
+TEST(ClosedSurfaces, NoFinalSurfaceOfRandomSketchesCrossesItself) {
+    const int count = crossingSketchCount();
+    int built = 0;
+    std::int64_t triangles = 0;
+    std::int32_t refused = 0;
+    for (int i = 0; i < count; ++i) {
+        const unsigned seed = 50000u + static_cast<unsigned>(i);
+        const FixtureSketch sketch = randomSmallSketch(seed);
+        resetCrtRand();
+        Scene scene;
+        DecimationWatch watch;
+        testing_support::loadSketch(scene, sketch);
+        scene.buildAll();
+        const DisplayMesh& mesh = scene.gatherMesh(true);
+        refused += gRefusedCollapses + gRefusedFlips;
+        if (mesh.triangles.empty()) continue;
+        ++built;
+        triangles += static_cast<std::int64_t>(mesh.triangles.size());
+        const auto pairs = testing_support::selfIntersections(mesh);
+        ASSERT_TRUE(pairs.empty()) << "the final surface of seed " << seed << " has " << pairs.size()
+                                   << " pairs of faces that cross, the first " << pairs[0].first << " and "
+                                   << pairs[0].second << "\nthe sketch:\n"
+                                   << testing_support::sketchJson(sketch);
+    }
+    std::cout << count << " sketches, " << built << " with a final surface, " << triangles
+              << " triangles in all, " << refused << " collapses and flips refused\n";
+    EXPECT_GT(built, count / 2) << "most sketches must give a surface";
 }
 
 // ---- the decimation on marching-cubes surfaces, against its plain form

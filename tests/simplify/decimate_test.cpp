@@ -493,7 +493,7 @@ namespace orvenna {
 namespace {
 
 // The sliver search as the algorithm states it: before every flip, ask every edge from
-// the first one (passing over the flips that would fold). The oracle for the search
+// the first one (passing over the flips that would fold or cross). The oracle for the search
 // that skips edges known not to be slivers.
 int flipSliversAskingEveryEdge() {
     int flips = 0;
@@ -501,7 +501,7 @@ int flipSliversAskingEveryEdge() {
         MeshEdge* found = nullptr;
         for (MeshEdge* edge : workingMesh().edgeList) {
             found = findSliverEdge(edge);
-            if (found != nullptr && !flipWouldFold(found)) break;
+            if (found != nullptr && !flipWouldFold(found) && !flipWouldCross(found)) break;
             found = nullptr;
         }
         if (found == nullptr) break;
@@ -903,6 +903,44 @@ TEST_F(DecimateTest, IncrementalUpkeepMatchesThePlainDecimationOnRandomMeshes) {
         SCOPED_TRACE(std::to_string(i) + ": " + name + " at " + std::to_string(ratio));
         expectSameAsPlain(mesh, ratio);
     }
+}
+
+// A vertex whose position is NaN gives every vertex around it a NaN normal, so the
+// edges among those neighbours have a NaN normal agreement although their lengths are
+// finite. With the neighbours pulled close to it those edges are the shortest of the
+// mesh: ranked as suitable they would come first, the selection would find the first
+// edge unsuitable twice and the loop would stop far above its target.
+TEST_F(DecimateTest, NaNNormalAgreementRanksUnsuitableSoTheDecimationReachesItsTarget) {
+    DisplayMesh mesh = geodesicSphere(8);
+    const std::int32_t centre = mesh.triangles[0].a;
+    std::set<std::int32_t> ring;
+    for (const Triangle& t : mesh.triangles)
+        for (int k = 0; k < 3; ++k)
+            if (t[k] == centre)
+                for (int j = 0; j < 3; ++j)
+                    if (t[j] != centre) ring.insert(t[j]);
+    const Vec3 at = mesh.positions[static_cast<std::size_t>(centre)];
+    for (const std::int32_t v : ring)
+        mesh.positions[static_cast<std::size_t>(v)] =
+            at + (mesh.positions[static_cast<std::size_t>(v)] - at) * 0.1;
+    mesh.positions[static_cast<std::size_t>(centre)].x = std::numeric_limits<double>::quiet_NaN();
+
+    loadForDecimation(mesh);
+    sortCollapseCandidates();
+    MeshEdge* first = workingMesh().edgeList.first();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(suitableForCollapse(first)) << "the NaN edges rank after every suitable edge";
+    resetAdjacencyMesh();
+
+    const std::size_t target =
+        static_cast<std::size_t>(0.4 * static_cast<double>(mesh.triangles.size()) + 0.5);
+    DisplayMesh plain = mesh;
+    decimatePlain(plain, 0.4);
+    DisplayMesh fast = mesh;
+    decimate(fast, 0.4);
+    EXPECT_LE(plain.triangles.size(), target);
+    EXPECT_EQ(fast.triangles, plain.triangles);
+    EXPECT_TRUE(testing_support::samePositionBits(fast.positions, plain.positions));
 }
 
 TEST_F(DecimateTest, IncrementalUpkeepMatchesThePlainDecimationOnALargeSphere) {

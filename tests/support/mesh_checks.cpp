@@ -96,6 +96,23 @@ SurfaceTopology meshTopology(const DisplayMesh& mesh) {
     return surfaceTopology(static_cast<std::int64_t>(mesh.positions.size()), faces);
 }
 
+std::vector<std::pair<std::int64_t, std::int64_t>> selfIntersections(const DisplayMesh& mesh) {
+    std::vector<std::vector<std::int64_t>> faces;
+    faces.reserve(mesh.triangles.size() + mesh.quads.size());
+    for (const Triangle& t : mesh.triangles)
+        faces.push_back({t.a, t.b, t.c});
+    for (const Quad& q : mesh.quads)
+        faces.push_back({q[0], q[1], q[2], q[3]});
+    std::vector<double> positions;
+    positions.reserve(3 * mesh.positions.size());
+    for (const Vec3& p : mesh.positions) {
+        positions.push_back(p.x);
+        positions.push_back(p.y);
+        positions.push_back(p.z);
+    }
+    return selfIntersectingFacePairs(positions, faces);
+}
+
 void expectClosedTwoManifold(const DisplayMesh& mesh) {
     const SurfaceTopology t = meshTopology(mesh);
     EXPECT_TRUE(t.closedTwoManifold() && t.misorientedEdges == 0) << describeSurface(t);

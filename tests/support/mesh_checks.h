@@ -8,6 +8,7 @@
 
 #include "mesh/display_mesh.h"
 #include "mesh/tri_mesh.h"
+#include "self_intersection.h"
 #include "surface_topology.h"
 
 namespace orvenna::testing_support {
@@ -37,6 +38,10 @@ std::string firstDifference(const DisplayMesh& a, const DisplayMesh& b);
 
 // The surface the mesh's triangles and quads form over its positions.
 SurfaceTopology meshTopology(const DisplayMesh& mesh);
+
+// The pairs of faces (triangles first, then quads, as meshTopology numbers them) that
+// cross although they share no corner (selfIntersectingFacePairs on the positions).
+std::vector<std::pair<std::int64_t, std::int64_t>> selfIntersections(const DisplayMesh& mesh);
 
 // Adds a gtest failure, with describeSurface's account, unless the mesh is a closed
 // two-manifold (every edge of two faces, no repeated face, one fan at every vertex)

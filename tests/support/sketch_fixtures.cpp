@@ -89,6 +89,10 @@ void loadSketch(Scene& scene, const FixtureSketch& sketch) {
                                  static_cast<float>(c[2]) / 255.0f);
         }
         if (stroke.depthOffset) scene.setDepthOffset(*stroke.depthOffset);
+        if (stroke.depthScale) scene.setDepthScale(*stroke.depthScale);
+        if (stroke.tiltX) scene.setTiltX(*stroke.tiltX);
+        if (stroke.tiltY) scene.setTiltY(*stroke.tiltY);
+        if (stroke.thickness) scene.setThickness(*stroke.thickness);
         if (stroke.mirrorAxis) {
             scene.setMirrorAxis(*stroke.mirrorAxis);
             scene.setMirrorPlane(2.0f * stroke.mirrorPlane);
@@ -117,6 +121,11 @@ std::string sketchJson(const FixtureSketch& sketch) {
                     std::to_string(c[2]) + "]";
         }
         if (stroke.depthOffset) json += ", \"depthOffset\": " + exact(*stroke.depthOffset);
+        if (stroke.depthScale) json += ", \"depthScale\": " + exact(*stroke.depthScale);
+        if (stroke.tiltX || stroke.tiltY)
+            json += ", \"tilt\": [" + exact(stroke.tiltX.value_or(0.0f)) + ", " +
+                    exact(stroke.tiltY.value_or(0.0f)) + "]";
+        if (stroke.thickness) json += ", \"thickness\": " + exact(*stroke.thickness);
         if (stroke.mirrorAxis && *stroke.mirrorAxis >= 0 && *stroke.mirrorAxis <= 2)
             json += ", \"mirror\": {\"axis\": \"" + std::string(kAxes[*stroke.mirrorAxis]) +
                     "\", \"plane\": " + exact(stroke.mirrorPlane) + "}";

@@ -18,6 +18,10 @@ struct FixtureStroke {
     std::int32_t mode = 0; // combine mode 0..3
     std::optional<std::array<std::int32_t, 3>> colour;
     std::optional<float> depthOffset;
+    std::optional<float> depthScale;
+    std::optional<float> tiltX;
+    std::optional<float> tiltY;
+    std::optional<float> thickness;
     std::optional<std::int32_t> mirrorAxis; // mirrored on this axis (0 x, 1 y, 2 z) when set
     float mirrorPlane = 0.0f;               // where the mirror plane lies on that axis
 };
@@ -44,8 +48,8 @@ FixtureSketch strokeRingSketch();
 
 // Sends the sketch into scene as the command-line host sends a sketch file through
 // the C commands (after resetting the scene): add the stroke, set the resolution after
-// the first one, then mode, colour, depth offset and mirror (axis, twice the plane
-// position, on). Strokes the scene refuses are skipped.
+// the first one, then mode, colour, depth offset, depth scale, tilt, thickness and
+// mirror (axis, twice the plane position, on). Strokes the scene refuses are skipped.
 void loadSketch(Scene& scene, const FixtureSketch& sketch);
 
 // The sketch in the command-line host's file format, so that `orvenna export` can

@@ -266,8 +266,9 @@ TEST(OrvennaProgram, InfoDescribesGroupsStrokesMeshAndStageTimes) {
           "  load the library ", "  add the strokes (previews) ", "  gather the preview mesh ",
           "  build the final surfaces ", "  gather the final mesh ", "  total "})
         EXPECT_NE(r.out.find(expected), std::string::npos) << "missing \"" << expected << "\" in\n" << r.out;
-    // Nine overlapping solids in the preview, one solid without a hole once built.
-    EXPECT_NE(r.out.find("  surface: closed two-manifold, 9 parts, V - E + F = 18, genus 0\n"),
+    // Nine overlapping solids in the preview (their faces cross where they overlap), one
+    // solid without a hole once built, whose faces cross nowhere.
+    EXPECT_NE(r.out.find("  surface: closed two-manifold, 9 parts, V - E + F = 18, genus 0; self-intersecting ("),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("  surface: closed two-manifold, 1 part, V - E + F = 2, genus 0\n"),

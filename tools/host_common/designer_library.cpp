@@ -55,6 +55,9 @@ OptionalDesignerApi findOptionalEntries(const std::function<void*(const char*)>&
     resolve(found.GetFetchedTriangleCount, "GetFetchedTriangleCount");
     resolve(found.GetFetchedQuadCount, "GetFetchedQuadCount");
     resolve(found.ClearFetchedMesh, "ClearFetchedMesh");
+    resolve(found.CopyFetchedPositions, "CopyFetchedPositions");
+    resolve(found.CopyFetchedTriangles, "CopyFetchedTriangles");
+    resolve(found.CopyFetchedQuads, "CopyFetchedQuads");
     return found;
 }
 

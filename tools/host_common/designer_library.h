@@ -38,6 +38,11 @@ struct OptionalDesignerApi {
     std::int32_t (*GetFetchedTriangleCount)(void) = nullptr;
     std::int32_t (*GetFetchedQuadCount)(void) = nullptr;
     void (*ClearFetchedMesh)(void) = nullptr;
+    // Copy the buffer's positions (3 floats a vertex) and corner indices (3 a
+    // triangle, 4 a quad) into caller arrays of those sizes.
+    void (*CopyFetchedPositions)(float* xyz) = nullptr;
+    void (*CopyFetchedTriangles)(std::int32_t* corners) = nullptr;
+    void (*CopyFetchedQuads)(std::int32_t* corners) = nullptr;
 
     // Both CancelRunningCall and GetCallProgress are there.
     bool canCancel() const { return CancelRunningCall != nullptr && GetCallProgress != nullptr; }
@@ -45,6 +50,11 @@ struct OptionalDesignerApi {
     bool hasMeshCounts() const {
         return FetchMesh != nullptr && GetFetchedVertexCount != nullptr && GetFetchedTriangleCount != nullptr &&
                GetFetchedQuadCount != nullptr && ClearFetchedMesh != nullptr;
+    }
+    // Besides the counts, the buffer's positions and faces can be copied out.
+    bool hasMeshCopies() const {
+        return hasMeshCounts() && CopyFetchedPositions != nullptr && CopyFetchedTriangles != nullptr &&
+               CopyFetchedQuads != nullptr;
     }
 };
 

@@ -11,6 +11,7 @@
 #include "mesh_counts.h"
 #include "mesh_topology.h"
 #include "scene_loading.h"
+#include "self_intersection.h"
 #include "session.h"
 
 namespace orvenna {
@@ -22,7 +23,8 @@ const char* const kInfoUsage =
     "\n"
     "Builds the sketch and prints its groups and strokes, the skeleton sphere\n"
     "counts, the vertex and face counts and bounds of the mesh, whether it is a\n"
-    "closed two-manifold, and the time each stage took.\n"
+    "closed two-manifold (and whether faces cross one another), and the time each\n"
+    "stage took.\n"
     "\n"
     "  --final         also build the final surfaces and describe that mesh\n"
     "  --library FILE  the library to load (default: $ORVENNA_LIBRARY, else\n"
@@ -53,6 +55,7 @@ std::string boxText(const BoundsBox& box) {
 struct GatheredMesh {
     MeshCounts counts;
     std::vector<std::vector<std::int64_t>> faces; // corner indices of every face
+    std::vector<double> positions;                // x, y, z of every vertex
 };
 
 // Gathers the mesh of every group into the library's mesh buffers, counts it and
@@ -69,6 +72,9 @@ GatheredMesh gatherAndCount(const DesignerApi& api) {
                                     static_cast<std::size_t>(std::max<std::int64_t>(0, mesh.counts.quads)));
     if (!triangles.empty()) api.CopyFetchedTriangles(triangles.data());
     if (!quads.empty()) api.CopyFetchedQuads(quads.data());
+    std::vector<float> positions(3 *
+                                 static_cast<std::size_t>(std::max<std::int64_t>(0, mesh.counts.vertices)));
+    if (!positions.empty()) api.CopyFetchedPositions(positions.data());
     api.ClearFetchedMesh();
     if (api.TakeErrorFlag())
         throw CliError(kExitLibraryFailure, "the library failed to gather the mesh: " + libraryReason(api, {}));
@@ -77,6 +83,7 @@ GatheredMesh gatherAndCount(const DesignerApi& api) {
         mesh.faces.push_back({triangles[i], triangles[i + 1], triangles[i + 2]});
     for (std::size_t i = 0; i < quads.size(); i += 4)
         mesh.faces.push_back({quads[i], quads[i + 1], quads[i + 2], quads[i + 3]});
+    mesh.positions.assign(positions.begin(), positions.end());
     return mesh;
 }
 
@@ -86,7 +93,12 @@ void printMesh(const char* label, const GatheredMesh& mesh, const BoundsBox& box
               << counts.quads << " quads";
     if (counts.otherFaces > 0) std::cout << ", " << counts.otherFaces << " larger faces";
     std::cout << "\n  bounds " << boxText(box) << "\n";
-    std::cout << "  surface: " << meshTopologyLine(counts.vertices, mesh.faces) << "\n";
+    std::cout << "  surface: " << meshTopologyLine(counts.vertices, mesh.faces);
+    // Faces that cross others, checked on the positions as the library hands them out.
+    const std::size_t crossings = selfIntersectingFacePairs(mesh.positions, mesh.faces).size();
+    if (crossings > 0)
+        std::cout << "; self-intersecting (" << crossings << (crossings == 1 ? " pair)" : " pairs)");
+    std::cout << "\n";
 }
 
 void printGroups(const DesignerApi& api, const Sketch& sketch) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "fetched_crossings.h"
 #include "mesh_counts.h"
 #include "scene_editor.h"
 #include "studio_actions.h"
@@ -78,10 +79,12 @@ void StudioApp::refreshDerivedState() {
     const OptionalDesignerApi& optional = library_->optional();
     state_.triangles.reset();
     state_.quads.reset();
+    state_.crossingPairs.reset();
     if (optional.hasMeshCounts()) {
         optional.FetchMesh(true);
         state_.triangles = optional.GetFetchedTriangleCount();
         state_.quads = optional.GetFetchedQuadCount();
+        state_.crossingPairs = api().IsBuilt() ? countFetchedCrossings(optional) : std::nullopt;
         optional.ClearFetchedMesh();
     } else if (auto counts = countThroughOffExport(api())) {
         state_.triangles = counts->triangles;

@@ -581,6 +581,9 @@ void StudioPanels::drawStatusLine(const StudioState& state) {
         line += text;
     }
     line += state.built ? "   final surfaces" : "   previews";
+    if (state.built && state.crossingPairs && *state.crossingPairs > 0)
+        line += ", self-intersecting (" + std::to_string(*state.crossingPairs) +
+                (*state.crossingPairs == 1 ? " pair)" : " pairs)");
     line += "   library: " + state.libraryState;
     if (state.hoverVertex) {
         std::snprintf(text, sizeof text, "   vertex (%.3f, %.3f, %.3f)", (*state.hoverVertex)[0],

@@ -39,6 +39,7 @@ struct StudioState {
     bool built = false;                    // every group's final surface is built (IsBuilt)
     std::optional<std::int64_t> triangles; // of the gathered mesh, when known
     std::optional<std::int64_t> quads;
+    std::optional<std::int64_t> crossingPairs; // faces that cross, counted after a final build
     std::optional<double> lastStrokeSeconds; // mouse release to the first frame showing it
     std::optional<double> lastBuildSeconds;
     std::string libraryState = "no failure"; // the library's error flag, in words
