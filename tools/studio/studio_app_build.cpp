@@ -22,7 +22,8 @@ void StudioApp::finishBuild() {
         message("The final build was cancelled; the scene is as it was before it.");
         state_.libraryState = "the build was cancelled";
     } else if (failed) {
-        message("The library reported a failure while building the final surfaces.");
+        message("The library reported a failure while building the final surfaces: " +
+                libraryReason(api(), [] { return std::string("it gave no reason"); }) + ".");
         state_.libraryState = "the final build failed";
     } else {
         state_.libraryState = "no failure";

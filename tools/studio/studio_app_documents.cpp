@@ -127,8 +127,9 @@ void StudioApp::exportMesh(const nlohmann::json& value) {
     api().TakeErrorFlag();
     runExporter(api(), *format, o, path.c_str());
     if (api().TakeErrorFlag()) {
-        message("Cannot export to " + path +
-                ": the library's exporter reported a failure (is the folder writable?)");
+        message("Cannot export to " + path + ": " + libraryReason(api(), [] {
+                    return std::string("the library's exporter reported a failure (is the folder writable?)");
+                }));
         state_.libraryState = "the last export failed";
         return;
     }
