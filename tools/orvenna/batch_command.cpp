@@ -41,7 +41,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const char* const kBatchUsage =
+const std::string kBatchUsageStart =
     "usage: orvenna batch INPUTS... -o OUT_DIR [--format EXT] [--final] [--jobs N]\n"
     "                     [--force] [--timeout SECONDS] [--library FILE]\n"
     "\n"
@@ -56,9 +56,8 @@ const char* const kBatchUsage =
     "the batch goes on.\n"
     "\n"
     "  -o, --output DIR    the folder to write (made when missing)\n"
-    "  --format EXT        the output format, by its extension: obj ply stl off wrl\n"
-    "                      glb dae x3d dxf 3mf (default glb), with its default\n"
-    "                      options\n"
+    "  --format EXT        the output format, by its extension (default glb), with\n"
+    "                      its default options: see below\n"
     "  --final             build the final surfaces first (differences and\n"
     "                      intersections carved); otherwise the previews\n"
     "  --jobs N            inputs converted at the same time (default: the number\n"
@@ -77,7 +76,9 @@ const char* const kBatchUsage =
     "and keeps every finished file and its manifest line.\n"
     "\n"
     "Exit codes: 0 every input converted, 1 some failed (see the manifest), 2 wrong\n"
-    "command line, 4 the output folder or manifest not writable, 130 interrupted.\n";
+    "command line, 4 the output folder or manifest not writable, 130 interrupted.\n"
+    "\n"
+    "Formats: ";
 
 struct BatchSettings {
     fs::path outDir;
@@ -87,6 +88,14 @@ struct BatchSettings {
     bool force = false;
     double timeout = 300.0;
 };
+
+// The formats' extensions, from the hosts' table: "obj ply ... 3mf".
+std::string formatNames() {
+    std::string names;
+    for (const ExportFormat& format : exportFormats())
+        names += std::string(names.empty() ? "" : " ") + format.extension;
+    return names;
+}
 
 int positiveNumber(const ParsedArguments& args, const std::string& name, int fallback, int most) {
     if (!args.has(name)) return fallback;
@@ -111,8 +120,8 @@ BatchSettings batchSettings(const ParsedArguments& args) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     s.format = exportFormatFor(extension);
     if (!s.format)
-        throw CliError(kExitUsage, "unknown format \"" + args.value("--format") +
-                                       "\" (known: obj ply stl off wrl glb dae x3d dxf 3mf)");
+        throw CliError(kExitUsage,
+                       "unknown format \"" + args.value("--format") + "\" (known: " + formatNames() + ")");
     s.final = args.has("--final");
     const unsigned processors = std::thread::hardware_concurrency();
     s.jobs = positiveNumber(args, "--jobs", processors > 0 ? static_cast<int>(processors) : 1, 1024);
@@ -556,7 +565,7 @@ int runBatchCommand(const std::vector<std::string>& argv) {
                                                  kHelpOption},
                                                 "batch");
     if (args.has("--help")) {
-        std::cout << kBatchUsage;
+        std::cout << kBatchUsageStart << formatNames() << "\n";
         return kExitSuccess;
     }
     if (args.operands.empty()) throw CliError(kExitUsage, "no inputs given (see orvenna batch --help)");

@@ -1,5 +1,6 @@
 // orvenna export: the sketch's mesh through one of the library's ten exporters,
 // chosen by the output file's extension.
+#include <algorithm>
 #include <iostream>
 
 #include "commands.h"
@@ -11,32 +12,46 @@ namespace orvenna {
 
 namespace {
 
-const char* const kExportUsage =
-    "usage: orvenna export SKETCH -o OUT.EXT [--final] [format options] [--library FILE]\n"
-    "\n"
-    "Builds the sketch and writes its mesh (every group) in the format of the\n"
-    "file's extension:\n"
-    "  .obj  Wavefront OBJ     --normals  --colours  --name TEXT (object name)\n"
-    "  .ply  PLY               --binary  --normals  --comment TEXT\n"
-    "  .stl  STL, z up         --binary\n"
-    "  .off  OFF\n"
-    "  .wrl  VRML97\n"
-    "  .glb  glTF 2.0 binary\n"
-    "  .dae  COLLADA 1.4.1     --z-up  --author TEXT\n"
-    "  .x3d  X3D 3.3 (XML)\n"
-    "  .dxf  DXF R12, z up\n"
-    "  .3mf  3MF, z up         --colours  --on-plate  --unit UNIT\n"
-    "        (UNIT: micron, millimeter, centimeter, inch, foot, meter; default millimeter)\n"
-    "\n"
-    "  -o, --output FILE   the file to write\n"
-    "  --final             build the final surfaces first (differences and\n"
-    "                      intersections carved); otherwise the previews\n"
-    "  --library FILE      the library to load (default: $ORVENNA_LIBRARY, else\n"
-    "                      libOrvennaDesigner.so beside this program, else the\n"
-    "                      dynamic loader's search path)\n"
-    "\n"
-    "Exit codes: 0 done, 1 library failure, 2 wrong command line, 3 bad sketch,\n"
-    "4 output not writable.\n";
+// How the usage shows an option of a format: a value's placeholder after its name.
+std::string optionShown(const std::string& option) {
+    if (option == "--name") return option + " TEXT (object name)";
+    if (option == "--comment" || option == "--author") return option + " TEXT";
+    if (option == "--unit") return option + " UNIT";
+    return option;
+}
+
+// The usage, its list of formats and their options from the hosts' table.
+std::string exportUsage() {
+    std::string text = "usage: orvenna export SKETCH -o OUT.EXT [--final] [format options] [--library FILE]\n"
+                       "\n"
+                       "Builds the sketch and writes its mesh (every group) in the format of the\n"
+                       "file's extension:\n";
+    for (const ExportFormat& format : exportFormats()) {
+        std::string line = std::string("  .") + format.extension + "  " + format.description;
+        for (std::size_t i = 0; i < format.options.size(); ++i) {
+            if (i == 0) line.resize(std::max<std::size_t>(line.size() + 1, 26), ' ');
+            line += (i == 0 ? "" : "  ") + optionShown(format.options[i]);
+        }
+        text += line + "\n";
+        for (const char* option : format.options)
+            if (std::string(option) == "--unit") {
+                text += "        (UNIT: ";
+                for (std::size_t u = 0; u < exportUnits().size(); ++u)
+                    text += std::string(u == 0 ? "" : ", ") + exportUnits()[u];
+                text += "; default millimeter)\n";
+            }
+    }
+    return text + "\n"
+                  "  -o, --output FILE   the file to write\n"
+                  "  --final             build the final surfaces first (differences and\n"
+                  "                      intersections carved); otherwise the previews\n"
+                  "  --library FILE      the library to load (default: $ORVENNA_LIBRARY, else\n"
+                  "                      libOrvennaDesigner.so beside this program, else the\n"
+                  "                      dynamic loader's search path)\n"
+                  "\n"
+                  "Exit codes: 0 done, 1 library failure, 2 wrong command line, 3 bad sketch,\n"
+                  "4 output not writable.\n";
+}
 
 const std::vector<OptionSpec>& exportOptions() {
     static const std::vector<OptionSpec> specs = {
@@ -59,8 +74,8 @@ const std::vector<OptionSpec>& exportOptions() {
 
 const ExportFormat& formatOf(const std::string& path) {
     if (const ExportFormat* format = exportFormatFor(lowerCaseExtension(path))) return *format;
-    throw CliError(kExitUsage,
-                   "cannot tell the format of " + path + ": the extension must be one of " + exportExtensionsText());
+    throw CliError(kExitUsage, "cannot tell the format of " + path + ": the extension must be one of " +
+                                   exportExtensionsText());
 }
 
 // Every format option given must be one the format accepts.
@@ -86,9 +101,12 @@ void checkFormatOptions(const ParsedArguments& args, const ExportFormat& format)
         bool known = unit.empty();
         for (const char* name : exportUnits())
             known = known || unit == name;
-        if (!known)
-            throw CliError(kExitUsage, "unknown unit \"" + unit +
-                                           "\" (known: micron, millimeter, centimeter, inch, foot, meter)");
+        if (!known) {
+            std::string names;
+            for (const char* name : exportUnits())
+                names += std::string(names.empty() ? "" : ", ") + name;
+            throw CliError(kExitUsage, "unknown unit \"" + unit + "\" (known: " + names + ")");
+        }
     }
 }
 
@@ -111,7 +129,7 @@ ExportOptions exportOptionsOf(const ParsedArguments& args) {
 int runExportCommand(const std::vector<std::string>& argv) {
     const ParsedArguments args = parseArguments(argv, exportOptions(), "export");
     if (args.has("--help")) {
-        std::cout << kExportUsage;
+        std::cout << exportUsage();
         return kExitSuccess;
     }
     const std::string& sketchPath = sketchOperand(args, "export");
@@ -127,7 +145,8 @@ int runExportCommand(const std::vector<std::string>& argv) {
     if (args.has("--final")) buildFinalSurfaces(api, strokeCount(sketch), &std::cerr);
     runExporter(api, format, exportOptionsOf(args), output.c_str());
     if (api.TakeErrorFlag())
-        throw CliError(kExitOutputFailure, "cannot write " + output + ": " + libraryReason(api, [] {
+        throw CliError(kExitOutputFailure,
+                       "cannot write " + output + ": " + libraryReason(api, [] {
                            return std::string("the library's exporter reported a failure");
                        }));
     std::cout << "wrote " << output << "\n";
