@@ -14,12 +14,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "export_formats.h"
 #include "outline_shapes.h"
 #include "sketch.h"
 #include "sketch_writer.h"
@@ -211,22 +213,47 @@ json key(const std::string& name, const std::vector<std::string>& mods = {}) {
 
 std::size_t savedStrokes(const fs::path& sketch) { return strokeCount(readSketchFile(sketch.string())); }
 
+// Every format of the hosts' table with every option it takes, as the studio's export
+// dialog sends them and as orvenna's command line names them.
+struct FormatExport {
+    std::string file;
+    json options;
+    std::vector<std::string> orvennaOptions;
+};
+
+std::vector<FormatExport> everyFormatWithItsOptions() {
+    const std::map<std::string, std::pair<std::string, std::string>> values = {
+        // command-line option: the studio's key, and the value given (none for a flag)
+        {"--normals", {"normals", ""}},      {"--colours", {"colours", ""}},
+        {"--binary", {"binary", ""}},        {"--z-up", {"zUp", ""}},
+        {"--on-plate", {"onPlate", ""}},     {"--name", {"name", "the circle"}},
+        {"--comment", {"comment", "drawn"}}, {"--author", {"author", "a tester"}},
+        {"--unit", {"unit", "inch"}},
+    };
+    std::vector<FormatExport> exports;
+    for (const ExportFormat& format : exportFormats()) {
+        FormatExport e{std::string("mesh.") + format.extension, json::object(), {}};
+        for (const char* option : format.options) {
+            const auto& [key, value] = values.at(option);
+            e.orvennaOptions.push_back(option);
+            if (value.empty()) {
+                e.options[key] = true;
+            } else {
+                e.options[key] = value;
+                e.orvennaOptions.push_back(value);
+            }
+        }
+        exports.push_back(e);
+    }
+    return exports;
+}
+
 TEST(StudioWindow, ACircleDrawnInANewSessionSavesASketchThatOrvennaExportsToTheSameBytes) {
     const fs::path folder = testFolder("circle");
-    const struct {
-        const char* file;
-        json options;
-        std::vector<std::string> orvennaOptions;
-    } exports[] = {
-        {"mesh.obj",
-         {{"normals", true}, {"colours", true}, {"name", "the circle"}},
-         {"--normals", "--colours", "--name", "the circle"}},
-        {"mesh.glb", json::object(), {}},
-        {"mesh.ply",
-         {{"binary", true}, {"normals", true}, {"comment", "drawn"}},
-         {"--binary", "--normals", "--comment", "drawn"}},
-        {"mesh.stl", {{"binary", true}}, {"--binary"}},
-    };
+    // COLLADA and 3MF files carry the time of the export: one fixed time for both programs.
+    ASSERT_EQ(setenv("SOURCE_DATE_EPOCH", "1767225600", 1), 0);
+    const std::vector<FormatExport> exports = everyFormatWithItsOptions();
+    ASSERT_EQ(exports.size(), 10u);
     json events = {panel("file.new"), shot("empty"), circleDrag(0.5, 0.5, widthFraction(0.25), 0.3),
                    shot("circle"), panel("file.saveAs", (folder / "circle.json").string())};
     for (const auto& e : exports) {
@@ -251,6 +278,7 @@ TEST(StudioWindow, ACircleDrawnInANewSessionSavesASketchThatOrvennaExportsToTheS
         EXPECT_FALSE(ours.empty());
         EXPECT_TRUE(ours == readText(folder / (std::string("orvenna-") + e.file)));
     }
+    unsetenv("SOURCE_DATE_EPOCH");
 }
 
 TEST(StudioWindow, AnOrbitChangesThePicture) {
