@@ -35,10 +35,17 @@ VIEWS = {
 the frame of a person looking from that side. "front" looks along -z."""
 
 
+UNIT_LENGTH_TOLERANCE = 1e-6
+"""How far from 1 the length of four numbers may be for them to count as a unit
+quaternion already (as ``orvenna`` reads a sketch's orientations)."""
+
+
 def orientation_quaternion(orientation: Orientation) -> Tuple[float, float, float, float]:
-    """The unit quaternion (w, x, y, z) of a view name or of four numbers (divided by
-    their length, in double precision). Raises ValueError for an unknown name, a
-    wrong length, a non-finite value or all zeros."""
+    """The unit quaternion (w, x, y, z) of a view name or of four numbers: divided by
+    their length in double precision, unless that length is within 1e-6 of 1 (four
+    floats rounded from a unit quaternion), which ``orvenna`` keeps as they are so that
+    a stroke's floats read back unchanged; so does this. Raises ValueError for an
+    unknown name, a wrong length, a non-finite value or all zeros."""
     if isinstance(orientation, str):
         try:
             return VIEWS[orientation]
@@ -52,6 +59,8 @@ def orientation_quaternion(orientation: Orientation) -> Tuple[float, float, floa
     norm = math.sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3])
     if not norm > 0.0:
         raise ValueError("a rotation cannot be all zeros")
+    if abs(norm - 1.0) <= UNIT_LENGTH_TOLERANCE:
+        return (q[0], q[1], q[2], q[3])
     return (q[0] / norm, q[1] / norm, q[2] / norm, q[3] / norm)
 
 

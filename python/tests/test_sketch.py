@@ -52,6 +52,19 @@ def test_a_sketch_file_gives_orvennas_arrays(program, examples, tmp_path, name, 
     expect_same_arrays(ours, theirs)
 
 
+@pytest.mark.parametrize("orientation", [[0.70710683, 0.70710683, 0, 0], [0.94, 0.2, -0.25, 0]],
+                         ids=["floats-of-a-unit-quaternion", "not-unit"])
+def test_an_orientation_is_made_unit_as_orvenna_makes_it(program, tmp_path, orientation):
+    # The first is kept as it is (its length is within 1e-6 of 1), the second divided by
+    # its length: either way the arrays are orvenna's.
+    sketch = tmp_path / "turned.json"
+    sketch.write_text(json.dumps({"strokes": [{"ellipse": {"centre": [0, 0], "radii": [0.4, 0.25]},
+                                               "orientation": orientation, "tilt": [0.2, 0]}]}))
+    theirs = export_with_orvenna(program, sketch, tmp_path / "orvenna.ply", False)
+    ours = python_arrays(f"scene.load_sketch({str(sketch)!r})", False, tmp_path / "python.npz")
+    expect_same_arrays(ours, theirs)
+
+
 # One sketch, once as a file for orvenna and once as calls of the Python interface.
 SKETCH = {
     "resolution": 32,
