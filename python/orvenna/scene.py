@@ -5,13 +5,14 @@ from __future__ import annotations
 import ctypes
 import math
 import os
+import threading
 import weakref
 from pathlib import Path
 from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
-from ._library import Library, OrvennaError, load_library
+from ._library import Library, OrvennaError, load_library, serialised
 from .mesh import Bounds, Mesh, Spheres, bounds_or_none
 from .shapes import (AXES, COMBINE_MODES, Dab, Mirror, Orientation, Relief, orientation_quaternion,
                      outline_array, paint_relief_cells)
@@ -19,6 +20,7 @@ from .shapes import (AXES, COMBINE_MODES, Dab, Mirror, Orientation, Relief, orie
 PathLike = Union[str, os.PathLike]
 
 _open_scene: Optional["weakref.ReferenceType[Scene]"] = None
+_opening = threading.Lock()  # two threads opening scenes at once: one of them opens
 
 
 def _finite(value: Any, name: str) -> float:
@@ -62,6 +64,7 @@ _EXPORTERS: Dict[str, Tuple[int, Tuple[Tuple[str, str, Any], ...]]] = {
 }
 
 
+@serialised(lambda scene: scene._lib.lock)
 class Scene:
     """The library's scene: one or more groups (independent objects), each with the
     history of the strokes that built it.
@@ -83,20 +86,27 @@ class Scene:
     scenes. A sketch therefore gives exactly the mesh ``orvenna`` makes of it when it
     is the first thing built in its process; built after other strokes, its surfaces
     may be triangulated differently (as valid, not the same numbers).
+
+    Threads may share a Scene: the library takes one caller at a time, so every
+    method of the scene, its groups and its strokes holds the loaded library's lock
+    while it runs and a second thread waits for the first one's call to end (a long
+    :meth:`build` makes the others wait as long).
     """
 
     def __init__(self, library: Optional[PathLike] = None):
         global _open_scene
-        other = _open_scene() if _open_scene is not None else None
-        if other is not None and not other._closed:
-            raise OrvennaError("a Scene is already open in this process (the library holds one scene): "
-                               "close it first")
-        self._lib: Library = load_library(library)
-        self._closed = False
-        self._lib.TakeErrorFlag()  # start from a clear flag
-        self._groups: List[Group] = []
-        self.reset()
-        _open_scene = weakref.ref(self)
+        with _opening:
+            other = _open_scene() if _open_scene is not None else None
+            if other is not None and not other._closed:
+                raise OrvennaError("a Scene is already open in this process (the library holds one scene): "
+                                   "close it first")
+            self._lib: Library = load_library(library)
+            with self._lib.lock:
+                self._closed = False
+                self._lib.TakeErrorFlag()  # start from a clear flag
+                self._groups: List[Group] = []
+                self.reset()
+            _open_scene = weakref.ref(self)
 
     # ---- life
     def close(self) -> None:
@@ -354,6 +364,7 @@ class Scene:
         return f"<orvenna.Scene {len(self._groups)} groups, {len(self.strokes)} strokes>"
 
 
+@serialised(lambda group: group.scene._lib.lock)
 class Group:
     """One independent object of a scene, with its placement and its strokes. Made by
     the scene (:meth:`Scene.add_group`); unusable once deleted."""
@@ -541,6 +552,7 @@ class Group:
             return "<orvenna.Group deleted>"
 
 
+@serialised(lambda stroke: stroke.group.scene._lib.lock)
 class Stroke:
     """One stroke of a group's history, with its parameters as properties. Made by
     :meth:`Group.add_stroke`; unusable once deleted. Reading or setting a property
