@@ -131,6 +131,8 @@ SIGNATURES = {
     "CopyFetchedTriangles": (None, [_P]),
     "CopyFetchedQuads": (None, [_P]),
     "ClearFetchedMesh": (None, []),
+    "SetWorkLimit": (None, [_I]),
+    "GetWorkLimit": (_I, []),
 }
 
 
@@ -146,6 +148,15 @@ def library_candidates(explicit: Union[str, os.PathLike, None] = None) -> list:
     here = Path(__file__).resolve().parent
     beside = [str(here / name) for name in FILE_NAMES if (here / name).exists()]
     return beside[:1] if beside else list(FILE_NAMES)
+
+
+def c_path(path: Union[str, bytes, os.PathLike]) -> bytes:
+    """path as the bytes a C function takes; ValueError when it holds a NUL character
+    (the C function would see only the part before it)."""
+    encoded = os.fsencode(path)
+    if b"\0" in encoded:
+        raise ValueError(f"a file name cannot hold a NUL character: {os.fsdecode(encoded)!r}")
+    return encoded
 
 
 def _locked_entry(entry: Any, lock: Any) -> Any:
@@ -215,11 +226,18 @@ class Library:
         self._dll = ctypes.CDLL(path)
         bind_entry_points(self, self._dll, SIGNATURES, path, self.lock)
 
-    def check(self, what: str) -> None:
+    def check(self, what: str, cause: Optional[str] = None) -> None:
         """Raises :class:`OrvennaError` when the library's error flag is set (and clears
-        it): a command failed while doing ``what``."""
+        it): a command failed while doing ``what``. For a command that builds surfaces,
+        ``cause`` says what would make one too large, and the message names the work
+        limit that refused it (or the memory that ran out)."""
         if self.TakeErrorFlag():
-            raise OrvennaError(f"the library reported a failure while {what}")
+            message = f"the library reported a failure while {what}"
+            if cause is not None:
+                message += (f": it would need more than the library's work limit of {self.GetWorkLimit()} million "
+                            f"lattice nodes ({cause}), or more memory than there is (raise Scene.work_limit, "
+                            f"1..2000, or lower the resolution)")
+            raise OrvennaError(message)
 
 
 _loaded: Optional[Library] = None

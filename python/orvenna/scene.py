@@ -12,10 +12,10 @@ from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
-from ._library import Library, OrvennaError, load_library, serialised
+from ._library import Library, OrvennaError, c_path, load_library, serialised
 from .mesh import Bounds, Mesh, Spheres, bounds_or_none
 from .shapes import (AXES, COMBINE_MODES, Dab, Mirror, Orientation, Relief, orientation_quaternion,
-                     outline_array, paint_relief_cells)
+                     outline_array, paint_relief_cells, real_array)
 
 PathLike = Union[str, os.PathLike]
 
@@ -124,6 +124,22 @@ class Scene:
         self.close()
 
     @property
+    def work_limit(self) -> int:
+        """The library's work limit, in millions of lattice nodes (32 at load): a stroke,
+        build or query whose surface would need more is refused with
+        :class:`OrvennaError`. Set 1..2000; it holds for the process."""
+        lib = self._library()
+        return int(lib.GetWorkLimit())
+
+    @work_limit.setter
+    def work_limit(self, value: int) -> None:
+        if isinstance(value, bool) or int(value) != value or not 1 <= int(value) <= 2000:
+            raise ValueError(f"a work limit is a whole number 1..2000 (millions of lattice nodes), not {value!r}")
+        lib = self._library()
+        lib.SetWorkLimit(int(value))
+        lib.check("setting the work limit")
+
+    @property
     def library_path(self) -> str:
         """The file the library was loaded from."""
         return self._lib.path
@@ -202,7 +218,7 @@ class Scene:
         carved). Without it the previews are shown and exported."""
         lib = self._library()
         lib.BuildAll()
-        lib.check("building the final surfaces")
+        lib.check("building the final surfaces", "a surface is too large for its resolution")
 
     @property
     def is_built(self) -> bool:
@@ -223,7 +239,7 @@ class Scene:
             group._select()
         lib.FetchMesh(group is None)
         try:
-            lib.check("gathering the mesh")
+            lib.check("gathering the mesh", "a surface is too large for its resolution")
             v = lib.GetFetchedVertexCount()
             t = lib.GetFetchedTriangleCount()
             q = lib.GetFetchedQuadCount()
@@ -281,7 +297,7 @@ class Scene:
         if unknown:
             raise TypeError(f"export to {extension} takes the options {', '.join(sorted(known)) or 'none'}, "
                             f"not {', '.join(unknown)}")
-        arguments: List[Any] = [os.fsencode(os.fspath(path))]
+        arguments: List[Any] = [c_path(os.fspath(path))]
         for name, kind, default in specs:
             value = options.get(name, default)
             if kind == "flag":
@@ -296,7 +312,7 @@ class Scene:
             self.build()
         lib = self._library()
         getattr(lib, f"ExportMesh{number}")(*arguments)
-        lib.check(f"writing {os.fspath(path)}")
+        lib.check(f"writing {os.fspath(path)}", "a surface is too large for its resolution")
 
     def spheres(self, group: Optional["Group"] = None) -> Spheres:
         """The skeleton spheres of every group (or of ``group``), in each group's own
@@ -497,7 +513,7 @@ class Group:
         lib = self._select()
         lib.SelectShape(at)
         lib.AddStroke(len(outline), _address(xs), _address(ys), *quaternion)
-        lib.check("adding the stroke")
+        lib.check("adding the stroke", "the outline is too large for the resolution")
         if lib.GetShapeCount() != count + 1:
             raise OrvennaError("the library made no solid of this outline (it needs at least 3 points about "
                                "0.0316 or more apart that enclose an area)")
@@ -615,7 +631,7 @@ class Stroke:
         xs, ys = _columns(outline)
         lib = self._select()
         lib.SetStroke(len(outline), _address(xs), _address(ys))
-        lib.check("redrawing the outline")
+        lib.check("redrawing the outline", "the outline is too large for the resolution")
         if had_relief:
             self._dabs = None  # resampled onto the new raster: no longer the dabs' sum
 
@@ -782,7 +798,7 @@ class Stroke:
 
     def _paint(self, cells: Any) -> None:
         shape = self.relief_shape
-        values = np.ascontiguousarray(np.asarray(cells, dtype=np.float32))
+        values = np.ascontiguousarray(real_array(cells, "a relief").astype(np.float32))
         if values.shape != shape:
             raise ValueError(f"this stroke's relief is {shape[0]} x {shape[1]} cells, not {values.shape}")
         if not np.all(np.isfinite(values)):

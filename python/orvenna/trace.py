@@ -20,6 +20,7 @@ import numpy as np
 
 from . import _library
 from ._library import OrvennaError
+from .shapes import real_array
 
 TRACER_VARIABLE = "ORVENNA_TRACER_LIBRARY"
 """The environment variable that names the tracer's library file."""
@@ -226,7 +227,7 @@ def tracer_path(explicit: Optional[PathLike] = None) -> str:
 
 def _pixels(image: Any) -> Tuple[np.ndarray, int]:
     """The picture as packed rows of bytes and its number of channels."""
-    pixels = np.asarray(image)
+    pixels = real_array(image, "a picture")
     if pixels.ndim == 2:
         channels = 1
     elif pixels.ndim == 3 and 1 <= pixels.shape[2] <= 4:
@@ -345,7 +346,7 @@ def _trace(library: _Tracer, image: Any, threshold: Optional[float], channel: st
            name: Optional[str]) -> Trace:
     options = _options(library, threshold, channel, invert, holes, min_area, scale, offset, spacing)
     if isinstance(image, (str, bytes, os.PathLike)):
-        handle = library.OrvennaTraceFile(os.fsencode(image), ctypes.byref(options))
+        handle = library.OrvennaTraceFile(_library.c_path(image), ctypes.byref(options))
     else:
         pixels, channels = _pixels(image)
         label = (name if name is not None else "the picture").encode("utf-8")
