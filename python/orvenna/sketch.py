@@ -465,6 +465,10 @@ def _stroke(value: Any, where: str, folder: str) -> List[SketchStroke]:
     from .trace import TraceError, trace_image
 
     path, options = _picture(fields.find("image"), fields.at("image"), folder)
+    if "\0" in os.fsdecode(path):
+        # As orvenna says it (the tracer's C interface would see the name cut short).
+        shown = os.fsdecode(path).replace("\0", "\\0")
+        raise _fail(fields.at("image"), f"{shown}: cannot read the file: a file name cannot hold a NUL character")
     try:
         trace = trace_image(path, **options)
     except TraceError as error:

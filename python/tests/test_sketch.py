@@ -197,6 +197,17 @@ def test_only_a_regular_file_is_read_as_a_sketch(program, tmp_path):
         orvenna.read_sketch(str(tmp_path / "a\0.json"))
 
 
+def test_a_nul_in_a_pictures_file_name_gets_orvennas_message(program, tmp_path):
+    path = tmp_path / "nul.json"
+    path.write_text('{"strokes": [{"image": {"file": "a\\u0000b.png"}}]}')
+    result = subprocess.run([program, "info", str(path)], capture_output=True, text=True)
+    assert result.returncode == 3, result.stderr
+    with pytest.raises(orvenna.SketchError) as error:
+        orvenna.read_sketch(path)
+    assert "a\\0b.png: cannot read the file: a file name cannot hold a NUL character" in str(error.value)
+    assert f"orvenna: {error.value}" == result.stderr.strip()
+
+
 def test_deeply_nested_json_is_a_sketch_error():
     with pytest.raises(orvenna.SketchError, match="nested too deeply"):
         orvenna.parse_sketch('{"strokes": ' + "[" * 100000 + "]" * 100000 + "}")
