@@ -9,6 +9,8 @@ orientation is one byte (below 128: the identity)."""
 import math
 import os
 import shutil
+import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, "corpus")
@@ -144,6 +146,66 @@ def octahedron_seed():
 DECIMATIONS = {"octahedron": octahedron_seed()}
 
 
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(width, height, colour_type, rows, claimed=None, idat=None):
+    """A PNG file of 8-bit rows (each row's bytes, filter 0 put before them); claimed
+    (width, height) goes into the header instead when given, idat replaces the
+    compressed pixels."""
+    w, h = claimed or (width, height)
+    header = struct.pack(">IIBBBBB", w, h, 8, colour_type, 0, 0, 0)
+    raw = b"".join(b"\0" + bytes(row) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", idat or zlib.compress(raw)) +
+            png_chunk(b"IEND", b""))
+
+
+def disc_rows(size, channels):
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            inside = (x - size / 2 + 0.5) ** 2 + (y - size / 2 + 0.5) ** 2 < (size / 3) ** 2
+            row += [30 if inside else 230] * channels
+        rows.append(row)
+    return rows
+
+
+def jpeg(huffman_counts=None):
+    """An 8 x 8 grey baseline JPEG, every coefficient 0 (mid grey); with huffman_counts
+    (16 numbers) a further Huffman table segment listing that many codes comes first."""
+    soi, eoi = b"\xff\xd8", b"\xff\xd9"
+
+    def segment(marker, data):
+        return b"\xff" + bytes([marker]) + struct.pack(">H", len(data) + 2) + data
+
+    extra = b""
+    if huffman_counts:
+        extra = segment(0xC4, bytes([0x03]) + bytes(huffman_counts) + bytes(sum(huffman_counts)))
+    dqt = segment(0xDB, bytes([0]) + bytes([1] * 64))
+    sof = segment(0xC0, bytes([8]) + struct.pack(">HH", 8, 8) + bytes([1, 1, 0x11, 0]))
+    one_code = bytes([1] + [0] * 15) + bytes([0])  # one code of one bit, for symbol 0
+    dht = segment(0xC4, bytes([0x00]) + one_code + bytes([0x10]) + one_code)
+    sos = segment(0xDA, bytes([1, 1, 0x00, 0, 63, 0]))
+    # One block: DC difference of category 0 (code 0), end of block (code 0), padded
+    # with ones.
+    return soi + extra + dqt + sof + dht + sos + bytes([0x3F]) + eoi
+
+
+TRACER = {
+    "disc-grey.png": png(16, 16, 0, disc_rows(16, 1)),
+    "disc-rgba.png": png(12, 12, 6, [[v if i % 4 != 3 else 255 for i, v in enumerate(row)]
+                                     for row in disc_rows(12, 4)]),
+    "grey.jpg": jpeg(),
+    # What the decoders must refuse: a Huffman table of 4,080 codes (at most 256 fit),
+    # compressed pixels that do not inflate, a header claiming 60000 x 60000 pixels.
+    "huffman-4080-codes.jpg": jpeg([255] * 16),
+    "corrupt-stream.png": png(16, 16, 0, disc_rows(16, 1), idat=b"\x78\x9c" + b"\xff" * 30),
+    "claims-60000x60000.png": png(16, 16, 0, disc_rows(16, 1), claimed=(60000, 60000)),
+}
+
+
 def write(folder, name, content):
     path = os.path.join(CORPUS, folder, name)
     mode = "w" if isinstance(content, str) else "wb"
@@ -152,7 +214,7 @@ def write(folder, name, content):
 
 
 def main():
-    for folder in ("commands", "off_import", "sketch", "skeleton", "decimate"):
+    for folder in ("commands", "off_import", "sketch", "skeleton", "decimate", "tracer"):
         shutil.rmtree(os.path.join(CORPUS, folder), ignore_errors=True)
         os.makedirs(os.path.join(CORPUS, folder))
     for name, data in COMMANDS.items():
@@ -169,6 +231,8 @@ def main():
         write("skeleton", name, data)
     for name, data in DECIMATIONS.items():
         write("decimate", name, data)
+    for name, data in TRACER.items():
+        write("tracer", name, data)
 
 
 if __name__ == "__main__":

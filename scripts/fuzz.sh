@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # A long fuzzing campaign: builds the fuzz preset (installing what is missing) and runs
-# each fuzz target named (all five when none is) for the given time, in libFuzzer's
+# each fuzz target named (all six when none is) for the given time, in libFuzzer's
 # fork mode with the given number of processes, from its seed corpus and the corpus
 # of earlier campaigns:
 #
-#   bash scripts/fuzz.sh [--seconds N] [--jobs J] [commands|off_import|sketch|skeleton|decimate ...]
+#   bash scripts/fuzz.sh [--seconds N] [--jobs J] [commands|off_import|sketch|skeleton|decimate|tracer ...]
 #
 # Defaults: 3600 seconds per target, 4 processes. The campaign's corpus, findings and
 # log stay in build/fuzz/campaign/<target>/; the last line of each log gives the
@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
-if [ ${#targets[@]} -eq 0 ]; then targets=(commands off_import sketch skeleton decimate); fi
+if [ ${#targets[@]} -eq 0 ]; then targets=(commands off_import sketch skeleton decimate tracer); fi
 
 bash scripts/install-deps.sh
 cmake --preset fuzz >/dev/null

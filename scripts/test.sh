@@ -2,7 +2,9 @@
 # Runs the whole test suite: installs what is missing, then builds and tests the
 # normal configuration, the AddressSanitizer + UndefinedBehaviorSanitizer one (with
 # the allocation-failure session), the fuzz targets (clang, each run for a short fixed
-# time from its seed corpus; any finding fails) and the 32-bit Windows cross-build,
+# time from its seed corpus; any finding fails), the threaded paths under
+# ThreadSanitizer (gcc: cancelling and progress from another thread) and the 32-bit
+# Windows cross-build,
 # whose tests run under Wine. The Windows build comes last: it compares its numerics
 # with those of the normal build. Then the WebAssembly build (the wasm preset): the
 # module under node's test runner and the page in headless Chromium, compared with
@@ -14,7 +16,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=${ORVENNA_JOBS:-$(nproc)}
 status=0
-for preset in default asan fuzz windows wasm; do
+for preset in default asan fuzz tsan windows wasm; do
   echo "== $preset build" >&2
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"

@@ -344,7 +344,10 @@ ORVENNA_API float GetCallProgress(void);
  * stretched to depth scale 3, in (2.5 million); a lattice at the limit takes some 15
  * seconds to sample. An AddStroke, a SetStroke, a BuildAll, or a drawing, pick, export
  * or query that has to rebuild a surface, that would pass it is refused before
- * anything is allocated, with the error flag, the scene as before.
+ * anything is allocated, with the error flag, the scene as before. The limit covers a
+ * whole AddStroke, SetStroke or BuildAll as well: the nodes of every lattice the call
+ * samples are added up, and the call is refused in the same way when the sum would
+ * pass it.
  * SetWorkLimit accepts 1 .. 2000; other values set the error flag and change
  * nothing. The limit holds until it is set again or the library is unloaded
  * (ResetScene keeps it). */

@@ -2,15 +2,25 @@
 
 The library keeps one scene for the whole process, so it is loaded once: every
 :class:`~orvenna.Scene` of the process works on the same loaded copy.
+
+The library takes one caller at a time. Each loaded library has one lock
+(:attr:`Library.lock`, re-entrant): every entry point bound here holds it for the call,
+and the methods of :class:`~orvenna.Scene`, its groups and strokes hold it for their
+whole sequence of calls (a select, a command and the error flag's check), so a second
+thread waits until the first one's method returns.
 """
 
 from __future__ import annotations
 
 import ctypes
+import functools
+import inspect
 import os
 import sys
+import threading
+import types
 from pathlib import Path
-from typing import Optional, Union
+from typing import Any, Callable, Optional, Union
 
 LIBRARY_VARIABLE = "ORVENNA_LIBRARY"
 """The environment variable that names the library file."""
@@ -138,6 +148,12 @@ OPTIONAL_ENTRY_POINTS = frozenset(
      "GetLastErrorMessage"})
 
 
+# Entry points made to be called from any thread while another call runs (to cancel
+# it, to read its progress): never behind the lock, or they would wait for the very
+# call they are meant to reach.
+UNLOCKED_ENTRY_POINTS = frozenset({"CancelRunningCall", "GetCallProgress"})
+
+
 def library_candidates(explicit: Union[str, os.PathLike, None] = None) -> list:
     """The library files to try, in order: ``explicit`` when given, else the file named
     by ``$ORVENNA_LIBRARY``, else a library beside this package, else the bare file
@@ -152,10 +168,33 @@ def library_candidates(explicit: Union[str, os.PathLike, None] = None) -> list:
     return beside[:1] if beside else list(FILE_NAMES)
 
 
-def bind_entry_points(target: object, dll: ctypes.CDLL, signatures: dict, path: str) -> None:
+def c_path(path: Union[str, bytes, os.PathLike]) -> bytes:
+    """path as the bytes a C function takes; ValueError when it holds a NUL character
+    (the C function would see only the part before it)."""
+    encoded = os.fsencode(path)
+    if b"\0" in encoded:
+        raise ValueError(f"a file name cannot hold a NUL character: {os.fsdecode(encoded)!r}")
+    return encoded
+
+
+def _locked_entry(entry: Any, lock: Any) -> Any:
+    """entry (a ctypes function, which lets go of the interpreter's lock while the C code
+    runs) called while holding lock."""
+
+    def call(*arguments: Any) -> Any:
+        with lock:
+            return entry(*arguments)
+
+    call.__name__ = entry.__name__
+    return call
+
+
+def bind_entry_points(target: object, dll: ctypes.CDLL, signatures: dict, path: str,
+                      lock: Optional[Any] = None) -> None:
     """Sets each entry point of signatures ({name: (result, arguments)}) as an
-    attribute of target, with its C types. Raises :class:`OrvennaError` naming path
-    when dll lacks one that is not in OPTIONAL_ENTRY_POINTS (those are set to None)."""
+    attribute of target, with its C types; with lock, each call holds it (but those of
+    UNLOCKED_ENTRY_POINTS). Raises :class:`OrvennaError` naming path when dll lacks one
+    that is not in OPTIONAL_ENTRY_POINTS (those are set to None)."""
     for name, (result, arguments) in signatures.items():
         try:
             entry = getattr(dll, name)
@@ -166,22 +205,66 @@ def bind_entry_points(target: object, dll: ctypes.CDLL, signatures: dict, path: 
             raise OrvennaError(f"{path} lacks the entry point {name}: it is not a library of this version") from None
         entry.restype = result
         entry.argtypes = arguments
-        setattr(target, name, entry)
+        setattr(target, name, entry if lock is None or name in UNLOCKED_ENTRY_POINTS else _locked_entry(entry, lock))
+
+
+def serialised(lock_of: Callable[[Any], Any]) -> Callable[[type], type]:
+    """A class decorator: every method and property defined in the class body (but
+    ``__init__``) holds ``lock_of(self)`` while it runs, so that a sequence of library
+    calls cannot interleave with another thread's."""
+
+    def wrap(function: Callable) -> Callable:
+        @functools.wraps(function)
+        def locked(self: Any, *arguments: Any, **keywords: Any) -> Any:
+            with lock_of(self):
+                return function(self, *arguments, **keywords)
+
+        return locked
+
+    def decorate(cls: type) -> type:
+        for name, member in list(vars(cls).items()):
+            if name == "__init__":
+                continue
+            if isinstance(member, property):
+                setattr(cls, name, property(*(wrap(f) if f is not None else None
+                                              for f in (member.fget, member.fset, member.fdel)),
+                                            doc=member.__doc__))
+            elif inspect.isfunction(member):
+                setattr(cls, name, wrap(member))
+        return cls
+
+    return decorate
 
 
 class Library:
-    """The loaded library: its entry points as attributes, with their C types set."""
+    """The loaded library: its entry points as attributes, with their C types set,
+    each called while holding :attr:`lock`."""
 
     def __init__(self, path: str):
         self.path = path
+        self.lock = threading.RLock()
+        """Held by every call into this library (re-entrant: a method holds it across
+        the calls it makes)."""
         self._dll = ctypes.CDLL(path)
-        bind_entry_points(self, self._dll, SIGNATURES, path)
+        bind_entry_points(self, self._dll, SIGNATURES, path, self.lock)
+        self.unlocked = types.SimpleNamespace()
+        """The same entry points without the lock, for a thread that works on behalf of
+        one that holds it (the build's worker thread, while the caller waits)."""
+        bind_entry_points(self.unlocked, self._dll, SIGNATURES, path)
 
-    def check(self, what: str) -> None:
+    def check(self, what: str, cause: Optional[str] = None) -> None:
         """Raises :class:`OrvennaError` when the library's error flag is set (and clears
-        it): a command failed while doing ``what``."""
+        it): a command failed while doing ``what``. For a command that builds surfaces,
+        ``cause`` says what would make one too large, and the message names the work
+        limit that refused it (or the memory that ran out)."""
         if self.TakeErrorFlag():
-            raise OrvennaError(f"the library reported a failure while {what}: {self.last_error_message()}")
+            reason = self.last_error_message()
+            message = f"the library reported a failure while {what}: {reason}"
+            if cause is not None and ("work limit" in reason or "memory" in reason):
+                message += (f"; it would need more than the library's work limit of {self.GetWorkLimit()} million "
+                            f"lattice nodes ({cause}), or more memory than there is (raise Scene.work_limit, "
+                            f"1..2000, or lower the resolution)")
+            raise OrvennaError(message)
 
     def last_error_message(self) -> str:
         """The library's reason for its latest flagged failure (GetLastErrorMessage),
@@ -191,12 +274,18 @@ class Library:
 
 
 _loaded: Optional[Library] = None
+_loading = threading.Lock()  # two threads loading at once load one library
 
 
 def load_library(explicit: Union[str, os.PathLike, None] = None) -> Library:
     """The process's library, loaded on first use (see :func:`library_candidates`).
     Asking for another file once one is loaded raises :class:`OrvennaError`: the
     process holds one library and so one scene."""
+    with _loading:
+        return _load_library(explicit)
+
+
+def _load_library(explicit: Union[str, os.PathLike, None]) -> Library:
     global _loaded
     candidates = library_candidates(explicit)
     if _loaded is not None:

@@ -13,11 +13,11 @@ from typing import Any, Callable, Dict, List, Literal, Optional, Sequence, Tuple
 
 import numpy as np
 
-from ._library import Library, OrvennaError, load_library
+from ._library import Library, OrvennaError, c_path, load_library, serialised
 from ._paths import check_output_folder
 from .mesh import Bounds, Mesh, Spheres, bounds_or_none
 from .shapes import (AXES, COMBINE_MODES, CombineMode, Dab, Mirror, Orientation, Relief, orientation_quaternion,
-                     outline_array, paint_relief_cells)
+                     outline_array, paint_relief_cells, real_array)
 
 PathLike = Union[str, os.PathLike]
 # The export formats (the file extensions without the dot) and 3MF's units.
@@ -27,6 +27,7 @@ MirrorSetting = Union[None, str, Mirror, Dict[str, Any]]
 ReliefSetting = Union[None, Relief, Dict[str, Any], np.ndarray]
 
 _open_scene: Optional["weakref.ReferenceType[Scene]"] = None
+_opening = threading.Lock()  # two threads opening scenes at once: one of them opens
 
 
 def _finite(value: Any, name: str) -> float:
@@ -80,6 +81,7 @@ _EXPORTERS: Dict[str, Tuple[int, Tuple[Tuple[str, str, Any], ...]]] = {
 }
 
 
+@serialised(lambda scene: scene._lib.lock)
 class Scene:
     """The library's scene: one or more groups (independent objects), each with the
     history of the strokes that built it.
@@ -101,20 +103,27 @@ class Scene:
     scenes. A sketch therefore gives exactly the mesh ``orvenna`` makes of it when it
     is the first thing built in its process; built after other strokes, its surfaces
     may be triangulated differently (as valid, not the same numbers).
+
+    Threads may share a Scene: the library takes one caller at a time, so every
+    method of the scene, its groups and its strokes holds the loaded library's lock
+    while it runs and a second thread waits for the first one's call to end (a long
+    :meth:`build` makes the others wait as long).
     """
 
     def __init__(self, library: Optional[PathLike] = None):
         global _open_scene
-        other = _open_scene() if _open_scene is not None else None
-        if other is not None and not other._closed:
-            raise OrvennaError("a Scene is already open in this process (the library holds one scene): "
-                               "close it first")
-        self._lib: Library = load_library(library)
-        self._closed = False
-        self._lib.TakeErrorFlag()  # start from a clear flag
-        self._groups: List[Group] = []
-        self.reset()
-        _open_scene = weakref.ref(self)
+        with _opening:
+            other = _open_scene() if _open_scene is not None else None
+            if other is not None and not other._closed:
+                raise OrvennaError("a Scene is already open in this process (the library holds one scene): "
+                                   "close it first")
+            self._lib: Library = load_library(library)
+            with self._lib.lock:
+                self._closed = False
+                self._lib.TakeErrorFlag()  # start from a clear flag
+                self._groups: List[Group] = []
+                self.reset()
+            _open_scene = weakref.ref(self)
 
     # ---- life
     def close(self) -> None:
@@ -130,6 +139,22 @@ class Scene:
 
     def __exit__(self, *exc: Any) -> None:
         self.close()
+
+    @property
+    def work_limit(self) -> int:
+        """The library's work limit, in millions of lattice nodes (32 at load): a stroke,
+        build or query whose surface would need more is refused with
+        :class:`OrvennaError`. Set 1..2000; it holds for the process."""
+        lib = self._library()
+        return int(lib.GetWorkLimit())
+
+    @work_limit.setter
+    def work_limit(self, value: int) -> None:
+        if isinstance(value, bool) or int(value) != value or not 1 <= int(value) <= 2000:
+            raise ValueError(f"a work limit is a whole number 1..2000 (millions of lattice nodes), not {value!r}")
+        lib = self._library()
+        lib.SetWorkLimit(int(value))
+        lib.check("setting the work limit")
 
     @property
     def library_path(self) -> str:
@@ -228,9 +253,11 @@ class Scene:
         lib = self._library()
         # The library builds on a thread of its own so that this one stays free to
         # report the progress and to take Ctrl+C: Python raises KeyboardInterrupt in
-        # the main thread only between its own steps, never inside a foreign call.
+        # the main thread only between its own steps, never inside a foreign call. This
+        # thread holds the library's lock meanwhile (the method is serialised), so the
+        # worker calls the entry point without it.
         done = threading.Event()
-        worker = threading.Thread(target=lambda: (lib.BuildAll(), done.set()), name="orvenna build",
+        worker = threading.Thread(target=lambda: (lib.unlocked.BuildAll(), done.set()), name="orvenna build",
                                   daemon=True)
         worker.start()
         try:
@@ -243,7 +270,7 @@ class Scene:
             lib.TakeErrorFlag()
             raise
         _join_uninterrupted(worker)
-        lib.check("building the final surfaces")
+        lib.check("building the final surfaces", "a surface is too large for its resolution")
         if progress is not None:
             progress(1.0)
 
@@ -266,7 +293,7 @@ class Scene:
             group._select()
         lib.FetchMesh(group is None)
         try:
-            lib.check("gathering the mesh")
+            lib.check("gathering the mesh", "a surface is too large for its resolution")
             v = lib.GetFetchedVertexCount()
             t = lib.GetFetchedTriangleCount()
             q = lib.GetFetchedQuadCount()
@@ -339,7 +366,7 @@ class Scene:
         if unknown:
             raise TypeError(f"export to {extension} takes the options {', '.join(sorted(known)) or 'none'}, "
                             f"not {', '.join(unknown)}")
-        arguments: List[Any] = [os.fsencode(os.fspath(path))]
+        arguments: List[Any] = [c_path(os.fspath(path))]
         for key, kind, default in specs:
             value = options.get(key, default)
             if kind == "flag":
@@ -354,7 +381,7 @@ class Scene:
             self.build()
         lib = self._library()
         getattr(lib, f"ExportMesh{number}")(*arguments)
-        lib.check(f"writing {os.fspath(path)}")
+        lib.check(f"writing {os.fspath(path)}", "a surface is too large for its resolution")
 
     def spheres(self, group: Optional["Group"] = None) -> Spheres:
         """The skeleton spheres of every group (or of ``group``), in each group's own
@@ -422,6 +449,7 @@ class Scene:
         return f"<orvenna.Scene {len(self._groups)} groups, {len(self.strokes)} strokes>"
 
 
+@serialised(lambda group: group.scene._lib.lock)
 class Group:
     """One independent object of a scene, with its placement and its strokes. Made by
     the scene (:meth:`Scene.add_group`); unusable once deleted."""
@@ -553,7 +581,7 @@ class Group:
         lib = self._select()
         lib.SelectShape(at)
         lib.AddStroke(len(outline), _address(xs), _address(ys), *quaternion)
-        lib.check("adding the stroke")
+        lib.check("adding the stroke", "the outline is too large for the resolution")
         if lib.GetShapeCount() != count + 1:
             raise OrvennaError("the library made no solid of this outline (it needs at least 3 points about "
                                "0.0316 or more apart that enclose an area)")
@@ -608,6 +636,7 @@ class Group:
             return "<orvenna.Group deleted>"
 
 
+@serialised(lambda stroke: stroke.group.scene._lib.lock)
 class Stroke:
     """One stroke of a group's history, with its parameters as properties. Made by
     :meth:`Group.add_stroke`; unusable once deleted. Reading or setting a property
@@ -670,7 +699,7 @@ class Stroke:
         xs, ys = _columns(outline)
         lib = self._select()
         lib.SetStroke(len(outline), _address(xs), _address(ys))
-        lib.check("redrawing the outline")
+        lib.check("redrawing the outline", "the outline is too large for the resolution")
         if had_relief:
             self._dabs = None  # resampled onto the new raster: no longer the dabs' sum
 
@@ -837,7 +866,7 @@ class Stroke:
 
     def _paint(self, cells: Any) -> None:
         shape = self.relief_shape
-        values = np.ascontiguousarray(np.asarray(cells, dtype=np.float32))
+        values = np.ascontiguousarray(real_array(cells, "a relief").astype(np.float32))
         if values.shape != shape:
             raise ValueError(f"this stroke's relief is {shape[0]} x {shape[1]} cells, not {values.shape}")
         if not np.all(np.isfinite(values)):

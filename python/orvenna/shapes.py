@@ -7,7 +7,7 @@ from __future__ import annotations
 
 import math
 from dataclasses import dataclass, field
-from typing import Iterable, Literal, Optional, Sequence, Tuple, Union
+from typing import Any, Iterable, Literal, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
@@ -115,10 +115,19 @@ def circle(centre: Sequence[float], radius: float, points: Optional[int] = None)
     return ellipse(centre, (radius, radius), 0.0, points)
 
 
+def real_array(values: Any, what: str) -> np.ndarray:
+    """values as a numpy array; TypeError when it holds complex numbers (which numpy
+    would turn into real ones by dropping their imaginary parts, with a warning)."""
+    array = np.asarray(values)
+    if np.iscomplexobj(array):
+        raise TypeError(f"{what} takes real numbers, not complex ones")
+    return array
+
+
 def outline_array(points: Iterable) -> np.ndarray:
     """Points as a C-ordered (n, 2) float32 array; raises ValueError for another shape,
-    fewer than 3 points or a non-finite coordinate."""
-    array = np.ascontiguousarray(np.asarray(points, dtype=np.float64).astype(np.float32))
+    fewer than 3 points or a non-finite coordinate, TypeError for complex numbers."""
+    array = np.ascontiguousarray(real_array(points, "an outline").astype(np.float64).astype(np.float32))
     if array.ndim != 2 or array.shape[1] != 2:
         raise ValueError(f"an outline is an (n, 2) array of points, not one of shape {array.shape}")
     if array.shape[0] < 3:

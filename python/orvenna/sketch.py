@@ -10,6 +10,7 @@ import dataclasses
 import json
 import math
 import os
+import stat
 from dataclasses import dataclass, field
 from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
@@ -21,6 +22,8 @@ from .shapes import (AXES, COMBINE_MODES, Dab, Mirror, Relief, circle, ellipse, 
 
 FLT_MAX = float(np.finfo(np.float32).max)
 _MAX_SHORTHAND_POINTS = 10000
+MAX_SKETCH_BYTES = 64 * 1024 * 1024
+"""The largest sketch file read (as ``orvenna`` reads it)."""
 
 
 class SketchError(ValueError):
@@ -470,6 +473,10 @@ def _stroke(value: Any, where: str, folder: str) -> List[SketchStroke]:
     from .trace import TraceError, trace_image
 
     path, options = _picture(fields.find("image"), fields.at("image"), folder)
+    if "\0" in os.fsdecode(path):
+        # As orvenna says it (the tracer's C interface would see the name cut short).
+        shown = os.fsdecode(path).replace("\0", "\\0")
+        raise _fail(fields.at("image"), f"{shown}: cannot read the file: a file name cannot hold a NUL character")
     try:
         trace = trace_image(path, **options)
     except TraceError as error:
@@ -505,6 +512,8 @@ def parse_sketch(text: str, folder: Union[str, os.PathLike] = "") -> Sketch:
         root = json.loads(_strip_comments(text), object_pairs_hook=_pairs, parse_constant=_no_constant)
     except json.JSONDecodeError as error:
         raise SketchError(f"not valid JSON: {error.msg} at line {error.lineno}, column {error.colno}") from None
+    except RecursionError:
+        raise SketchError("not a sketch: its JSON is nested too deeply") from None
     fields = _Fields(root, "", ("resolution", "view", "groups", "strokes"))
     sketch = Sketch()
     if fields.has("resolution"):
@@ -534,20 +543,62 @@ def parse_sketch(text: str, folder: Union[str, os.PathLike] = "") -> Sketch:
     return sketch
 
 
-def read_sketch(path: Union[str, os.PathLike]) -> Sketch:
-    """Reads and checks the sketch file at ``path``, pictures taken from the file's
-    own folder; SketchError names the file."""
-    name = os.fspath(path)
-    if os.path.isdir(name):
-        raise SketchError(f"{name}: cannot read the file: it is a folder")
+def _file_kind(mode: int) -> str:
+    if stat.S_ISFIFO(mode):
+        return "a FIFO"
+    if stat.S_ISCHR(mode):
+        return "a character device"
+    if stat.S_ISBLK(mode):
+        return "a block device"
+    if stat.S_ISSOCK(mode):
+        return "a socket"
+    return "not a regular file"
+
+
+def _read_text(name: str) -> str:
+    """The text of the regular file name, at most MAX_SKETCH_BYTES of it: a folder, a
+    FIFO or a device is refused unread (a FIFO is not waited on) and no more than the
+    limit and one byte is read."""
+    shown = name.replace("\0", "\\0")
+    if "\0" in name:
+        raise SketchError(f"{shown}: cannot read the file: a file name cannot hold a NUL character")
     try:
-        with open(name, "rb") as file:
-            text = file.read().decode("utf-8")
+        fd = os.open(name, os.O_RDONLY | getattr(os, "O_NONBLOCK", 0) | getattr(os, "O_BINARY", 0))
     except FileNotFoundError as error:
         raise SketchNotFoundError(error.errno, f"{name}: cannot read the file: {error.strerror}", name) from None
-    except (OSError, UnicodeDecodeError) as error:
-        reason = error.strerror if isinstance(error, OSError) and error.strerror else str(error)
-        raise SketchError(f"{name}: cannot read the file: {reason}") from None
+    except OSError as error:
+        raise SketchError(f"{name}: cannot read the file: {error.strerror or error}") from None
+    try:
+        mode = os.fstat(fd).st_mode
+        if stat.S_ISDIR(mode):
+            raise SketchError(f"{name}: cannot read the file: it is a folder")
+        if not stat.S_ISREG(mode):
+            raise SketchError(f"{name}: cannot read the file: it is {_file_kind(mode)}, not a regular file")
+        chunks = []
+        total = 0
+        while total <= MAX_SKETCH_BYTES:
+            chunk = os.read(fd, min(1 << 20, MAX_SKETCH_BYTES + 1 - total))
+            if not chunk:
+                break
+            chunks.append(chunk)
+            total += len(chunk)
+        if total > MAX_SKETCH_BYTES:
+            raise SketchError(f"{name}: the file is too large for a sketch (more than {MAX_SKETCH_BYTES} bytes)")
+        return b"".join(chunks).decode("utf-8")
+    except OSError as error:
+        raise SketchError(f"{name}: cannot read the file: {error.strerror or error}") from None
+    except UnicodeDecodeError as error:
+        raise SketchError(f"{name}: cannot read the file: {error}") from None
+    finally:
+        os.close(fd)
+
+
+def read_sketch(path: Union[str, os.PathLike]) -> Sketch:
+    """Reads and checks the sketch file at ``path``, pictures taken from the file's
+    own folder; SketchError names the file. Only a regular file is read (a FIFO or a
+    device is refused unread), of at most :data:`MAX_SKETCH_BYTES`."""
+    name = os.fsdecode(os.fspath(path))
+    text = _read_text(name)
     try:
         return parse_sketch(text, os.path.dirname(name))
     except SketchError as error:

@@ -11,6 +11,7 @@ from __future__ import annotations
 import ctypes
 import os
 import sys
+import threading
 from dataclasses import dataclass
 from pathlib import Path
 from typing import Any, List, Optional, Sequence, Tuple, Union
@@ -19,6 +20,7 @@ import numpy as np
 
 from . import _library
 from ._library import OrvennaError
+from .shapes import real_array
 
 TRACER_VARIABLE = "ORVENNA_TRACER_LIBRARY"
 """The environment variable that names the tracer's library file."""
@@ -152,12 +154,15 @@ _SIGNATURES = {
 
 
 class _Tracer:
-    """The loaded tracer library: its functions as attributes, with their C types."""
+    """The loaded tracer library: its functions as attributes, with their C types, each
+    called while holding :attr:`lock` (one caller at a time, as for the modelling
+    library)."""
 
     def __init__(self, path: str):
         self.path = path
+        self.lock = threading.RLock()
         self._dll = ctypes.CDLL(path)
-        _library.bind_entry_points(self, self._dll, _SIGNATURES, path)
+        _library.bind_entry_points(self, self._dll, _SIGNATURES, path, self.lock)
 
 
 def _existing(folder: Union[str, Path]) -> List[str]:
@@ -187,13 +192,18 @@ def tracer_candidates(explicit: Optional[PathLike] = None) -> List[str]:
 
 
 _tracers: dict = {}
+_loading = threading.Lock()  # two threads loading at once load one tracer
 
 
 def load_tracer(explicit: Optional[PathLike] = None) -> _Tracer:
     """The tracer library, loaded on first use from the first of
     :func:`tracer_candidates` that loads. Raises :class:`~orvenna.OrvennaError` when
     none does."""
-    candidates = tracer_candidates(explicit)
+    with _loading:
+        return _load_tracer(tracer_candidates(explicit))
+
+
+def _load_tracer(candidates: List[str]) -> _Tracer:
     key = tuple(candidates)
     if key in _tracers:
         return _tracers[key]
@@ -217,7 +227,7 @@ def tracer_path(explicit: Optional[PathLike] = None) -> str:
 
 def _pixels(image: Any) -> Tuple[np.ndarray, int]:
     """The picture as packed rows of bytes and its number of channels."""
-    pixels = np.asarray(image)
+    pixels = real_array(image, "a picture")
     if pixels.ndim == 2:
         channels = 1
     elif pixels.ndim == 3 and 1 <= pixels.shape[2] <= 4:
@@ -327,9 +337,16 @@ def trace_image(image: Union[PathLike, Any], *, threshold: Optional[float] = Non
     traced, ValueError or TypeError for options or pixels that are not taken, and
     :class:`~orvenna.OrvennaError` when the tracer library cannot be loaded."""
     library = load_tracer(tracer)
+    with library.lock:
+        return _trace(library, image, threshold, channel, invert, holes, min_area, scale, offset, spacing, name)
+
+
+def _trace(library: _Tracer, image: Any, threshold: Optional[float], channel: str, invert: bool, holes: bool,
+           min_area: Optional[float], scale: float, offset: Sequence[float], spacing: float,
+           name: Optional[str]) -> Trace:
     options = _options(library, threshold, channel, invert, holes, min_area, scale, offset, spacing)
     if isinstance(image, (str, bytes, os.PathLike)):
-        handle = library.OrvennaTraceFile(os.fsencode(image), ctypes.byref(options))
+        handle = library.OrvennaTraceFile(_library.c_path(image), ctypes.byref(options))
     else:
         pixels, channels = _pixels(image)
         label = (name if name is not None else "the picture").encode("utf-8")

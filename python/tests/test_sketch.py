@@ -7,6 +7,7 @@ orvenna builds its sketch in a new interpreter, where the generator starts as it
 does in orvenna."""
 
 import json
+import os
 import subprocess
 from pathlib import Path
 
@@ -185,6 +186,44 @@ def test_a_bad_sketch_gets_orvennas_message(program, tmp_path, document):
     with pytest.raises(orvenna.SketchError) as error:
         orvenna.read_sketch(path)
     assert f"orvenna: {error.value}" == result.stderr.strip()
+
+
+def test_only_a_regular_file_is_read_as_a_sketch(program, tmp_path):
+    # A FIFO would wait for a writer for ever, a device give bytes without end, a file
+    # above the limit is refused from its size: each with orvenna's message.
+    fifo = tmp_path / "fifo.json"
+    os.mkfifo(fifo)
+    large = tmp_path / "large.json"
+    with open(large, "wb") as file:
+        file.truncate(orvenna.sketch.MAX_SKETCH_BYTES + 1)
+    cases = [(fifo, "it is a FIFO, not a regular file"),
+             (Path("/dev/zero"), "it is a character device, not a regular file"),
+             (large, "the file is too large for a sketch (more than 67108864 bytes)")]
+    for path, reason in cases:
+        result = subprocess.run([program, "info", str(path)], capture_output=True, text=True, timeout=60)
+        assert result.returncode == 3, result.stderr
+        with pytest.raises(orvenna.SketchError) as error:
+            orvenna.read_sketch(path)
+        assert reason in str(error.value)
+        assert f"orvenna: {error.value}" == result.stderr.strip()
+    with pytest.raises(orvenna.SketchError, match=r"a\\0\.json: cannot read the file: a file name cannot hold a NUL"):
+        orvenna.read_sketch(str(tmp_path / "a\0.json"))
+
+
+def test_a_nul_in_a_pictures_file_name_gets_orvennas_message(program, tmp_path):
+    path = tmp_path / "nul.json"
+    path.write_text('{"strokes": [{"image": {"file": "a\\u0000b.png"}}]}')
+    result = subprocess.run([program, "info", str(path)], capture_output=True, text=True)
+    assert result.returncode == 3, result.stderr
+    with pytest.raises(orvenna.SketchError) as error:
+        orvenna.read_sketch(path)
+    assert "a\\0b.png: cannot read the file: a file name cannot hold a NUL character" in str(error.value)
+    assert f"orvenna: {error.value}" == result.stderr.strip()
+
+
+def test_deeply_nested_json_is_a_sketch_error():
+    with pytest.raises(orvenna.SketchError, match="nested too deeply"):
+        orvenna.parse_sketch('{"strokes": ' + "[" * 100000 + "]" * 100000 + "}")
 
 
 def test_a_field_given_twice_and_comments(tmp_path):

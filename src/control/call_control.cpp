@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "control/work_limit.h"
+
 namespace orvenna {
 
 namespace {
@@ -40,11 +42,13 @@ CancellableCall::CancellableCall() noexcept : outer_(gRunningCall.load(std::memo
     gSpanLow = 0.0;
     gSpanHigh = 1.0;
     gProgress.store(0.0f, std::memory_order_relaxed);
+    beginCallTally();
     gRunningCall.store(gLastGeneration, std::memory_order_release);
 }
 
 CancellableCall::~CancellableCall() {
     if (!outer_) return;
+    endCallTally();
     gRunningCall.store(0, std::memory_order_release);
     gProgress.store(1.0f, std::memory_order_relaxed);
     gSpanLow = 0.0;

@@ -1,13 +1,36 @@
 #include "control/work_limit.h"
 
 #include <initializer_list>
+#include <string>
 
 namespace orvenna {
 
 namespace {
 std::int32_t gWorkLimit = kDefaultWorkLimit;
 constexpr std::int64_t kMillion = 1000000;
+// The nodes sampled so far by the running cancellable call, and whether one runs.
+std::int64_t gCallNodes = 0;
+bool gTallying = false;
 } // namespace
+
+void beginCallTally() noexcept {
+    gCallNodes = 0;
+    gTallying = true;
+}
+
+void endCallTally() noexcept {
+    gCallNodes = 0;
+    gTallying = false;
+}
+
+void chargeCallNodes(std::int64_t nodes, const char* what) {
+    if (!gTallying) return;
+    const std::int64_t limit = static_cast<std::int64_t>(gWorkLimit) * kMillion;
+    if (nodes > limit - gCallNodes)
+        throw WorkLimitExceeded(std::string(what) + " would take the call past the work limit of " +
+                                std::to_string(gWorkLimit) + " million nodes in all");
+    gCallNodes += nodes;
+}
 
 std::int32_t workLimit() { return gWorkLimit; }
 

@@ -39,6 +39,15 @@ bool fitsWorkLimit(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t&
 // WorkLimitExceeded naming what when the product passes the work limit.
 std::int64_t checkedLatticeSize(std::int64_t a, std::int64_t b, std::int64_t c, const char* what);
 
+// The work limit covers a whole cancellable call (AddStroke, SetStroke, BuildAll) as
+// well: the nodes of every lattice it samples are added up, and a lattice that would
+// take the sum past the limit is refused (WorkLimitExceeded naming what) before it is
+// allocated. Outside such a call nothing is added up. beginCallTally starts the sum of
+// a call at 0 and endCallTally ends it (the outermost call only; calling thread).
+void beginCallTally() noexcept;
+void endCallTally() noexcept;
+void chargeCallNodes(std::int64_t nodes, const char* what);
+
 // Lattice indices (and the index ranges between them) stay within this bound, so that
 // index arithmetic in 32 bits cannot overflow; a box whose indices would pass it lies
 // too far from the origin to be sampled.

@@ -330,6 +330,7 @@ void polygonise(Shape& shape, const Box3& box, DisplayMesh& mesh, LatticeField f
     }
     // Refused before anything is allocated or sampled.
     r.nodes = checkedLatticeSize(width, height, depth, "the lattice to polygonise");
+    chargeCallNodes(r.nodes, "the lattice to polygonise");
     r.w = static_cast<std::size_t>(width);
     r.layerSize = r.w * static_cast<std::size_t>(height);
     {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -849,30 +850,25 @@ void decimateWith(DisplayMesh& mesh, double ratio, bool incremental) {
     // A cancelled call throws away what the decimation would make: it returns at once.
     if (cancelRequested()) return;
 
+    // Running out of memory fails the whole call (the caller sets the error flag and
+    // keeps the scene as it was): the mesh is given back whole and the failure goes on.
     DisplayMesh backup;
-    bool haveBackup = false;
+    backup.assign(mesh);
     try {
-        backup.assign(mesh);
-        haveBackup = true;
+        simplifyThroughWorkingMesh(mesh, ratio, incremental);
+    } catch (const std::bad_alloc&) {
+        resetAdjacencyMesh();
+        mesh = std::move(backup);
+        throw;
     } catch (...) {
-        // Without a backup the mesh is not touched: it is only dropped and welded.
-    }
-    if (haveBackup) {
-        try {
-            simplifyThroughWorkingMesh(mesh, ratio, incremental);
-        } catch (...) {
-            resetAdjacencyMesh();
-            mesh = std::move(backup);
-        }
+        resetAdjacencyMesh();
+        mesh = std::move(backup);
     }
     if (cancelRequested()) return;
-    try {
-        dropUnreferencedVertices(mesh);
-        weldCoincidentVertices(mesh);
-    } catch (...) {
-        // Both build their new arrays before replacing the old ones: on failure the
-        // geometry is still whole.
-    }
+    // Both build their new arrays before replacing the old ones: on failure the
+    // geometry is still whole.
+    dropUnreferencedVertices(mesh);
+    weldCoincidentVertices(mesh);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "simplify/adjacency_mesh.h"
 
@@ -71,6 +73,10 @@ private:
 } // namespace
 
 bool importOff(const std::string& path) {
+    // Only a regular file: a FIFO would wait for a writer for ever, a device give
+    // numbers without end.
+    std::error_code error;
+    if (path.find('\0') != std::string::npos || !std::filesystem::is_regular_file(path, error)) return false;
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (file == nullptr) return false;
     NumberReader in(file); // closes the file on every path

@@ -10,7 +10,8 @@ namespace orvenna {
 // ("%d"; the edge count is ignored), x y z per vertex ("%f", single precision), then
 // per face a corner count that must be 3 and three vertex indices ("%d"). A count or
 // number that cannot be read is 0.
-// Returns false when the file cannot be opened, when a face's corner count is not 3,
+// Returns false when the file is not a regular file (a folder, a FIFO or a device is
+// never opened) or cannot be opened, when a face's corner count is not 3,
 // when a face index is negative or not below the working mesh's vertex count, and when
 // the file can yield no further number before its last vertex (it is not padded with
 // zero vertices); what was added before the failure stays. Anything after the last

@@ -44,6 +44,25 @@ TEST_F(ExtensionCommands, TheLimitDecidesWhichStrokeIsAdded) {
     EXPECT_EQ(api().GetShapeCount(), 2);
 }
 
+TEST_F(ExtensionCommands, TheLimitCoversEveryLatticeOfACall) {
+    // Six circles, each far below a limit of 1 million nodes on its own; a build
+    // samples every one of their final lattices, some 1.3 million nodes in all.
+    api().SetWorkLimit(1);
+    for (int k = 0; k < 6; ++k) {
+        draw(circle(0.35f * static_cast<float>(k) - 0.9f, 0, 0.3f));
+        ASSERT_FALSE(api().TakeErrorFlag()) << "stroke " << k;
+        if (k == 0) api().SetResolution(60); // the group's lattices from here on
+    }
+    api().BuildAll();
+    EXPECT_TRUE(api().TakeErrorFlag()) << "a build past the work limit in all was accepted";
+    EXPECT_FALSE(api().IsBuilt());
+    EXPECT_EQ(api().GetShapeCount(), 6);
+    api().SetWorkLimit(2);
+    api().BuildAll();
+    EXPECT_FALSE(api().TakeErrorFlag());
+    EXPECT_TRUE(api().IsBuilt());
+}
+
 TEST_F(ExtensionCommands, ProgressIsZeroAtLoadAndOneOnceACallReturned) {
     EXPECT_EQ(api().GetCallProgress(), 0.0f);
     draw(circle(0, 0, 0.3f));
@@ -110,7 +129,10 @@ TEST_F(ExtensionCommands, AThreadCancelsALongBuildWhichLeavesTheSceneAsItWas) {
     EXPECT_FALSE(api().IsBuilt());
     EXPECT_EQ(offExport("cancel-after.off"), before);
     ASSERT_FALSE(seen.empty());
-    for (std::size_t i = 1; i < seen.size(); ++i)
+    // The watcher may read the 1 that the call before left before this one starts at 0:
+    // the running call's progress is what never goes back.
+    const std::size_t start = seen.size() > 1 && seen[0] == 1.0f ? 1 : 0;
+    for (std::size_t i = start + 1; i < seen.size(); ++i)
         EXPECT_LE(seen[i - 1], seen[i]) << "progress never goes back";
     for (float p : seen) {
         EXPECT_GE(p, 0.0f);

@@ -249,6 +249,14 @@ class AllocationSession : public testing::Test {
                     << " failing";
                 ASSERT_EQ(stateDigest(), before)
                     << steps[s].name << " failed but changed the scene, allocation " << n << " failing";
+            } else if (failedHere && stateDigest() != clean_->digests[s]) {
+                // A failure reported as success (the call went on without what failed and
+                // gave another result than the clean run): counted, and the test requires
+                // none. (A failure the standard library absorbs, as shrink_to_fit does,
+                // and that leaves the result of the clean run is no such case.)
+                ++silent_;
+                if (silentExamples_.size() < 5)
+                    silentExamples_.push_back(steps[s].name + " with allocation " + std::to_string(n) + " failing");
             } else if (!testing_support::allocationFailed()) {
                 ASSERT_FALSE(clean_->flags[s]) << steps[s].name << ", allocation " << n << " failing";
                 ASSERT_EQ(stateDigest(), clean_->digests[s])
@@ -268,12 +276,16 @@ class AllocationSession : public testing::Test {
     }
 
     static testing_support::TempFolder* folder_;
+    static std::int64_t silent_;
+    static std::vector<std::string> silentExamples_;
     static DumpFolder* dump_;
     static testing_support::RecordingGl* gl_;
     static CleanRun* clean_;
 };
 
 testing_support::TempFolder* AllocationSession::folder_ = nullptr;
+std::int64_t AllocationSession::silent_ = 0;
+std::vector<std::string> AllocationSession::silentExamples_;
 DumpFolder* AllocationSession::dump_ = nullptr;
 testing_support::RecordingGl* AllocationSession::gl_ = nullptr;
 CleanRun* AllocationSession::clean_ = nullptr;
@@ -306,14 +318,20 @@ TEST_P(AllocationFailure, EveryCallSucceedsOrFailsLeavingTheSceneAsItWas) {
         ++runs;
     }
     RecordProperty("runs", static_cast<int>(runs));
+    // A call in which an allocation failed but that left the error flag clear reported
+    // a failure as success (e.g. a build that kept a surface undecimated).
+    std::string examples;
+    for (const std::string& e : silentExamples_)
+        examples += "\n  " + e;
+    EXPECT_EQ(silent_, 0) << "calls in which an allocation failed without setting the error flag, e.g." << examples;
 }
 
 // A BuildAll whose allocation runs out part-way (the fault that once left nodes marked
 // final over half-built surfaces, and the next gathering reading past their vertex
 // arrays): the flag is set, IsBuilt stays false, the previews are as they were, the
-// next export gives the same file as before, and a second BuildAll builds. (A failure
-// inside the decimation is its own to absorb: the build then succeeds with the
-// surface undecimated.)
+// next export gives the same file as before, and a second BuildAll builds. A failure
+// inside the decimation or the weld fails the build too (it once left the surface
+// undecimated and reported success).
 TEST(AllocationFailureInBuildAll, LeavesThePreviewsAndTheNextGatheringWorks) {
     ASSERT_TRUE(moduleReady());
     testing_support::TempFolder folder;
@@ -335,14 +353,20 @@ TEST(AllocationFailureInBuildAll, LeavesThePreviewsAndTheNextGatheringWorks) {
     ASSERT_GT(total, 100);
     const std::string preview = testing_support::readWholeFile(folder.file("preview.off"));
     int failed = 0;
+    int reached = 0; // sampled allocations that the build made (and so failed)
     for (std::int64_t n = 1; n < total; n += total / 16) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total) + " failing");
         setUp();
         const std::uint64_t before = stateDigest();
         testing_support::failAllocation(n);
         BuildAll();
+        const bool allocationFailed = testing_support::allocationFailed();
         testing_support::disarmAllocationFailure();
+        reached += allocationFailed ? 1 : 0;
         if (!TakeErrorFlag()) {
+            // A build that succeeds although one of its allocations failed reported a
+            // failure as success.
+            EXPECT_FALSE(allocationFailed) << "the build succeeded although an allocation failed";
             EXPECT_TRUE(IsBuilt());
             continue;
         }
@@ -356,10 +380,9 @@ TEST(AllocationFailureInBuildAll, LeavesThePreviewsAndTheNextGatheringWorks) {
         EXPECT_FALSE(TakeErrorFlag());
         EXPECT_TRUE(IsBuilt());
     }
-    // The decimation absorbs its own failures, and its share of a build's allocations
-    // depends on how it keeps its working records; enough of the sampled failures must
-    // land elsewhere for failed builds to be exercised at all.
-    EXPECT_GE(failed, 4) << "too few sampled allocations of a build fail it";
+    // Every failure fails the build, the decimation's and the weld's included.
+    EXPECT_EQ(failed, reached);
+    EXPECT_GE(reached, 8) << "too few sampled allocations are reached";
 }
 
 // ORVENNA_FAILING_ALLOCATIONS="n1 n2 ..." runs the session with exactly those
@@ -374,6 +397,7 @@ TEST_F(AllocationSession, ChosenAllocationsFromTheEnvironment) {
         runFailing(n);
         if (HasFatalFailure()) return;
     }
+    EXPECT_EQ(silent_, 0) << "calls in which an allocation failed without setting the error flag";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, AllocationFailure, testing::Range(0, kShards));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -315,10 +317,23 @@ TEST(SketchReading, FileProblemsNameTheFile) {
         std::string path;
         std::string expected;
     };
+    // Neither a FIFO (which would wait for a writer) nor a device (which would give
+    // bytes without end) is read; a file above the limit is refused from its size.
+    const std::string fifo = (folder / "fifo.json").string();
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = (folder / "large.json").string();
+    std::ofstream(large) << "{";
+    std::filesystem::resize_file(large, kMaxSketchBytes + 1);
+    const std::string nul = (folder / "a").string() + std::string("\0.json", 6);
     const Row rows[] = {
         {missing, missing + ": cannot read the file: No such file or directory"},
         {folder.string(), folder.string() + ": cannot read the file: it is a folder"},
         {bad, bad + ": strokes[0].points: an outline needs at least 3 points, this one has 1"},
+        {fifo, fifo + ": cannot read the file: it is a FIFO, not a regular file"},
+        {"/dev/zero", "/dev/zero: cannot read the file: it is a character device, not a regular file"},
+        {large, large + ": the file is too large for a sketch (more than 67108864 bytes)"},
+        {nul, (folder / "a").string() + "\\0.json: cannot read the file: a file name cannot hold a NUL character"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);

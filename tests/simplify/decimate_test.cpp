@@ -344,10 +344,18 @@ TEST_F(DecimateTest, FailureInsideRestoresTheInput) {
                 if (current->allocation) throw std::bad_alloc();
                 throw InternalError("injected");
             });
-            EXPECT_NO_THROW(decimate(mesh, 0.4));
+            // Running out of memory fails the call that decimates (with the input
+            // given back whole); an internal error leaves the input dropped and welded.
+            if (c.allocation)
+                EXPECT_THROW(decimate(mesh, 0.4), std::bad_alloc);
+            else
+                EXPECT_NO_THROW(decimate(mesh, 0.4));
         }
         EXPECT_TRUE(thrown) << "the stage was reached";
-        expectSameMesh(mesh, droppedAndWelded(input));
+        if (c.allocation)
+            expectSameMesh(mesh, input);
+        else
+            expectSameMesh(mesh, droppedAndWelded(input));
         EXPECT_EQ(workingMesh().vertices.size(), 0u);
         EXPECT_EQ(workingMesh().faceList.count(), 0u);
         EXPECT_EQ(workingMesh().edgeList.count(), 0u);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -174,6 +176,11 @@ TEST_F(OffImport, AddsToTheMeshItFinds) {
 TEST_F(OffImport, MissingFileFailsAndAddsNothing) {
     EXPECT_FALSE(importOff(folder_.file("no-such.off")));
     EXPECT_FALSE(importOff(folder_.path())) << "a folder is not a mesh";
+    // Neither is a FIFO (never waited on) nor a device.
+    const std::string fifo = folder_.file("fifo.off");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(importOff(fifo));
+    EXPECT_FALSE(importOff("/dev/zero"));
     EXPECT_TRUE(workingMesh().vertices.empty());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +138,16 @@ TEST(StudioReplayFiles, MistakesNameTheEvent) {
         {R"({"events": [{}, {"jump": 1}]})", "events[0]: unknown event"},
         {R"({"events": [{"screenshot": "../x"}]})", "events[0]: \"screenshot\" is a file name"},
         {R"([])", "expected {\"events\": [...]}"},
+        // Values of the wrong type: a message naming the line and the event, never an
+        // exception of the JSON library escaping the program.
+        {"{\"events\": [\n  {\"key\": \"z\"},\n  {\"panel\": \"stroke.depthScale\", \"value\": 2, \"continues\": \"yes\"}]}",
+         "bad.json:3: events[1]: \"continues\" is true or false, not \"yes\""},
+        {"{\"events\": [ // a comment, \"with\" [quotes]\n {\"screenshot\": \"s\", \"area\": 5}]}",
+         "bad.json:2: events[0]: \"area\" must be \"view\" or \"window\", not 5"},
+        {R"({"events": [{"panel": "stroke.colour", "value": ["red", "green", "blue"]}]})",
+         "bad.json:1: events[0]: \"value\" is a list of numbers, and value[0] is \"red\""},
+        {R"({"events": [{"panel": "file.export", "value": {"binary": "yes"}}]})",
+         "bad.json:1: events[0]: value.binary is true or false, not \"yes\""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -147,6 +158,18 @@ TEST(StudioReplayFiles, MistakesNameTheEvent) {
             ADD_FAILURE() << "read";
         } catch (const ReplayError& e) {
             EXPECT_NE(std::string(e.what()).find(row.message), std::string::npos) << e.what();
+        }
+    }
+    // Neither a FIFO nor a device is read.
+    const auto fifo = folder / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string path : {fifo.string(), std::string("/dev/zero")}) {
+        try {
+            readReplayFile(path);
+            ADD_FAILURE() << "read " << path;
+        } catch (const ReplayError& e) {
+            EXPECT_NE(std::string(e.what()).find(path + ": cannot read the file: it is a"), std::string::npos)
+                << e.what();
         }
     }
 }

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "file_bytes.h"
 #include "image_trace.h"
 #include "outline_shapes.h"
 #include "traced_strokes.h"
@@ -559,18 +560,16 @@ Sketch parseSketch(const std::string& text, const std::string& folder) {
 }
 
 Sketch readSketchFile(const std::string& path) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored))
-        throw SketchError(path + ": cannot read the file: it is a folder");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SketchError(path + ": cannot read the file: " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw SketchError(path + ": cannot read the file: " + std::strerror(errno));
+    std::vector<std::uint8_t> bytes;
     try {
-        return parseSketch(text.str(), std::filesystem::path(path).parent_path().string());
+        bytes = readRegularFile(path, kMaxSketchBytes, "a sketch");
+    } catch (const FileReadError& e) {
+        throw SketchError(e.what());
+    }
+    try {
+        return parseSketch(std::string(bytes.begin(), bytes.end()), std::filesystem::path(path).parent_path().string());
     } catch (const SketchError& e) {
-        throw SketchError(path + ": " + e.what());
+        throw SketchError(shownPath(path) + ": " + e.what());
     }
 }
 

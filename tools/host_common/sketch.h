@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -108,9 +109,14 @@ struct Sketch {
 // that cannot be traced is a SketchError naming the stroke and the picture's path.
 Sketch parseSketch(const std::string& text, const std::string& folder = "");
 
-// Reads and parses the file at path, pictures taken from the file's own folder.
-// Throws SketchError naming path: the file cannot be read, or its content is not a
-// sketch (the message of parseSketch).
+// The largest sketch file read.
+inline constexpr std::size_t kMaxSketchBytes = 64u * 1024u * 1024u;
+
+// Reads and parses the file at path, pictures taken from the file's own folder. Only
+// a regular file is read (a folder, a FIFO or a device gets a message unread), and no
+// more than kMaxSketchBytes + 1 bytes of it. Throws SketchError naming path: the file
+// cannot be read or is too large, or its content is not a sketch (the message of
+// parseSketch).
 Sketch readSketchFile(const std::string& path);
 
 // The orientation a stroke keeps of a rotation (w, x, y, z) read from a file: made a

@@ -2,8 +2,9 @@
 
 #include <GLFW/glfw3.h>
 
-#include <fstream>
-#include <sstream>
+#include <initializer_list>
+
+#include "file_bytes.h"
 
 namespace orvenna {
 
@@ -75,6 +76,84 @@ void readPosition(const json& e, const std::string& where, InputEvent& out) {
     fail(where, "give the position as \"at\" (pixels) or \"view\" (fractions of the view)");
 }
 
+// The panel actions read a list value as numbers and the fields of an object value as
+// the types below: anything else is refused here, with its place, rather than when the
+// action runs.
+void checkPanelValue(const json& v, const std::string& where) {
+    if (v.is_array()) {
+        for (std::size_t i = 0; i < v.size(); ++i)
+            if (!v[i].is_number())
+                fail(where, "\"value\" is a list of numbers, and value[" + std::to_string(i) + "] is " + v[i].dump());
+        return;
+    }
+    if (!v.is_object()) return;
+    for (const char* flag : {"confirmed", "normals", "colours", "binary", "zUp", "onPlate"})
+        if (auto it = v.find(flag); it != v.end() && !it->is_boolean())
+            fail(where, std::string("value.") + flag + " is true or false, not " + it->dump());
+    for (const char* text : {"name", "comment", "author", "unit"})
+        if (auto it = v.find(text); it != v.end() && !it->is_string())
+            fail(where, std::string("value.") + text + " is a text, not " + it->dump());
+}
+
+// The line (from 1) on which each element of the root object's "events" list starts,
+// found by a scan that follows strings and comments as the parser does; empty where
+// the text is not laid out so.
+std::vector<int> eventLines(const std::string& text) {
+    std::vector<int> lines;
+    int line = 1;
+    int depth = 0;
+    bool inEvents = false;   // inside the "events" list (at depth 2)
+    bool expectValue = false; // the next token at depth 2 starts an element
+    std::string key, lastString;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            continue;
+        }
+        if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            while (i + 1 < text.size() && text[i + 1] != '\n')
+                ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            for (i += 2; i + 1 < text.size() && !(text[i] == '*' && text[i + 1] == '/'); ++i)
+                if (text[i] == '\n') ++line;
+            ++i;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') continue;
+        if (inEvents && depth == 2 && expectValue && c != ']') {
+            lines.push_back(line);
+            expectValue = false;
+        }
+        if (c == '"') {
+            std::string s;
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\' && i + 1 < text.size()) ++i;
+                if (text[i] == '\n') ++line;
+                s += text[i];
+            }
+            lastString = s;
+            continue;
+        }
+        if (c == ':' && depth == 1) key = lastString;
+        if (c == '{' || c == '[') {
+            ++depth;
+            if (depth == 2 && c == '[' && key == "events") {
+                inEvents = true;
+                expectValue = true;
+            }
+        } else if (c == '}' || c == ']') {
+            if (depth == 2) inEvents = false;
+            --depth;
+        } else if (c == ',' && inEvents && depth == 2) {
+            expectValue = true;
+        }
+    }
+    return lines;
+}
+
 void readEvent(const json& e, const std::string& where, std::vector<InputEvent>& out) {
     if (!e.is_object()) fail(where, "an event is an object");
     InputEvent event;
@@ -135,8 +214,14 @@ void readEvent(const json& e, const std::string& where, std::vector<InputEvent>&
         if (!panel->is_string()) fail(where, "\"panel\" is the name of an action");
         event.kind = InputEvent::Kind::Panel;
         event.panel.action = panel->get<std::string>();
-        if (auto v = e.find("value"); v != e.end()) event.panel.value = *v;
-        event.panel.continues = e.value("continues", false);
+        if (auto v = e.find("value"); v != e.end()) {
+            checkPanelValue(*v, where);
+            event.panel.value = *v;
+        }
+        if (auto c = e.find("continues"); c != e.end()) {
+            if (!c->is_boolean()) fail(where, "\"continues\" is true or false, not " + c->dump());
+            event.panel.continues = c->get<bool>();
+        }
         out.push_back(event);
     } else if (auto shot = e.find("screenshot"); shot != e.end()) {
         if (!shot->is_string() || shot->get<std::string>().empty() ||
@@ -144,7 +229,9 @@ void readEvent(const json& e, const std::string& where, std::vector<InputEvent>&
             fail(where, "\"screenshot\" is a file name without a folder");
         event.kind = InputEvent::Kind::Screenshot;
         event.name = shot->get<std::string>();
-        const std::string area = e.value("area", std::string("window"));
+        const auto a = e.find("area");
+        if (a != e.end() && !a->is_string()) fail(where, "\"area\" must be \"view\" or \"window\", not " + a->dump());
+        const std::string area = a != e.end() ? a->get<std::string>() : "window";
         if (area != "view" && area != "window") fail(where, "\"area\" must be \"view\" or \"window\"");
         event.viewOnly = area == "view";
         out.push_back(event);
@@ -156,22 +243,35 @@ void readEvent(const json& e, const std::string& where, std::vector<InputEvent>&
 } // namespace
 
 std::vector<InputEvent> readReplayFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw ReplayError(path + ": cannot read the file");
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    try {
+        const std::vector<std::uint8_t> bytes = readRegularFile(path, kMaxReplayBytes, "a replay file");
+        text.assign(bytes.begin(), bytes.end());
+    } catch (const FileReadError& e) {
+        throw ReplayError(e.what());
+    }
+    const std::string name = shownPath(path);
     json root;
     try {
-        root = json::parse(text.str(), nullptr, true, true);
+        root = json::parse(text, nullptr, true, true);
     } catch (const json::parse_error& e) {
-        throw ReplayError(path + ": not valid JSON: " + e.what());
+        throw ReplayError(name + ": not valid JSON: " + e.what());
     }
     if (!root.is_object() || !root.contains("events") || !root["events"].is_array())
-        throw ReplayError(path + ": expected {\"events\": [...]}");
+        throw ReplayError(name + ": expected {\"events\": [...]}");
     std::vector<InputEvent> events;
     const json& list = root["events"];
-    for (std::size_t i = 0; i < list.size(); ++i)
-        readEvent(list[i], path + ": events[" + std::to_string(i) + "]", events);
+    const std::vector<int> lines = eventLines(text);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string where = name + (lines.size() == list.size() ? ":" + std::to_string(lines[i]) : "") +
+                                  ": events[" + std::to_string(i) + "]";
+        try {
+            readEvent(list[i], where, events);
+        } catch (const json::exception& e) {
+            // A field of a type the checks above missed.
+            throw ReplayError(where + ": a field of the wrong type (" + e.what() + ")");
+        }
+    }
     return events;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -53,7 +54,10 @@ class ReplayError : public std::runtime_error {
 //   {"key": "z" | "1" | "delete" | "escape" | "f12" | ..., "mods": [...]}
 //   {"panel": action, "value": ..., "continues": true}
 //   {"screenshot": name, "area": "view" | "window"}
-// Throws ReplayError.
+// Only a regular file of at most kMaxReplayBytes is read. A value of the wrong type
+// (e.g. "continues": "yes", "area": 5, a colour of texts) is refused with the file, the
+// line and the event it is in. Throws ReplayError.
+inline constexpr std::size_t kMaxReplayBytes = 64u * 1024u * 1024u;
 std::vector<InputEvent> readReplayFile(const std::string& path);
 
 // The event as a replay file holds it (the inverse of reading one event).

@@ -31,9 +31,11 @@ inline constexpr int kMaxImageSide = 16384;
 inline constexpr std::int64_t kMaxImagePixels = 40'000'000;
 
 // Reads a PNG or JPEG file (8 or 16 bits per channel, 16-bit samples reduced to 8) with
-// its own channel count. Throws TraceError naming path: Unreadable when the file
-// cannot be read or holds no PNG or JPEG picture stb_image can decode, BadPicture when
-// it is larger than kMaxImageSide or kMaxImagePixels.
+// its own channel count, through libpng and libjpeg-turbo. Only a regular file is read
+// (a FIFO or a device is refused unread) and at most 512 MiB of it. Throws TraceError
+// naming path (a NUL in it written \0): Unreadable when the file cannot be read, is
+// not a PNG or JPEG picture or is corrupt, BadPicture when the picture is larger than
+// kMaxImageSide or kMaxImagePixels (told from its header, before any pixel is decoded).
 ImageData readImageFile(const std::string& path);
 
 // Checks that view describes a picture the tracer takes: sides 1 .. kMaxImageSide,
