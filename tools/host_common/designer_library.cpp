@@ -61,12 +61,6 @@ OptionalDesignerApi findOptionalEntries(const std::function<void*(const char*)>&
     return found;
 }
 
-std::string libraryReason(const DesignerApi& api, const std::function<std::string()>& guess) {
-    const char* reason = api.GetLastErrorMessage != nullptr ? api.GetLastErrorMessage() : nullptr;
-    if (reason != nullptr && *reason != '\0') return reason;
-    return guess ? guess() : std::string("no reason given");
-}
-
 DesignerLibrary::DesignerLibrary(const std::string& path) : path_(path) {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {

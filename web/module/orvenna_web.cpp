@@ -40,9 +40,16 @@ std::string gText;
 
 DesignerApi linkedApi() {
     DesignerApi api;
-#define ORVENNA_CLI_ENTRY(name) api.name = &::name;
+    // Every entry point but the renderer's, which the module is built without.
+#define ORVENNA_WEB_ENTRY_required(name) api.name = &::name;
+#define ORVENNA_WEB_ENTRY_optional(name) api.name = &::name;
+#define ORVENNA_WEB_ENTRY_drawing(name)
+#define ORVENNA_ENTRY(name, use, ...) ORVENNA_WEB_ENTRY_##use(name)
 #include "designer_entries.inc"
-#undef ORVENNA_CLI_ENTRY
+#undef ORVENNA_ENTRY
+#undef ORVENNA_WEB_ENTRY_drawing
+#undef ORVENNA_WEB_ENTRY_optional
+#undef ORVENNA_WEB_ENTRY_required
     return api;
 }
 

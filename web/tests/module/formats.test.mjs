@@ -21,7 +21,9 @@ const variants = [
   ["x3d", [], {}],
   ["dxf", [], {}],
 ];
-const sketches = ["examples/fish-picture.json", "examples/groups.json", "examples/relief.json",
+// fish.json is the fish drawing traced with holes, as points: the module decodes JPEG
+// pictures with stb_image, a few levels apart from native libjpeg-turbo.
+const sketches = ["examples/fish.json", "examples/groups.json", "examples/relief.json",
   "tests/data/golden/twelve.json"];
 
 for (const relative of sketches) {

@@ -3,11 +3,12 @@
 // progress and cancelling, the mesh arrays, and traceImage on the fish drawing against
 // the native tracer.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { describe, test } from "node:test";
 
-import { OBJ_GOLDEN, circle, goldenHashes, haveNative, loadedScene, nativeTrace, orvenna, sha256, sourceDir }
+import { OBJ_GOLDEN, circle, goldenHashes, haveNative, loadedScene, nativeExport, nativeTrace, orvenna, sha256, sourceDir }
   from "./support.mjs";
 
 const { createScene, traceImage, OrvennaError, CancelledError, StrokeRefusedError, SketchError, TraceError } = orvenna;
@@ -216,16 +217,23 @@ describe("building", () => {
 });
 
 describe("traceImage", () => {
-  test("the fish drawing traces into the outlines of the native tracer", { skip: !haveNative() && "no native build" },
-    async () => {
-      const picture = readFileSync(fishDrawing);
-      const traced = await traceImage(picture, { holes: true });
-      assert.equal(traced.regions, 1);
-      assert.equal(traced.holes, 2);
-      assert.deepEqual(traced.outlines.map((o) => o.kind), ["region", "hole", "hole"]);
-      assert.equal(traced.channel, "brightness");
+  test("the fish drawing traces into its region and two holes", async () => {
+    const traced = await traceImage(readFileSync(fishDrawing), { holes: true });
+    assert.equal(traced.regions, 1);
+    assert.equal(traced.holes, 2);
+    assert.deepEqual(traced.outlines.map((o) => o.kind), ["region", "hole", "hole"]);
+    assert.equal(traced.channel, "brightness");
+  });
 
-      const text = await nativeTrace(fishDrawing, ["--holes"]);
+  // A PNG picture: the module's decoder (stb_image) gives libpng's pixels, so the
+  // outlines and the mesh are the native ones to the digit. (A JPEG's samples may be a
+  // few levels apart from libjpeg-turbo's.)
+  test("a PNG picture traces into the outlines of the native tracer", { skip: !haveNative() && "no native build" },
+    async () => {
+      const pictureFile = examples("pictures/carved.png");
+      const picture = readFileSync(pictureFile);
+      const traced = await traceImage(picture, { holes: true });
+      const text = await nativeTrace(pictureFile, ["--holes"]);
       const sketch = JSON.parse(text.replace(/^\s*\/\/.*$/gm, ""));
       const strokes = sketch.groups ? sketch.groups[0].strokes : sketch.strokes;
       assert.equal(strokes.length, traced.outlines.length);
@@ -237,10 +245,20 @@ describe("traceImage", () => {
           assert.equal(Number(points[2 * i + 1].toFixed(4)), y, `outline ${k} point ${i} y`);
         });
       });
-      // The same picture as a scene's image stroke gives the golden fish.
+      // The same picture as a scene's image stroke gives native orvenna export's bytes.
+      const sketchText = JSON.stringify({ strokes: [{ image: { file: "carved.png", holes: true }, colour: [200, 120, 60] }] });
       const scene = await createScene();
-      scene.loadSketch(readFileSync(examples("fish-picture.json"), "utf8"), { files: { "fish-drawing.jpg": picture } });
-      assert.equal(sha256(scene.export("obj", OBJ_GOLDEN)), goldenHashes().get("examples/fish-picture preview"));
+      scene.loadSketch(sketchText, { files: { "carved.png": picture } });
+      const dir = mkdtempSync(path.join(tmpdir(), "orvenna-wasm-test-"));
+      try {
+        const sketchPath = path.join(dir, "picture.json");
+        writeFileSync(sketchPath, sketchText);
+        copyFileSync(pictureFile, path.join(dir, "carved.png"));
+        const native = await nativeExport(sketchPath, "obj", ["--normals", "--colours"], false);
+        assert.ok(Buffer.from(scene.export("obj", OBJ_GOLDEN)).equals(native));
+      } finally {
+        rmSync(dir, { recursive: true, force: true });
+      }
     });
 });
 
