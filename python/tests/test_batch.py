@@ -15,7 +15,7 @@ import pytest
 from orvenna import batch
 
 MODES = ("union", "intersection", "subtract", "subtract-from")
-SLOW = {"resolution": 60, "strokes": [{"ellipse": {"centre": [0, 0], "radii": [0.9, 0.85]}, "depthScale": 6}]}
+SLOW = {"resolution": 100, "strokes": [{"ellipse": {"centre": [0, 0], "radii": [0.9, 0.85]}, "depthScale": 6}]}
 QUICK = {"resolution": 20, "strokes": [{"circle": {"centre": [0, 0], "radius": 0.4}}]}
 
 
@@ -118,9 +118,9 @@ def test_an_input_past_the_timeout_is_stopped_and_the_rest_go_on(tmp_path: Path,
     (tmp_path / "in" / "a-slow.json").write_text(json.dumps(SLOW))
     for i in range(3):
         (tmp_path / "in" / f"q{i}.json").write_text(json.dumps(QUICK))
-    rows = batch.convert(tmp_path / "in", tmp_path / "out", final=True, jobs=1, timeout=1,
+    rows = batch.convert(tmp_path / "in", tmp_path / "out", final=True, jobs=1, timeout=3,
                          library=library_path)
-    assert rows[0]["error"] == "took longer than 1 s: the worker was stopped"
+    assert rows[0]["error"] == "took longer than 3 s: the worker was stopped"
     assert all(r["error"] is None for r in rows[1:])
     assert sorted(p.name for p in (tmp_path / "out").iterdir()) == ["manifest.jsonl", "q0.glb", "q1.glb",
                                                                     "q2.glb"]

@@ -181,8 +181,8 @@ TEST(OrvennaBatch, EveryOutputIsTheSingleExportsBytesAndTheManifestAccountsForEv
     EXPECT_EQ(manifestByInput(listed).size(), 2u);
 }
 
-// Stretched sixfold at 60 cells per unit: its final surface takes seconds.
-const char* const kSlowSketch = R"({"resolution": 60, "strokes": [{"ellipse": {"centre": [0, 0], )"
+// Stretched sixfold at 100 cells per unit: its final surface takes many seconds.
+const char* const kSlowSketch = R"({"resolution": 100, "strokes": [{"ellipse": {"centre": [0, 0], )"
                                 R"("radii": [0.9, 0.85]}, "depthScale": 6}]})";
 const char* const kQuickSketch =
     R"({"resolution": 20, "strokes": [{"circle": {"centre": [0, 0], "radius": 0.4}}]})";
@@ -194,12 +194,12 @@ TEST(OrvennaBatch, AWorkerPastTheTimeoutIsStoppedRecordedAndReplaced) {
         writeFile(folder / "in" / ("quick" + std::to_string(i) + ".json"), kQuickSketch);
     const fs::path out = folder / "out";
     const auto r = orvenna(
-        {"batch", (folder / "in").string(), "-o", out.string(), "--final", "--jobs", "1", "--timeout", "1"});
+        {"batch", (folder / "in").string(), "-o", out.string(), "--final", "--jobs", "1", "--timeout", "5"});
     EXPECT_EQ(r.status, 1) << describe(r);
     const auto manifest = manifestByInput(out);
     ASSERT_EQ(manifest.size(), 5u);
     EXPECT_EQ(manifest.at((folder / "in" / "a-slow.json").string()).at("error"),
-              "took longer than 1 s: the worker was stopped");
+              "took longer than 5 s: the worker was stopped");
     for (int i = 0; i < 4; ++i) {
         const std::string input = (folder / "in" / ("quick" + std::to_string(i) + ".json")).string();
         EXPECT_TRUE(manifest.at(input).at("error").is_null()) << manifest.at(input).dump();
