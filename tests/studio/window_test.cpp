@@ -286,8 +286,9 @@ TEST(StudioWindow, AnOrbitChangesThePicture) {
     const json events = {circleDrag(0.5, 0.5, widthFraction(0.2), 0.3),
                          shot("before"),
                          {{"drag", "right"}, {"path", {{0.5, 0.5}, {0.55, 0.5}, {0.65, 0.45}, {0.75, 0.4}}}},
-                         shot("after")};
+                         shot("after.png")}; // a name with its extension keeps it once
     ASSERT_EQ(runReplay(folder, events), 0) << readText(folder / "studio.err");
+    EXPECT_FALSE(fs::exists(folder / "after.png.png"));
     const Picture before = readPicture(folder / "before.png"), after = readPicture(folder / "after.png");
     EXPECT_GT(before.solidCount(), 1000);
     EXPECT_GT(after.solidCount(), 1000);

@@ -280,7 +280,10 @@ void StudioApp::handle(const InputEvent& e) {
             message("The replay asks for a screenshot, but no --screenshot-dir was given.");
             break;
         }
-        screenshots_.push_back({(std::filesystem::path(options_.screenshotDir) / (e.name + ".png")).string(),
+        // A name that already ends in .png is the file's whole name.
+        screenshots_.push_back({(std::filesystem::path(options_.screenshotDir) /
+                                 (lowerExtension(e.name) == "png" ? e.name : e.name + ".png"))
+                                    .string(),
                                 e.viewOnly, false});
         break;
     }
