@@ -262,8 +262,11 @@ class Scene:
         worker.start()
         try:
             while not done.wait(0.1):
-                if progress is not None:
-                    progress(float(lib.GetCallProgress()))
+                fraction = float(lib.GetCallProgress()) if progress is not None else 0.0
+                # The library may say 1.0 before BuildAll has returned; 1.0 is reported
+                # once, when the build is done.
+                if progress is not None and fraction < 1.0:
+                    progress(fraction)
         except BaseException:
             lib.CancelRunningCall()
             _join_uninterrupted(worker)
