@@ -8,8 +8,8 @@
 
 namespace orvenna {
 
-// The same predicates as the hosts' surface check (tools/host_common/self_intersection),
-// kept here for the library's own use: the hosts never link the library's sources.
+// The predicates of the decimation's crossing guard and of the hosts' surface check
+// (tools/host_common/self_intersection compiles this file too).
 namespace {
 
 using SurfacePoint = std::array<double, 3>;
