@@ -152,7 +152,7 @@ def new_sketch_object(context, name="Sketch"):
 def apply_result(context, obj, result):
     """Stores the built sketch in the sketch object and gives each group's object its
     mesh: objects for new groups are made (children of the sketch object), those of
-    groups that are gone are removed."""
+    groups that are gone are removed; then evaluates the view layer."""
     obj[SKETCH] = result.sketch
     groups = group_objects(obj)
     for g, arrays in enumerate(result.groups):
@@ -175,6 +175,11 @@ def apply_result(context, obj, result):
     if int(obj.get(CURRENT_GROUP, 0)) >= count:
         obj[CURRENT_GROUP] = count - 1
     obj["orvenna_final"] = bool(result.built)
+    # The scene is evaluated now, before the operator's undo step stores it: Blender
+    # fills an object's world matrix and its inverse in only when it evaluates it, and
+    # an object stored unevaluated comes back from Ctrl+Z with them unfilled and is not
+    # evaluated again (its transform counts as unchanged): the viewport draws it black.
+    context.view_layer.update()
 
 
 def rebuild(context, obj, doc=None, final=False):

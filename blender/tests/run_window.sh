@@ -3,7 +3,8 @@
 # Blender with window_test.py, and plays the person with xdotool: drags two outlines
 # in the viewport (press, moves, release), presses Ctrl+Z, lets Build final run, then
 # starts a heavy build and presses Esc. Screenshots go to $ORVENNA_SHOTS (default: a
-# temporary folder, removed afterwards) for a person to look at.
+# temporary folder, removed afterwards) for a person to look at; window_test.py reads
+# the solid's colour in them where its centre is drawn (ImageMagick's convert).
 # Needs the add-on installed in $BLENDER_USER_SCRIPTS (run_headless.sh's install step,
 # or ORVENNA_ADDON_ZIP given: it is installed here first).
 set -euo pipefail
@@ -18,6 +19,7 @@ cleanup() {
 trap cleanup EXIT
 shots=${ORVENNA_SHOTS:-$work/shots}
 mkdir -p "$shots"
+export ORVENNA_SHOT_FOLDER="$shots"
 export ORVENNA_WORK="$work"
 if [ -z "${BLENDER_USER_SCRIPTS:-}" ]; then
   export BLENDER_USER_SCRIPTS="$work/scripts"

@@ -7,18 +7,21 @@ did, one step after the other; the two talk through small files in $ORVENNA_WORK
    sidebar open: writes set-up; the person clicks the sidebar's Orvenna tab; the
    drawing operator is started: writes ready-1;
 2. the person drags an outline: a sketch object with one stroke and a solid appears;
-   writes drawn-1 (the person takes a screenshot), starts the drawing operator again
-   and writes ready-2;
+   writes drawn-1 (the person takes a screenshot: the solid is drawn in its colour at
+   the point its centre projects to), starts the drawing operator again and writes
+   ready-2;
 3. a second outline: two strokes; writes drawn-2; the person presses Ctrl+Z;
-4. undo: the first stroke's mesh and sketch are back; writes undone (screenshot);
+4. undo: the first stroke's mesh and sketch are back; writes undone (screenshot: the
+   solid is drawn as it was after the first outline, in its colour, not black);
 5. Build final in the background: its timer keeps Blender's own timers running until
-   it finishes; writes built (screenshot);
+   it finishes; writes built (screenshot: the final solid is drawn in its colour);
 6. a heavy final build is started and the person presses Esc: cancelled, nothing
    changed; writes result.json with every check and quits.
 """
 
 import json
 import os
+import subprocess
 import sys
 import time
 import traceback
@@ -32,6 +35,7 @@ import common  # noqa: E402
 from common import check, enable, group_meshes  # noqa: E402
 
 WORK = os.environ["ORVENNA_WORK"]
+SHOTS = os.environ["ORVENNA_SHOT_FOLDER"]
 bpy.context.preferences.view.show_splash = False
 state = {"step": "setup", "since": time.time(), "ticks": 0}
 
@@ -86,6 +90,46 @@ def strokes(obj):
     return len(json.loads(obj["orvenna_sketch"])["groups"][0]["strokes"])
 
 
+def solid_centre(obj):
+    """The screen point (X11 coordinates) the centre of the object's bounds is drawn at."""
+    from bpy_extras import view3d_utils
+    from mathutils import Vector
+
+    window, area, region = viewport()
+    corners = [obj.matrix_world @ Vector(c) for c in obj.bound_box]
+    point = view3d_utils.location_3d_to_region_2d(region, area.spaces.active.region_3d,
+                                                  sum(corners, Vector()) / len(corners))
+    return round(region.x + point.x), round(window.height - (region.y + point.y))
+
+
+def shot_colour(shot, point, half=3):
+    """The mean colour (0..255) of a screenshot's pixels in the square of side
+    2 * half + 1 around the point (ImageMagick reads the PNG file)."""
+    x, y = point
+    side = 2 * half + 1
+    pixels = subprocess.run(["convert", os.path.join(SHOTS, shot + ".png"), "-crop", f"{side}x{side}+{x - half}+{y - half}",
+                             "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    return np.frombuffer(pixels, np.uint8).reshape(-1, 3).mean(axis=0)
+
+
+def check_drawn_colour(what, shot, point, colour):
+    """The solid is drawn in its colour (sRGB, 0..255) at the point: lit, so darker or
+    lighter than the colour, but of its hue (RGB directions within about 11 degrees)
+    and at least a quarter as bright, never black."""
+    pixel = shot_colour(shot, point)
+    colour = np.asarray(colour, np.float64)
+    alike = float(pixel @ colour) / max(float(np.linalg.norm(pixel) * np.linalg.norm(colour)), 1e-9)
+    check(alike >= 0.98 and pixel.max() >= 0.25 * colour.max(),
+          f"{what}: the solid is drawn in its colour {colour.round().tolist()} at its centre {point} "
+          f"(pixels {pixel.round().tolist()})")
+    return pixel
+
+
+def solid_colour(obj):
+    """The mean of the sketch object's vertex colours (sRGB, 0..255)."""
+    return group_meshes(obj)[0][2].mean(axis=0)
+
+
 def setup():
     import gpu
 
@@ -127,10 +171,14 @@ def tick():
                 meshes = group_meshes(obj)
                 check(len(meshes[0][0]) > 100, f"the first outline made a solid ({len(meshes[0][0])} vertices)")
                 state["first"] = snapshot(obj)
+                state["centre"] = solid_centre(obj)
+                state["colour"] = solid_colour(obj)
                 say("drawn-1", vertices=len(meshes[0][0]))
                 state["step"] = "wait-shot-1"
         elif step == "wait-shot-1":
             if heard("shot-1"):
+                state["drawn"] = check_drawn_colour("the first outline", "1-first-outline", state["centre"],
+                                                    state["colour"])
                 bpy.context.scene.orvenna.stroke.colour = (0.95, 0.5, 0.15)
                 start_drawing("ready-2")
                 state["step"] = "drawing-2"
@@ -149,6 +197,11 @@ def tick():
         elif step == "wait-shot-undone":
             if heard("shot-undone"):
                 obj = sketch()
+                check(solid_centre(obj) == state["centre"], "Ctrl+Z: the solid is where it was")
+                pixel = check_drawn_colour("Ctrl+Z", "3-undone", state["centre"], solid_colour(obj))
+                difference = float(np.abs(pixel - state["drawn"]).max())
+                check(difference <= 8, f"Ctrl+Z: the solid is drawn as after the first outline (pixels "
+                                       f"{pixel.round().tolist()} now, {state['drawn'].round().tolist()} then)")
                 window, area, region = viewport()
                 bpy.context.view_layer.objects.active = obj
                 state["build_ticks"] = state["ticks"]
@@ -166,6 +219,7 @@ def tick():
         elif step == "wait-shot-2":
             if heard("shot-2"):
                 obj = sketch()
+                check_drawn_colour("Build final", "4-built", solid_centre(obj), solid_colour(obj))
                 # About 20 s of final build (a fine lattice, a deep stroke carved).
                 doc = {"resolution": 200, "groups": [{"strokes": [
                     {"circle": {"centre": [0, 0], "radius": 0.5}, "depthScale": 3},
