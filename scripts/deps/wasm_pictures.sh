@@ -93,8 +93,17 @@ Signed-By: $keyring
 EOF
     ${ORVENNA_AS_ROOT:-} apt-get update -qq
   fi
+  updated=0
   for spec in "${wanted[@]}"; do
-    fetch "$spec" || { echo "wasm_pictures: cannot fetch the source package $spec" >&2; exit 1; }
+    fetch "$spec" && continue
+    if [ $updated = 0 ]; then
+      # apt's lists may predate the installed version: once more after an update.
+      ${ORVENNA_AS_ROOT:-} apt-get update -qq
+      updated=1
+      fetch "$spec" && continue
+    fi
+    echo "wasm_pictures: cannot fetch the source package $spec" >&2
+    exit 1
   done
 fi
 
@@ -108,7 +117,9 @@ unpack() { # package=version
   local out=$deps/src/$name
   rm -rf "$out"
   mkdir -p "$deps/src"
-  dpkg-source --no-check -x "$dsc" "$out" >/dev/null
+  # The files were checked against the signed index as apt fetched them; dpkg-source
+  # checks them against the .dsc again (its own signature needs debian-keyring).
+  dpkg-source -x "$dsc" "$out" >/dev/null 2>"$deps/work/unpack.log" || { cat "$deps/work/unpack.log" >&2; exit 1; }
   echo "$out"
 }
 
@@ -134,7 +145,8 @@ echo "wasm_pictures: compiling zlib for WebAssembly" >&2
 (cd "$zlib_src" && CFLAGS=-O2 emconfigure ./configure --static --prefix="$prefix" --libdir="$prefix/lib" &&
   emmake make -j "$jobs" libz.a && emmake make install) >"$deps/work/zlib.log" 2>&1 ||
   { echo "wasm_pictures: building zlib failed; see $deps/work/zlib.log" >&2; tail -20 "$deps/work/zlib.log" >&2; exit 1; }
-build libpng "$(unpack "${wanted[1]}")" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+png_src=$(unpack "${wanted[1]}")
+build libpng "$png_src" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
   -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_ROOT="$prefix" \
   -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a"
 # libjpeg-turbo: the TurboJPEG library alone (its programs are not needed), copied in.
