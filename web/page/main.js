@@ -28,6 +28,12 @@ const page = (window.orvennaPage = {
   ready: false,
   busy: 0,
   lastSolidMs: null,
+  // Where the last release-to-solid time went (ms): resampling and refusal checks,
+  // waiting for earlier edits, the library's stroke and mesh in the worker, the messages
+  // there and back (with the transfer of the arrays), the geometry, the frame's drawing
+  // calls and (with waitForRaster) the wait until the frame is drawn.
+  lastSolidPhases: null,
+  waitForRaster: false,
   messages: [],
   meshVertices: 0,
   document: () => history.doc,
@@ -88,11 +94,27 @@ function apply(op, { rollBack = true, afterSolid } = {}) {
   const run = async () => {
     try {
       const fields = op.op === "load" ? { text: sketchText(history.doc) } : op;
-      const { mesh } = await client.request(op.op, fields);
+      const requested = performance.now();
+      const { mesh, timing } = await client.request(op.op, fields);
+      const answered = performance.now();
       viewer.setMesh(mesh);
       page.meshVertices = mesh.positions.length / 3;
+      const shown = performance.now();
       draw();
-      if (afterSolid) afterSolid();
+      const drawn = performance.now();
+      if (afterSolid) {
+        if (page.waitForRaster) {
+          const gl = viewer.renderer.getContext();
+          gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+        }
+        const arrived = timing.sentAt - performance.timeOrigin;
+        afterSolid({
+          requested, worker: { stroke: timing.stroke, mesh: timing.mesh },
+          messages: answered - requested - (timing.stroke || 0) - (timing.mesh || 0),
+          reply: answered - arrived, geometry: shown - answered, draw: drawn - shown,
+          raster: performance.now() - drawn,
+        });
+      }
       localStorage.setItem(STORAGE_KEY, sketchText(history.doc));
     } catch (e) {
       showMessage(e.message);
@@ -221,6 +243,7 @@ function drawInk() {
   inkContext.stroke();
 }
 function finishStroke(pixels) {
+  const released = performance.now();
   const r = rect();
   const { group } = history.selection;
   const g = history.doc.groups[group];
@@ -232,10 +255,14 @@ function finishStroke(pixels) {
     showMessage(problem);
     return;
   }
-  const released = performance.now();
+  const checked = performance.now();
   editingSelected = false;
   apply(history.addStroke({ points: outline, orientation, ...panelSettings() }), {
-    afterSolid: () => { page.lastSolidMs = performance.now() - released; },
+    afterSolid: (phases) => {
+      page.lastSolidMs = performance.now() - released;
+      page.lastSolidPhases = { resample: checked - released, queue: phases.requested - checked, ...phases };
+      delete page.lastSolidPhases.requested;
+    },
   });
 }
 canvas.addEventListener("contextmenu", (e) => e.preventDefault());

@@ -2,7 +2,8 @@
 // document, fresh scenes for checking sketches and for exports (so that an export is
 // exactly what `orvenna export` makes of the saved sketch). Requests come as
 // {id, op, ...}; each is answered with {id, ok: true, result} or {id, ok: false, error:
-// {name, message}}; a build also sends {id, progress}.
+// {name, message}}; a build also sends {id, progress}. A result's timing says when it
+// was sent and, for a stroke, how long the library's stroke and the mesh took (ms).
 import { createScene } from "./orvenna.mjs";
 
 let scene = null;
@@ -64,8 +65,11 @@ const ops = {
     s.selectGroup(group);
     s.selectStroke(after);
     const { points, orientation } = stroke;
+    const started = performance.now();
     s.addStroke(points, { orientation, ...moduleSettings(stroke) });
-    return { mesh: meshOf(s) };
+    const added = performance.now();
+    const mesh = meshOf(s);
+    return { mesh, timing: { stroke: added - started, mesh: performance.now() - added } };
   },
   async set({ group, index, stroke }) {
     const s = await current();
@@ -100,6 +104,8 @@ self.onmessage = async (event) => {
   const request = event.data;
   try {
     const result = await ops[request.op](request);
+    // When the answer left, on the clock pages and workers share (for the page's timing).
+    result.timing = { ...result.timing, sentAt: performance.timeOrigin + performance.now() };
     self.postMessage({ id: request.id, ok: true, result }, transfers(result));
   } catch (e) {
     self.postMessage({ id: request.id, ok: false, error: { name: e.name || "Error", message: e.message || String(e) } });

@@ -1,6 +1,6 @@
 // Every export format and option of `orvenna export` gives the same bytes from the
 // module as from the native program, preview and final, on sketches that bring in a
-// traced picture with holes, two groups, painted relief and every combine mode. (COLLADA
+// traced picture with holes (as points, and as the picture itself), two groups, painted relief and every combine mode. (COLLADA
 // and 3MF stamp the time of the export and are left out.)
 import assert from "node:assert/strict";
 import path from "node:path";
@@ -21,9 +21,9 @@ const variants = [
   ["x3d", [], {}],
   ["dxf", [], {}],
 ];
-// fish.json is the fish drawing traced with holes, as points: the module decodes JPEG
-// pictures with stb_image, a few levels apart from native libjpeg-turbo.
-const sketches = ["examples/fish.json", "examples/groups.json", "examples/relief.json",
+// fish.json is the fish drawing traced with holes, as points; fish-picture.json traces
+// the drawing (a JPEG) as it loads.
+const sketches = ["examples/fish.json", "examples/fish-picture.json", "examples/groups.json", "examples/relief.json",
   "tests/data/golden/twelve.json"];
 
 for (const relative of sketches) {

@@ -117,6 +117,31 @@ describe("errors", () => {
       (e) => e instanceof TraceError && e.kind === "bad-options");
     await assert.rejects(traceImage(readFileSync(fishDrawing), { channel: "green" }), RangeError);
   });
+  // Corrupt pictures fail inside the decoders (libpng's error jump, TurboJPEG's error
+  // code) with the native tracer's reason.
+  test("a corrupt PNG or JPEG is refused with the native tracer's message", { skip: !haveNative() && "no native build" },
+    async () => {
+      const png = readFileSync(examples("pictures/carved.png")).subarray(0, 400);
+      const jpeg = Buffer.from(readFileSync(fishDrawing));
+      const frame = jpeg.indexOf(Buffer.from([0xff, 0xc0]));
+      assert.ok(frame > 0);
+      jpeg.fill(0, frame + 5, frame + 9); // a frame of 0 x 0 pixels
+      const dir = mkdtempSync(path.join(tmpdir(), "orvenna-wasm-test-"));
+      try {
+        for (const [name, bytes, reason] of [["cut.png", png, /PNG picture is corrupt/], ["empty.jpg", jpeg, /JPEG picture is corrupt/]]) {
+          writeFileSync(path.join(dir, name), bytes);
+          const native = await nativeTrace(path.join(dir, name), []).then(() => "", (e) => String(e.stderr).trim());
+          await assert.rejects(traceImage(bytes, { name }), (e) => {
+            assert.ok(e instanceof TraceError && e.kind === "unreadable", `${name}: ${e}`);
+            assert.match(e.message, reason);
+            assert.equal(`orvenna: ${path.join(dir, e.message)}`, native);
+            return true;
+          });
+        }
+      } finally {
+        rmSync(dir, { recursive: true, force: true });
+      }
+    });
 });
 
 describe("scenes", () => {
@@ -225,41 +250,44 @@ describe("traceImage", () => {
     assert.equal(traced.channel, "brightness");
   });
 
-  // A PNG picture: the module's decoder (stb_image) gives libpng's pixels, so the
-  // outlines and the mesh are the native ones to the digit. (A JPEG's samples may be a
-  // few levels apart from libjpeg-turbo's.)
-  test("a PNG picture traces into the outlines of the native tracer", { skip: !haveNative() && "no native build" },
-    async () => {
-      const pictureFile = examples("pictures/carved.png");
-      const picture = readFileSync(pictureFile);
-      const traced = await traceImage(picture, { holes: true });
-      const text = await nativeTrace(pictureFile, ["--holes"]);
-      const sketch = JSON.parse(text.replace(/^\s*\/\/.*$/gm, ""));
-      const strokes = sketch.groups ? sketch.groups[0].strokes : sketch.strokes;
-      assert.equal(strokes.length, traced.outlines.length);
-      strokes.forEach((stroke, k) => {
-        const points = traced.outlines[k].points;
-        assert.equal(stroke.points.length, points.length / 2, `outline ${k}`);
-        stroke.points.forEach(([x, y], i) => {
-          assert.equal(Number(points[2 * i].toFixed(4)), x, `outline ${k} point ${i} x`);
-          assert.equal(Number(points[2 * i + 1].toFixed(4)), y, `outline ${k} point ${i} y`);
+  // The module decodes pictures with the native decoders (libpng, libjpeg-turbo, built
+  // for WebAssembly from the same sources), so a PNG's and a JPEG's outlines and mesh
+  // are the native ones to the digit.
+  for (const [relative, holes] of [["pictures/carved.png", true], ["fish-drawing.jpg", true], ["fish-drawing.jpg", false]]) {
+    test(`${relative}${holes ? " (holes)" : ""} traces into the outlines of the native tracer`,
+      { skip: !haveNative() && "no native build" }, async () => {
+        const pictureFile = examples(relative);
+        const name = path.basename(relative);
+        const picture = readFileSync(pictureFile);
+        const traced = await traceImage(picture, { holes });
+        const text = await nativeTrace(pictureFile, holes ? ["--holes"] : []);
+        const sketch = JSON.parse(text.replace(/^\s*\/\/.*$/gm, ""));
+        const strokes = sketch.groups ? sketch.groups[0].strokes : sketch.strokes;
+        assert.equal(strokes.length, traced.outlines.length);
+        strokes.forEach((stroke, k) => {
+          const points = traced.outlines[k].points;
+          assert.equal(stroke.points.length, points.length / 2, `outline ${k}`);
+          stroke.points.forEach(([x, y], i) => {
+            assert.equal(Number(points[2 * i].toFixed(4)), x, `outline ${k} point ${i} x`);
+            assert.equal(Number(points[2 * i + 1].toFixed(4)), y, `outline ${k} point ${i} y`);
+          });
         });
+        // The same picture as a scene's image stroke gives native orvenna export's bytes.
+        const sketchText = JSON.stringify({ strokes: [{ image: { file: name, holes }, colour: [200, 120, 60] }] });
+        const scene = await createScene();
+        scene.loadSketch(sketchText, { files: { [name]: picture } });
+        const dir = mkdtempSync(path.join(tmpdir(), "orvenna-wasm-test-"));
+        try {
+          const sketchPath = path.join(dir, "picture.json");
+          writeFileSync(sketchPath, sketchText);
+          copyFileSync(pictureFile, path.join(dir, name));
+          const native = await nativeExport(sketchPath, "obj", ["--normals", "--colours"], false);
+          assert.ok(Buffer.from(scene.export("obj", OBJ_GOLDEN)).equals(native));
+        } finally {
+          rmSync(dir, { recursive: true, force: true });
+        }
       });
-      // The same picture as a scene's image stroke gives native orvenna export's bytes.
-      const sketchText = JSON.stringify({ strokes: [{ image: { file: "carved.png", holes: true }, colour: [200, 120, 60] }] });
-      const scene = await createScene();
-      scene.loadSketch(sketchText, { files: { "carved.png": picture } });
-      const dir = mkdtempSync(path.join(tmpdir(), "orvenna-wasm-test-"));
-      try {
-        const sketchPath = path.join(dir, "picture.json");
-        writeFileSync(sketchPath, sketchText);
-        copyFileSync(pictureFile, path.join(dir, "carved.png"));
-        const native = await nativeExport(sketchPath, "obj", ["--normals", "--colours"], false);
-        assert.ok(Buffer.from(scene.export("obj", OBJ_GOLDEN)).equals(native));
-      } finally {
-        rmSync(dir, { recursive: true, force: true });
-      }
-    });
+  }
 });
 
 describe("types", () => {
