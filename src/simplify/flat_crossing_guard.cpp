@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <new>
 
 #include "control/call_control.h"
@@ -22,7 +23,19 @@ bool sharesCorner(const PlannedFace& planned, const FlatFace& face) {
     return false;
 }
 
-Bounds asBounds(const FlatCrossingGuard::Box& box) { return {box.min, box.max}; }
+float below(double v) {
+    float f = static_cast<float>(v);
+    if (static_cast<double>(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+    return f;
+}
+
+float above(double v) {
+    float f = static_cast<float>(v);
+    if (static_cast<double>(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
+}
+
+Bounds widened(const float lo[3], const float hi[3]) { return {{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}}; }
 
 // Faces indexed between two polls of the call's cancel flag.
 constexpr std::size_t kIndexStride = 4096;
@@ -33,62 +46,90 @@ void FlatCrossingGuard::reset() noexcept {
     built_ = false;
     indexed_ = 0;
     cell_ = 1.0;
-    boxes_.clear();
-    finite_.clear();
-    heads_.clear();
+    asked_.clear();
+    question_ = 0;
+    cells_.clear();
+    usedCells_ = 0;
     entries_.clear();
     large_.clear();
 }
 
-void FlatCrossingGuard::link(std::size_t index) {
-    Entry& e = entries_[index];
-    std::int32_t& head = heads_[hashedCellKey(e.key) & (heads_.size() - 1)];
-    e.next = head;
-    head = static_cast<std::int32_t>(index);
+FlatCrossingGuard::Cell* FlatCrossingGuard::findCell(std::uint64_t key) {
+    if (cells_.empty()) return nullptr;
+    const std::size_t mask = cells_.size() - 1;
+    for (std::size_t at = hashedCellKey(key) & mask;; at = (at + 1) & mask) {
+        Cell& cell = cells_[at];
+        if (cell.key == key) return &cell;
+        if (cell.key == kEmptyCell) return nullptr;
+    }
 }
 
-// Makes room for one more entry: when the entries outnumber the chains, the table is
-// rebuilt with the entries of listed faces only, over twice as many chains as they
-// need. Everything is allocated before the table changes.
-void FlatCrossingGuard::reserveEntry(const FlatMesh& mesh) {
-    if (entries_.size() < heads_.size()) return;
-    std::size_t kept = 0;
-    for (const Entry& e : entries_)
-        kept += mesh.face(e.face).listed ? 1 : 0;
-    std::size_t chains = 1024;
-    while (chains < 2 * kept + 2)
-        chains *= 2;
-    if (chains > static_cast<std::size_t>(INT32_MAX)) throw std::bad_alloc();
-    std::vector<std::int32_t> heads(chains, -1);
-    std::vector<Entry> entries;
-    entries.reserve(chains);
-    for (const Entry& e : entries_)
-        if (mesh.face(e.face).listed) entries.push_back(e);
-    heads_.swap(heads);
-    entries_.swap(entries);
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        link(i);
+// Doubles the table (1024 places at first), placing every cell anew.
+void FlatCrossingGuard::growTable() {
+    std::vector<Cell> cells(cells_.empty() ? 1024 : 2 * cells_.size(), Cell{kEmptyCell, 0, 0, 0});
+    const std::size_t mask = cells.size() - 1;
+    for (const Cell& cell : cells_) {
+        if (cell.key == kEmptyCell) continue;
+        std::size_t at = hashedCellKey(cell.key) & mask;
+        while (cells[at].key != kEmptyCell)
+            at = (at + 1) & mask;
+        cells[at] = cell;
+    }
+    cells_.swap(cells);
+}
+
+FlatCrossingGuard::Cell& FlatCrossingGuard::cellFor(std::uint64_t key) {
+    if (Cell* cell = findCell(key)) return *cell;
+    if (2 * (usedCells_ + 1) > cells_.size()) growTable();
+    const std::size_t mask = cells_.size() - 1;
+    std::size_t at = hashedCellKey(key) & mask;
+    while (cells_[at].key != kEmptyCell)
+        at = (at + 1) & mask;
+    const auto offset = static_cast<std::uint32_t>(entries_.size());
+    if (entries_.size() + 4 > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+    entries_.resize(entries_.size() + 4);
+    cells_[at] = {key, offset, 0, 4};
+    ++usedCells_;
+    return cells_[at];
+}
+
+// Appends entry to cell; a full cell first drops the entries of faces removed since
+// they were listed, then moves to the end of entries_ with twice the room.
+void FlatCrossingGuard::push(const FlatMesh& mesh, Cell& cell, const Entry& entry) {
+    if (cell.count == cell.capacity) {
+        std::uint32_t kept = 0;
+        for (std::uint32_t i = 0; i < cell.count; ++i)
+            if (mesh.face(entries_[cell.offset + i].face).listed) entries_[cell.offset + kept++] = entries_[cell.offset + i];
+        cell.count = kept;
+    }
+    if (cell.count == cell.capacity) {
+        const std::size_t offset = entries_.size();
+        if (offset + 2 * cell.capacity > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+        entries_.resize(offset + 2 * cell.capacity);
+        std::copy_n(entries_.begin() + cell.offset, cell.count, entries_.begin() + static_cast<std::ptrdiff_t>(offset));
+        cell.offset = static_cast<std::uint32_t>(offset);
+        cell.capacity *= 2;
+    }
+    entries_[cell.offset + cell.count++] = entry;
 }
 
 void FlatCrossingGuard::indexFace(const FlatMesh& mesh, std::int32_t f) {
     const FlatFace& face = mesh.face(f);
     const std::array<Vec3, 3> corners = cornersOf(mesh, face);
-    const auto at = static_cast<std::size_t>(f);
     if (!face.listed || !finite(corners)) return; // never asked
-    finite_[at] = 1;
     const Bounds box = boundsOf(corners);
-    boxes_[at] = {box.min, box.max};
+    const Entry entry{{below(box.min.x), below(box.min.y), below(box.min.z)},
+                      {above(box.max.x), above(box.max.y), above(box.max.z)},
+                      f};
     const CellRange r = cellRangeOf(box, cell_);
     if (!r.small) {
-        large_.push_back(f);
+        large_.push_back(entry);
         return;
     }
     for (std::int64_t i = r.lo[0]; i <= r.hi[0]; ++i)
         for (std::int64_t j = r.lo[1]; j <= r.hi[1]; ++j)
             for (std::int64_t k = r.lo[2]; k <= r.hi[2]; ++k) {
-                reserveEntry(mesh);
-                entries_.push_back({cellKey(i, j, k), f, -1});
-                link(entries_.size() - 1);
+                push(mesh, cellFor(cellKey(i, j, k)), entry);
             }
 }
 
@@ -113,8 +154,7 @@ void FlatCrossingGuard::update(const FlatMesh& mesh) {
     }
     const std::size_t count = mesh.faceSlots();
     if (indexed_ == count) return;
-    boxes_.resize(count);
-    finite_.resize(count, 0);
+    asked_.resize(count, 0);
     for (std::size_t f = indexed_; f < count; ++f) {
         indexFace(mesh, static_cast<std::int32_t>(f));
         if ((f + 1) % kIndexStride == 0) checkCancelled();
@@ -122,58 +162,72 @@ void FlatCrossingGuard::update(const FlatMesh& mesh) {
     indexed_ = count;
 }
 
-bool FlatCrossingGuard::plannedFacesCross(const FlatMesh& mesh, const std::vector<PlannedFace>& planned,
-                                          const std::vector<std::int32_t>& leaving) {
-    update(mesh);
-    plannedBoxes_.clear();
-    Bounds all{};
-    bool any = false;
-    for (const PlannedFace& p : planned) {
-        const Bounds box = finite(p.points) ? boundsOf(p.points) : Bounds{};
-        plannedBoxes_.push_back({box.min, box.max});
-        if (!finite(p.points)) continue;
-        all = any ? joined(all, box) : box;
-        any = true;
-    }
-    if (!any) return false;
-    candidates_.assign(large_.begin(), large_.end());
-    const CellRange r = cellRangeOf(all, cell_);
-    if (!r.small) {
-        // Planned faces larger than the grid's reach: every listed face is asked.
-        for (std::size_t f = 0; f < mesh.faceSlots(); ++f)
-            if (mesh.face(static_cast<std::int32_t>(f)).listed && finite_[f] != 0)
-                candidates_.push_back(static_cast<std::int32_t>(f));
-    } else if (!heads_.empty()) {
-        for (std::int64_t i = r.lo[0]; i <= r.hi[0]; ++i)
-            for (std::int64_t j = r.lo[1]; j <= r.hi[1]; ++j)
-                for (std::int64_t k = r.lo[2]; k <= r.hi[2]; ++k) {
-                    const std::uint64_t key = cellKey(i, j, k);
-                    for (std::int32_t at = heads_[hashedCellKey(key) & (heads_.size() - 1)]; at != -1;) {
-                        const Entry& e = entries_[static_cast<std::size_t>(at)];
-                        if (e.key == key) candidates_.push_back(e.face);
-                        at = e.next;
-                    }
-                }
-    }
-    // A face in several cells is asked several times: the answer is the same.
-    for (const std::int32_t f : candidates_) {
-        const Bounds box = asBounds(boxes_[static_cast<std::size_t>(f)]);
-        if (!overlap(all, box)) continue;
-        const FlatFace& face = mesh.face(f);
-        if (!face.listed || std::find(leaving.begin(), leaving.end(), f) != leaving.end()) continue;
-        for (std::size_t p = 0; p < planned.size(); ++p) {
-            if (!finite(planned[p].points)) continue;
-            if (overlap(asBounds(plannedBoxes_[p]), box) && !sharesCorner(planned[p], face) &&
-                closedTrianglesMeet(planned[p].points, cornersOf(mesh, face)))
-                return true;
-        }
+bool FlatCrossingGuard::meets(const FlatMesh& mesh, const Entry& entry, const std::vector<PlannedFace>& planned,
+                              const std::vector<std::int32_t>& leaving) {
+    const Bounds box = widened(entry.lo, entry.hi);
+    if (!overlap(all_, box)) return false;
+    const auto at = static_cast<std::size_t>(entry.face);
+    if (asked_[at] == question_) return false; // a face in several cells: the answer is the same
+    asked_[at] = question_;
+    const FlatFace& face = mesh.face(entry.face);
+    if (!face.listed || std::find(leaving.begin(), leaving.end(), entry.face) != leaving.end()) return false;
+    for (std::size_t p = 0; p < planned.size(); ++p) {
+        if (!finite(planned[p].points)) continue;
+        if (overlap(plannedBoxes_[p], box) && !sharesCorner(planned[p], face) &&
+            closedTrianglesMeet(planned[p].points, cornersOf(mesh, face)))
+            return true;
     }
     return false;
 }
 
+bool FlatCrossingGuard::plannedFacesCross(const FlatMesh& mesh, const std::vector<PlannedFace>& planned,
+                                          const std::vector<std::int32_t>& leaving) {
+    update(mesh);
+    plannedBoxes_.clear();
+    bool any = false;
+    for (const PlannedFace& p : planned) {
+        const Bounds box = finite(p.points) ? boundsOf(p.points) : Bounds{};
+        plannedBoxes_.push_back(box);
+        if (!finite(p.points)) continue;
+        all_ = any ? joined(all_, box) : box;
+        any = true;
+    }
+    if (!any) return false;
+    if (++question_ == 0) { // the counter wrapped: no face counts as asked
+        std::fill(asked_.begin(), asked_.end(), 0);
+        question_ = 1;
+    }
+    for (const Entry& entry : large_)
+        if (meets(mesh, entry, planned, leaving)) return true;
+    const CellRange r = cellRangeOf(all_, cell_);
+    if (!r.small) {
+        // Planned faces larger than the grid's reach: every listed face is asked.
+        for (std::size_t f = 0; f < mesh.faceSlots(); ++f) {
+            const FlatFace& face = mesh.face(static_cast<std::int32_t>(f));
+            const std::array<Vec3, 3> corners = cornersOf(mesh, face);
+            if (!face.listed || !finite(corners)) continue;
+            const Bounds box = boundsOf(corners);
+            const Entry entry{{below(box.min.x), below(box.min.y), below(box.min.z)},
+                              {above(box.max.x), above(box.max.y), above(box.max.z)},
+                              static_cast<std::int32_t>(f)};
+            if (meets(mesh, entry, planned, leaving)) return true;
+        }
+        return false;
+    }
+    for (std::int64_t i = r.lo[0]; i <= r.hi[0]; ++i)
+        for (std::int64_t j = r.lo[1]; j <= r.hi[1]; ++j)
+            for (std::int64_t k = r.lo[2]; k <= r.hi[2]; ++k) {
+                const Cell* cell = findCell(cellKey(i, j, k));
+                if (cell == nullptr) continue;
+                for (std::uint32_t e = 0; e < cell->count; ++e)
+                    if (meets(mesh, entries_[cell->offset + e], planned, leaving)) return true;
+            }
+    return false;
+}
+
 std::size_t FlatCrossingGuard::heldBytes() const {
-    return boxes_.capacity() * sizeof(Box) + finite_.capacity() + heads_.capacity() * 4 +
-           entries_.capacity() * sizeof(Entry) + large_.capacity() * 4;
+    return asked_.capacity() * 4 + cells_.capacity() * sizeof(Cell) + entries_.capacity() * sizeof(Entry) +
+           large_.capacity() * sizeof(Entry);
 }
 
 } // namespace orvenna

@@ -5,6 +5,7 @@
 
 #include "simplify/crossing_guard.h"
 #include "simplify/flat_mesh.h"
+#include "simplify/grid_cells.h"
 
 namespace orvenna {
 
@@ -22,33 +23,48 @@ public:
                            const std::vector<std::int32_t>& leaving);
     std::size_t heldBytes() const;
 
-    struct Box {
-        Vec3 min;
-        Vec3 max;
-    };
-
 private:
+    // A face listed in a cell, with its box in floats rounded outward (it holds the
+    // exact box): boxes only choose which faces the exact test is asked about, and
+    // faces that meet have overlapping boxes, so a larger box decides the same.
     struct Entry {
-        std::uint64_t key; // the cell's
+        float lo[3];
+        float hi[3];
         std::int32_t face;
-        std::int32_t next; // the next entry of the chain, -1 at its end
     };
+    // One grid cell: its key and its entries, a run [offset, offset + count) of
+    // entries_ with room for capacity. The table is open-addressed with linear
+    // probing; kEmptyCell marks a free place.
+    struct Cell {
+        std::uint64_t key;
+        std::uint32_t offset;
+        std::uint32_t count;
+        std::uint32_t capacity;
+    };
+    static constexpr std::uint64_t kEmptyCell = ~std::uint64_t{0};
     void update(const FlatMesh& mesh);
     void indexFace(const FlatMesh& mesh, std::int32_t face);
-    void reserveEntry(const FlatMesh& mesh);
-    void link(std::size_t index);
+    Cell* findCell(std::uint64_t key);
+    Cell& cellFor(std::uint64_t key);
+    void growTable();
+    void push(const FlatMesh& mesh, Cell& cell, const Entry& entry);
+    // Asks the face of entry (once per question) against the planned faces; true when
+    // one meets it.
+    bool meets(const FlatMesh& mesh, const Entry& entry, const std::vector<PlannedFace>& planned,
+               const std::vector<std::int32_t>& leaving);
 
     bool built_ = false;
     std::size_t indexed_ = 0;          // faces below this number are indexed
     double cell_ = 1.0;
-    std::vector<Box> boxes_;           // by face number (indexed faces with finite corners)
-    std::vector<std::uint8_t> finite_; // by face number: corners finite
-    std::vector<std::int32_t> heads_;  // first entry of each chain, -1 when empty (a power of two)
+    std::vector<std::uint32_t> asked_; // by face number: the question that last asked it
+    std::uint32_t question_ = 0;
+    std::vector<Cell> cells_;          // a power of two places, at most half of them used
+    std::size_t usedCells_ = 0;
     std::vector<Entry> entries_;
-    std::vector<std::int32_t> large_;  // faces whose box spans too many cells
+    std::vector<Entry> large_;         // faces whose box spans too many cells
     // Scratch of one question.
-    std::vector<Box> plannedBoxes_;
-    std::vector<std::int32_t> candidates_;
+    std::vector<Bounds> plannedBoxes_;
+    Bounds all_{};
 };
 
 } // namespace orvenna

@@ -29,6 +29,7 @@ public:
     Run make(std::uint32_t capacity);
 
     std::span<const std::int32_t> items(const Run& run) const { return {items_.data() + run.offset, run.count}; }
+    std::span<std::int32_t> items(const Run& run) { return {items_.data() + run.offset, run.count}; }
     std::int32_t back(const Run& run) const { return items_[run.offset + run.count - 1]; }
 
     // Appends value (moving the list when it is full).
