@@ -80,7 +80,7 @@ void Decimation::loop(double ratio) {
 }
 
 void Decimation::run(DisplayMesh& mesh, double ratio) {
-    mesh_.reset(mesh.positions.size(), mesh.triangles.size() * 2);
+    mesh_.reset(mesh.positions.size(), mesh.triangles.size());
     guard_.reset();
     for (const Vec3& p : mesh.positions) mesh_.addVertex(p);
     std::size_t loaded = 0;
@@ -109,10 +109,13 @@ void Decimation::writeInto(DisplayMesh& mesh) const {
     mesh.positions.reserve(mesh_.vertexCount());
     for (std::size_t v = 0; v < mesh_.vertexCount(); ++v)
         mesh.positions.push_back(mesh_.position(static_cast<std::int32_t>(v)));
-    mesh.triangles.reserve(mesh_.faceCount());
-    for (std::size_t f = 0; f < mesh_.faceSlots(); ++f) {
-        const FlatFace& face = mesh_.face(static_cast<std::int32_t>(f));
-        if (face.listed) mesh.triangles.emplace_back(face.a, face.b, face.c);
+    std::vector<std::int32_t> faces;
+    std::vector<std::int32_t> bySerial;
+    mesh_.listedFaces(faces, bySerial);
+    mesh.triangles.reserve(faces.size());
+    for (const std::int32_t f : faces) {
+        const FlatFace& face = mesh_.face(f);
+        mesh.triangles.emplace_back(face.a, face.b, face.c);
     }
 }
 

@@ -37,6 +37,10 @@ float above(double v) {
 
 Bounds widened(const float lo[3], const float hi[3]) { return {{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}}; }
 
+// The grid's cell, in mean face extents: a face is listed in about two cells, a
+// question reads some eight (the cell decides nothing, only the cost).
+constexpr double kCellFactor = 4.0;
+
 // Faces indexed between two polls of the call's cancel flag.
 constexpr std::size_t kIndexStride = 4096;
 
@@ -44,13 +48,13 @@ constexpr std::size_t kIndexStride = 4096;
 
 void FlatCrossingGuard::reset() noexcept {
     built_ = false;
-    indexed_ = 0;
     cell_ = 1.0;
     asked_.clear();
     question_ = 0;
     cells_.clear();
     usedCells_ = 0;
     entries_.clear();
+    abandoned_ = 0;
     large_.clear();
 }
 
@@ -99,10 +103,12 @@ void FlatCrossingGuard::push(const FlatMesh& mesh, Cell& cell, const Entry& entr
     if (cell.count == cell.capacity) {
         std::uint32_t kept = 0;
         for (std::uint32_t i = 0; i < cell.count; ++i)
-            if (mesh.face(entries_[cell.offset + i].face).listed) entries_[cell.offset + kept++] = entries_[cell.offset + i];
+            if (current(mesh, entries_[cell.offset + i])) entries_[cell.offset + kept++] = entries_[cell.offset + i];
         cell.count = kept;
     }
+    if (cell.count == cell.capacity && abandoned_ > entries_.size() / 2) compact(mesh);
     if (cell.count == cell.capacity) {
+        abandoned_ += cell.capacity;
         const std::size_t offset = entries_.size();
         if (offset + 2 * cell.capacity > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
         entries_.resize(offset + 2 * cell.capacity);
@@ -113,6 +119,32 @@ void FlatCrossingGuard::push(const FlatMesh& mesh, Cell& cell, const Entry& entr
     entries_[cell.offset + cell.count++] = entry;
 }
 
+// Moves every cell's current entries to a new array, each cell with room for twice
+// their number (four at least).
+void FlatCrossingGuard::compact(const FlatMesh& mesh) {
+    std::size_t total = 0;
+    for (Cell& cell : cells_) {
+        if (cell.key == kEmptyCell) continue;
+        std::uint32_t kept = 0;
+        for (std::uint32_t i = 0; i < cell.count; ++i)
+            if (current(mesh, entries_[cell.offset + i])) entries_[cell.offset + kept++] = entries_[cell.offset + i];
+        cell.count = kept;
+        total += std::max<std::size_t>(4, 2 * static_cast<std::size_t>(kept));
+    }
+    if (total > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+    std::vector<Entry> entries(total);
+    std::size_t offset = 0;
+    for (Cell& cell : cells_) {
+        if (cell.key == kEmptyCell) continue;
+        std::copy_n(entries_.begin() + cell.offset, cell.count, entries.begin() + static_cast<std::ptrdiff_t>(offset));
+        cell.offset = static_cast<std::uint32_t>(offset);
+        cell.capacity = static_cast<std::uint32_t>(std::max<std::size_t>(4, 2 * static_cast<std::size_t>(cell.count)));
+        offset += cell.capacity;
+    }
+    entries_.swap(entries);
+    abandoned_ = 0;
+}
+
 void FlatCrossingGuard::indexFace(const FlatMesh& mesh, std::int32_t f) {
     const FlatFace& face = mesh.face(f);
     const std::array<Vec3, 3> corners = cornersOf(mesh, face);
@@ -120,7 +152,8 @@ void FlatCrossingGuard::indexFace(const FlatMesh& mesh, std::int32_t f) {
     const Bounds box = boundsOf(corners);
     const Entry entry{{below(box.min.x), below(box.min.y), below(box.min.z)},
                       {above(box.max.x), above(box.max.y), above(box.max.z)},
-                      f};
+                      f,
+                      face.serial};
     const CellRange r = cellRangeOf(box, cell_);
     if (!r.small) {
         large_.push_back(entry);
@@ -133,9 +166,10 @@ void FlatCrossingGuard::indexFace(const FlatMesh& mesh, std::int32_t f) {
             }
 }
 
-// Brings the grid up to the mesh: anew when first asked (cells about twice the mean
-// extent of a face), else with the faces added since.
-void FlatCrossingGuard::update(const FlatMesh& mesh) {
+// Brings the grid up to the mesh: anew when first asked (cells of kCellFactor mean
+// face extents), else with the faces added since.
+void FlatCrossingGuard::update(FlatMesh& mesh) {
+    std::vector<std::int32_t>& added = mesh.addedFaces();
     if (!built_) {
         double extents = 0.0;
         std::size_t counted = 0;
@@ -148,29 +182,35 @@ void FlatCrossingGuard::update(const FlatMesh& mesh) {
             extents += std::max({b.max.x - b.min.x, b.max.y - b.min.y, b.max.z - b.min.z});
             ++counted;
         }
-        cell_ = counted > 0 ? 2.0 * extents / static_cast<double>(counted) : 1.0;
+        cell_ = counted > 0 ? kCellFactor * extents / static_cast<double>(counted) : 1.0;
         if (!(cell_ > 0.0) || !std::isfinite(cell_)) cell_ = 1.0;
+        asked_.assign(mesh.faceSlots(), 0);
+        for (std::size_t f = 0; f < mesh.faceSlots(); ++f) {
+            indexFace(mesh, static_cast<std::int32_t>(f));
+            if ((f + 1) % kIndexStride == 0) checkCancelled();
+        }
+        added.clear();
         built_ = true;
+        return;
     }
-    const std::size_t count = mesh.faceSlots();
-    if (indexed_ == count) return;
-    asked_.resize(count, 0);
-    for (std::size_t f = indexed_; f < count; ++f) {
-        indexFace(mesh, static_cast<std::int32_t>(f));
-        if ((f + 1) % kIndexStride == 0) checkCancelled();
-    }
-    indexed_ = count;
+    if (added.empty()) return;
+    if (asked_.size() < mesh.faceSlots()) asked_.resize(mesh.faceSlots(), 0);
+    // A number added twice since (freed and taken again) is indexed for its face now;
+    // an entry made for it at first would hold its new face's serial, which is one.
+    for (const std::int32_t f : added)
+        indexFace(mesh, f);
+    added.clear();
 }
 
 bool FlatCrossingGuard::meets(const FlatMesh& mesh, const Entry& entry, const std::vector<PlannedFace>& planned,
                               const std::vector<std::int32_t>& leaving) {
     const Bounds box = widened(entry.lo, entry.hi);
-    if (!overlap(all_, box)) return false;
+    if (!overlap(all_, box) || !current(mesh, entry)) return false;
     const auto at = static_cast<std::size_t>(entry.face);
     if (asked_[at] == question_) return false; // a face in several cells: the answer is the same
     asked_[at] = question_;
     const FlatFace& face = mesh.face(entry.face);
-    if (!face.listed || std::find(leaving.begin(), leaving.end(), entry.face) != leaving.end()) return false;
+    if (std::find(leaving.begin(), leaving.end(), entry.face) != leaving.end()) return false;
     for (std::size_t p = 0; p < planned.size(); ++p) {
         if (!finite(planned[p].points)) continue;
         if (overlap(plannedBoxes_[p], box) && !sharesCorner(planned[p], face) &&
@@ -180,7 +220,7 @@ bool FlatCrossingGuard::meets(const FlatMesh& mesh, const Entry& entry, const st
     return false;
 }
 
-bool FlatCrossingGuard::plannedFacesCross(const FlatMesh& mesh, const std::vector<PlannedFace>& planned,
+bool FlatCrossingGuard::plannedFacesCross(FlatMesh& mesh, const std::vector<PlannedFace>& planned,
                                           const std::vector<std::int32_t>& leaving) {
     update(mesh);
     plannedBoxes_.clear();
@@ -209,7 +249,8 @@ bool FlatCrossingGuard::plannedFacesCross(const FlatMesh& mesh, const std::vecto
             const Bounds box = boundsOf(corners);
             const Entry entry{{below(box.min.x), below(box.min.y), below(box.min.z)},
                               {above(box.max.x), above(box.max.y), above(box.max.z)},
-                              static_cast<std::int32_t>(f)};
+                              static_cast<std::int32_t>(f),
+                              face.serial};
             if (meets(mesh, entry, planned, leaving)) return true;
         }
         return false;

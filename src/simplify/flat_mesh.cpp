@@ -101,6 +101,9 @@ void EdgeSlots::assign(std::vector<std::int32_t>& order) {
 void FlatMesh::reset(std::size_t vertices, std::size_t faces) {
     vertices_.clear();
     faces_.clear();
+    freeFaces_.clear();
+    addedFaces_.clear();
+    faceSerial_ = 0;
     edges_.clear();
     freeEdges_.clear();
     vertexFaces_.clear();
@@ -111,11 +114,13 @@ void FlatMesh::reset(std::size_t vertices, std::size_t faces) {
     faceCount_ = 0;
     irregularEdges_ = 0;
     sliverSearch_ = 0;
-    vertices_.reserve(vertices);
-    faces_.reserve(faces);
+    // Room for the loaded mesh and the vertices its collapses add (memory not written
+    // to is not taken from the system).
+    vertices_.reserve(vertices + faces / 2 + 16);
+    faces_.reserve(faces + 16);
     edges_.reserve(faces * 3 / 2 + 16);
-    vertexFaces_.reserve(vertices * kVertexRoom);
-    vertexEdges_.reserve(vertices * kVertexRoom);
+    vertexFaces_.reserve((vertices + faces / 2 + 16) * kVertexRoom);
+    vertexEdges_.reserve((vertices + faces / 2 + 16) * kVertexRoom);
     edgeFaces_.reserve((faces * 3 / 2 + 16) * kEdgeRoom);
 }
 
@@ -209,15 +214,27 @@ std::int32_t FlatMesh::addFace(std::int32_t a, std::int32_t b, std::int32_t c) {
     const Vec3 pb = vertexAt(b).position;
     const Vec3 pc = vertexAt(c).position;
 
-    const auto f = static_cast<std::int32_t>(narrowed(faces_.size()));
     freeEdges_.reserve(edges_.size() + 3); // a removal never allocates
+    freeFaces_.reserve(faces_.size() + 1);
+    addedFaces_.push_back(-1);
+    if (faceSerial_ == std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
     FlatFace face;
     face.a = a;
     face.b = b;
     face.c = c;
     face.normal = normalized(cross(pb - pa, pc - pa));
     face.listed = true;
-    faces_.push_back(face);
+    face.serial = ++faceSerial_;
+    std::int32_t f;
+    if (!freeFaces_.empty()) {
+        f = freeFaces_.back();
+        freeFaces_.pop_back();
+        faces_[static_cast<std::size_t>(f)] = face;
+    } else {
+        f = static_cast<std::int32_t>(narrowed(faces_.size()));
+        faces_.push_back(face);
+    }
+    addedFaces_.back() = f;
     ++faceCount_;
 
     const std::int32_t sides[3][2] = {{b, c}, {c, a}, {a, b}};
@@ -275,6 +292,7 @@ void FlatMesh::removeFace(std::int32_t f) {
         if (edge.faces.count == 0) removeEdge(e);
     }
     face.listed = false;
+    freeFaces_.push_back(f);
     --faceCount_;
 }
 
@@ -332,9 +350,20 @@ bool FlatMesh::nearBoundary(std::int32_t e) {
     return near;
 }
 
+void FlatMesh::listedFaces(std::vector<std::int32_t>& out, std::vector<std::int32_t>& bySerial) const {
+    bySerial.assign(static_cast<std::size_t>(faceSerial_) + 1, -1);
+    for (std::size_t f = 0; f < faces_.size(); ++f)
+        if (faces_[f].listed) bySerial[faces_[f].serial] = static_cast<std::int32_t>(f);
+    out.clear();
+    out.reserve(faceCount_);
+    for (const std::int32_t f : bySerial)
+        if (f >= 0) out.push_back(f);
+}
+
 std::size_t FlatMesh::heldBytes() const {
+
     return vertices_.capacity() * sizeof(FlatVertex) + faces_.capacity() * sizeof(FlatFace) +
-           edges_.capacity() * sizeof(FlatEdge) + freeEdges_.capacity() * 4 + changedEdges_.capacity() * 4 +
+           edges_.capacity() * sizeof(FlatEdge) + (freeEdges_.capacity() + freeFaces_.capacity() + addedFaces_.capacity()) * 4 + changedEdges_.capacity() * 4 +
            (vertexFaces_.size() + vertexEdges_.size() + edgeFaces_.size()) * 4 + edgeList_.slotCount() * 8;
 }
 

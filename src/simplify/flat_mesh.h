@@ -58,13 +58,14 @@ struct FlatVertex {
     bool normalValid = false;
 };
 
-// A triangle of the flat mesh. Faces are only ever appended: a face's index is its
-// place in the order of addition (the order the face list reads), and a removed face
-// keeps its slot, marked not listed.
+// A triangle of the flat mesh. A removed face's number goes on a free stack and the
+// next new face takes the latest one freed; the face list's order (the order of
+// addition) is that of the faces' serial numbers.
 struct FlatFace {
     std::int32_t a = -1, b = -1, c = -1; // corners, in the face's orientation
     std::int32_t edges[3] = {-1, -1, -1}; // its edges (b, c), (c, a), (a, b)
     Vec3 normal;                          // unit (b - a) x (c - a); zero when degenerate
+    std::uint32_t serial = 0;             // counts the faces added, this one included
     bool listed = false;                  // in the mesh (false once removed)
 };
 
@@ -127,7 +128,7 @@ private:
 // decimation reads is the same:
 // - a vertex's faces and an edge's faces read in order of addition (a removal keeps
 //   the order of the rest);
-// - the face list reads in order of addition (face numbers ascending);
+// - the face list reads in order of addition (serial numbers ascending: listedFaces);
 // - the edge list reads new edges in order of creation (appended), until the order is
 //   replaced; a face creates its missing sides in the order (b, c), (c, a), (a, b), and
 //   registers them at its corners only after all three are found or created;
@@ -176,7 +177,12 @@ public:
         return vertexFaces_.items(vertices_[static_cast<std::size_t>(v)].faces);
     }
     const FlatFace& face(std::int32_t f) const { return faces_[static_cast<std::size_t>(f)]; }
-    std::size_t faceSlots() const { return faces_.size(); } // faces ever added
+    std::size_t faceSlots() const { return faces_.size(); } // face numbers in use or free
+    // The listed faces in the face list's order (bySerial is scratch).
+    void listedFaces(std::vector<std::int32_t>& out, std::vector<std::int32_t>& bySerial) const;
+    // The numbers of the faces added since the list was last cleared, in order (a
+    // number may since have been freed or taken again).
+    std::vector<std::int32_t>& addedFaces() { return addedFaces_; }
     std::size_t faceCount() const { return faceCount_; }    // faces listed
     FlatEdge& edge(std::int32_t e) { return edges_[static_cast<std::size_t>(e)]; }
     const FlatEdge& edge(std::int32_t e) const { return edges_[static_cast<std::size_t>(e)]; }
@@ -205,6 +211,9 @@ private:
 
     std::vector<FlatVertex> vertices_;
     std::vector<FlatFace> faces_;
+    std::vector<std::int32_t> freeFaces_; // freed face numbers, the latest last
+    std::vector<std::int32_t> addedFaces_;
+    std::uint32_t faceSerial_ = 0;
     std::vector<FlatEdge> edges_;
     std::vector<std::int32_t> freeEdges_; // freed edge numbers, the latest last
     IndexRuns vertexFaces_;
