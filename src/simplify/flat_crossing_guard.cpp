@@ -205,7 +205,7 @@ void FlatCrossingGuard::update(FlatMesh& mesh) {
 bool FlatCrossingGuard::meets(const FlatMesh& mesh, const Entry& entry, const std::vector<PlannedFace>& planned,
                               const std::vector<std::int32_t>& leaving) {
     const Bounds box = widened(entry.lo, entry.hi);
-    if (!overlap(all_, box) || !current(mesh, entry)) return false;
+    if (!overlapsAll(entry) || !current(mesh, entry)) return false;
     const auto at = static_cast<std::size_t>(entry.face);
     if (asked_[at] == question_) return false; // a face in several cells: the answer is the same
     asked_[at] = question_;
@@ -260,8 +260,10 @@ bool FlatCrossingGuard::plannedFacesCross(FlatMesh& mesh, const std::vector<Plan
             for (std::int64_t k = r.lo[2]; k <= r.hi[2]; ++k) {
                 const Cell* cell = findCell(cellKey(i, j, k));
                 if (cell == nullptr) continue;
-                for (std::uint32_t e = 0; e < cell->count; ++e)
-                    if (meets(mesh, entries_[cell->offset + e], planned, leaving)) return true;
+                // The box test first, on the cell's entries in a row.
+                const Entry* first = entries_.data() + cell->offset;
+                for (const Entry* e = first; e != first + cell->count; ++e)
+                    if (overlapsAll(*e) && meets(mesh, *e, planned, leaving)) return true;
             }
     return false;
 }

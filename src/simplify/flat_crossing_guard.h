@@ -55,6 +55,10 @@ private:
     void growTable();
     void push(const FlatMesh& mesh, Cell& cell, const Entry& entry);
     void compact(const FlatMesh& mesh);
+    bool overlapsAll(const Entry& e) const {
+        return !(all_.max.x < e.lo[0] || e.hi[0] < all_.min.x || all_.max.y < e.lo[1] || e.hi[1] < all_.min.y ||
+                 all_.max.z < e.lo[2] || e.hi[2] < all_.min.z);
+    }
     // Asks the face of entry (once per question) against the planned faces; true when
     // one meets it.
     bool meets(const FlatMesh& mesh, const Entry& entry, const std::vector<PlannedFace>& planned,
