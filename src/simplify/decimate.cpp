@@ -122,13 +122,7 @@ bool findDissolvePair(std::int32_t x, std::int32_t p, std::int32_t q, std::int32
     tFarCorners.clear();
     bool found = false;
     for (MeshFace* face : vertex(x).faces) {
-        const std::int32_t corners[3] = {face->a, face->b, face->c};
-        if (corners[0] != p && corners[1] != p && corners[2] != p && corners[0] != q && corners[1] != q &&
-            corners[2] != q)
-            continue;
-        std::int32_t far = -1;
-        for (std::int32_t corner : corners)
-            if (corner != p && corner != q && corner != x) far = corner;
+        const std::int32_t far = farCorner(Triangle(face->a, face->b, face->c), p, q, x);
         if (far == -1) continue;
         for (const FarCorner& earlier : tFarCorners) {
             if (earlier.corner == far) {
@@ -179,15 +173,7 @@ void removeFacesSaving(std::int32_t v) {
 
 // Whether the opposite corner x lies nearly on the side u-w of its face f; sets u, w.
 bool nearlyOnSide(std::int32_t x, const MeshFace* f, std::int32_t& u, std::int32_t& w) {
-    u = -1;
-    w = -1;
-    for (std::int32_t corner : {f->a, f->b, f->c}) {
-        if (corner == x) continue;
-        if (u == -1)
-            u = corner;
-        else if (w == -1)
-            w = corner;
-    }
+    cornersBesides(Triangle(f->a, f->b, f->c), x, u, w);
     if (u == -1 || w == -1) return false;
     return nearlyOnSideOf(squaredDistance(x, u), squaredDistance(x, w), squaredDistance(u, w));
 }
@@ -557,11 +543,8 @@ bool flipWouldCross(const MeshEdge* edge) {
     FlipPlan plan;
     if (!planFlip(edge, plan)) return false;
     tPlannedFaces.clear();
-    if (plan.to == plan.p)
-        tPlannedFaces.push_back(plannedFace(plan.from, plan.r, plan.q, Vec3()));
-    else
-        tPlannedFaces.push_back(plannedFace(plan.from, plan.p, plan.r, Vec3()));
-    tPlannedFaces.push_back(plannedFace(plan.p, plan.q, plan.r, Vec3()));
+    for (const Triangle& t : flippedFaces(plan.from, plan.to, plan.p, plan.q, plan.r))
+        tPlannedFaces.push_back(plannedFace(t.a, t.b, t.c, Vec3()));
     tLeavingFaces.assign({plan.f, plan.g});
     return plannedFacesCrossNearby(tPlannedFaces, tLeavingFaces);
 }
@@ -573,11 +556,7 @@ void flipEdge(MeshEdge* edge) {
     // The plan holds the edge's to vertex: read before the removals release the record.
     removeFace(plan.f);
     removeFace(plan.g);
-    if (plan.to == plan.p)
-        addFace(plan.from, plan.r, plan.q);
-    else
-        addFace(plan.from, plan.p, plan.r);
-    addFace(plan.p, plan.q, plan.r);
+    for (const Triangle& t : flippedFaces(plan.from, plan.to, plan.p, plan.q, plan.r)) addFace(t.a, t.b, t.c);
 }
 
 namespace {

@@ -15,13 +15,7 @@ bool Decimation::findDissolvePair(std::int32_t x, std::int32_t p, std::int32_t q
     bool found = false;
     for (const std::int32_t f : mesh_.vertexFaces(x)) {
         const FlatFace& face = mesh_.face(f);
-        const std::int32_t corners[3] = {face.a, face.b, face.c};
-        if (corners[0] != p && corners[1] != p && corners[2] != p && corners[0] != q && corners[1] != q &&
-            corners[2] != q)
-            continue;
-        std::int32_t far = -1;
-        for (std::int32_t corner : corners)
-            if (corner != p && corner != q && corner != x) far = corner;
+        const std::int32_t far = farCorner(Triangle(face.a, face.b, face.c), p, q, x);
         if (far == -1) continue;
         for (const FarCorner& earlier : farCorners_) {
             if (earlier.corner == far) {

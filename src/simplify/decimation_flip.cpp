@@ -55,24 +55,12 @@ void Decimation::flipEdge(std::int32_t e) {
     if (!planFlip(e, plan)) return;
     mesh_.removeFace(plan.f);
     mesh_.removeFace(plan.g);
-    if (plan.to == plan.p)
-        mesh_.addFace(plan.from, plan.r, plan.q);
-    else
-        mesh_.addFace(plan.from, plan.p, plan.r);
-    mesh_.addFace(plan.p, plan.q, plan.r);
+    for (const Triangle& t : flippedFaces(plan.from, plan.to, plan.p, plan.q, plan.r)) mesh_.addFace(t.a, t.b, t.c);
 }
 
 bool Decimation::nearlyOnSide(std::int32_t x, std::int32_t f, std::int32_t& u, std::int32_t& w) const {
-    u = -1;
-    w = -1;
     const FlatFace& face = mesh_.face(f);
-    for (std::int32_t corner : {face.a, face.b, face.c}) {
-        if (corner == x) continue;
-        if (u == -1)
-            u = corner;
-        else if (w == -1)
-            w = corner;
-    }
+    cornersBesides(Triangle(face.a, face.b, face.c), x, u, w);
     if (u == -1 || w == -1) return false;
     return nearlyOnSideOf(mesh_.squaredDistance(x, u), mesh_.squaredDistance(x, w), mesh_.squaredDistance(u, w));
 }

@@ -75,11 +75,8 @@ bool Decimation::flipWouldCross(std::int32_t e) {
     FlipPlan plan;
     if (!planFlip(e, plan)) return false;
     plannedFaces_.clear();
-    if (plan.to == plan.p)
-        plannedFaces_.push_back(plannedFace(plan.from, plan.r, plan.q, Vec3()));
-    else
-        plannedFaces_.push_back(plannedFace(plan.from, plan.p, plan.r, Vec3()));
-    plannedFaces_.push_back(plannedFace(plan.p, plan.q, plan.r, Vec3()));
+    for (const Triangle& t : flippedFaces(plan.from, plan.to, plan.p, plan.q, plan.r))
+        plannedFaces_.push_back(plannedFace(t.a, t.b, t.c, Vec3()));
     leavingFaces_.assign({plan.f, plan.g});
     return guard_.plannedFacesCross(mesh_, plannedFaces_, leavingFaces_);
 }

@@ -38,6 +38,32 @@ bool nearlyOnSideOf(double xu2, double xw2, double uw2) {
     return xu + xw < kSliverFactor * uw;
 }
 
+std::int32_t farCorner(const Triangle& t, std::int32_t p, std::int32_t q, std::int32_t x) {
+    if (t.a != p && t.b != p && t.c != p && t.a != q && t.b != q && t.c != q) return -1;
+    std::int32_t far = -1;
+    for (int k = 0; k < 3; ++k)
+        if (t[k] != p && t[k] != q && t[k] != x) far = t[k];
+    return far;
+}
+
+void cornersBesides(const Triangle& t, std::int32_t x, std::int32_t& u, std::int32_t& w) {
+    u = -1;
+    w = -1;
+    for (int k = 0; k < 3; ++k) {
+        if (t[k] == x) continue;
+        if (u == -1)
+            u = t[k];
+        else if (w == -1)
+            w = t[k];
+    }
+}
+
+std::array<Triangle, 2> flippedFaces(std::int32_t from, std::int32_t to, std::int32_t p, std::int32_t q,
+                                     std::int32_t r) {
+    const Triangle first = to == p ? Triangle(from, r, q) : Triangle(from, p, r);
+    return {first, Triangle(p, q, r)};
+}
+
 bool sideOpposite(const Triangle& t, std::int32_t centre, RingSide& side) {
     int k = -1;
     for (int i = 0; i < 3; ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -47,6 +48,20 @@ std::int32_t collapseTarget(double ratio, long long faces);
 // Whether the corner x lies nearly on the side u-w of its face, from the squared
 // distances x-u, x-w and u-w: |x - u| + |x - w| < 1.08 |u - w|.
 bool nearlyOnSideOf(double xu2, double xw2, double uw2);
+
+// For a face t of x's when dissolving x beside the edge p-q: the last corner of t in
+// corner order that is none of p, q and x; -1 when t names neither p nor q, or has no
+// such corner.
+std::int32_t farCorner(const Triangle& t, std::int32_t p, std::int32_t q, std::int32_t x);
+
+// The first two corners of t in corner order that differ from x, as u and w (-1 where
+// there are none).
+void cornersBesides(const Triangle& t, std::int32_t x, std::int32_t& u, std::int32_t& w);
+
+// The two faces a flip of the edge from-to puts in place of (from, p, q) and the face
+// across the edge with its far corner r.
+std::array<Triangle, 2> flippedFaces(std::int32_t from, std::int32_t to, std::int32_t p, std::int32_t q,
+                                     std::int32_t r);
 
 // The faces around one vertex, each as its two other corners in the face's turn.
 struct RingSide {
