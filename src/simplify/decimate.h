@@ -40,7 +40,8 @@ void decimatePlain(DisplayMesh& mesh, double ratio);
 std::vector<std::pair<std::int32_t, std::int32_t>> runningEdgeOrder();
 DisplayMesh runningMesh();
 
-// ---- The steps of the decimation, on the working mesh (exposed for tests) ----
+// ---- The steps of the plain decimation, on the working mesh (exposed for tests) ----
+// decimate takes the same steps on its flat mesh (decimation.h).
 
 // State of one decimation. decimationState() is that of the plain steps below on this
 // thread; inside a fault hook and after a decimation (either form), that decimation's.

@@ -18,7 +18,8 @@ namespace orvenna {
 // array, all owned here (nothing is shared between decimations, so several may run on
 // several threads). The steps are those of the plain decimation (decimate.h), each in
 // a file of its own: the fold and crossing tests (decimation_fold.cpp), the collapse
-// and the dissolving of valence-3 vertices (decimation_collapse.cpp), the sliver flips
+// (decimation_collapse.cpp), the dissolving of valence-3 vertices before it
+// (decimation_dissolve.cpp), the sliver flips
 // (decimation_flip.cpp), the candidate order (decimation_order.cpp) and the loop
 // (decimation_loop.cpp).
 class Decimation {
@@ -71,13 +72,15 @@ private:
     bool vertexFormsOneFan(std::int32_t v);
     PlannedFace plannedFace(std::int32_t a, std::int32_t b, std::int32_t c, const Vec3& planned) const;
 
-    // ---- collapse and dissolve (decimation_collapse.cpp) ----
+    // ---- collapse (decimation_collapse.cpp) ----
     bool collapseEdge(std::int32_t edge);
+    void removeFacesSaving(std::int32_t v);
+
+    // ---- dissolve (decimation_dissolve.cpp) ----
     void dissolveValenceThree(std::int32_t edge);
     bool tryDissolve(std::int32_t edge, std::int32_t x, std::int32_t f);
     bool findDissolvePair(std::int32_t x, std::int32_t p, std::int32_t q, std::int32_t& y, std::int32_t& g1,
                           std::int32_t& g2);
-    void removeFacesSaving(std::int32_t v);
 
     // ---- sliver flips (decimation_flip.cpp) ----
     struct FlipPlan {
