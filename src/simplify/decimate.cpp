@@ -436,13 +436,7 @@ bool collapseEdge(MeshEdge* edge) {
     const std::int32_t m = addVertex(midpoint.x, midpoint.y, midpoint.z);
     if (a == b) throw InternalError("decimation: collapsing an edge whose ends coincide");
     for (Triangle t : tSavedFaces) {
-        int replaced = 0;
-        for (int k = 0; k < 3; ++k) {
-            if (t[k] == a || t[k] == b) {
-                t[k] = m;
-                ++replaced;
-            }
-        }
+        const int replaced = replaceEnds(t, a, b, m);
         if (replaced == 1)
             addFace(t.a, t.b, t.c);
         else if (replaced != 2)

@@ -29,13 +29,7 @@ bool Decimation::collapseEdge(std::int32_t e) {
     const std::int32_t m = mesh_.addVertex(midpoint);
     if (a == b) throw InternalError("decimation: collapsing an edge whose ends coincide");
     for (Triangle t : savedFaces_) {
-        int replaced = 0;
-        for (int k = 0; k < 3; ++k) {
-            if (t[k] == a || t[k] == b) {
-                t[k] = m;
-                ++replaced;
-            }
-        }
+        const int replaced = replaceEnds(t, a, b, m);
         if (replaced == 1)
             mesh_.addFace(t.a, t.b, t.c);
         else if (replaced != 2)

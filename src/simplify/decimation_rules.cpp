@@ -76,7 +76,7 @@ bool sideOpposite(const Triangle& t, std::int32_t centre, RingSide& side) {
     return true;
 }
 
-bool ringSideAfterCollapse(Triangle t, std::int32_t a, std::int32_t b, std::int32_t m, RingSide& side) {
+int replaceEnds(Triangle& t, std::int32_t a, std::int32_t b, std::int32_t m) {
     int replaced = 0;
     for (int k = 0; k < 3; ++k) {
         if (t[k] == a || t[k] == b) {
@@ -84,7 +84,11 @@ bool ringSideAfterCollapse(Triangle t, std::int32_t a, std::int32_t b, std::int3
             ++replaced;
         }
     }
-    return replaced == 1 && sideOpposite(t, m, side);
+    return replaced;
+}
+
+bool ringSideAfterCollapse(Triangle t, std::int32_t a, std::int32_t b, std::int32_t m, RingSide& side) {
+    return replaceEnds(t, a, b, m) == 1 && sideOpposite(t, m, side);
 }
 
 bool formsOneFan(const std::vector<RingSide>& ring, std::vector<std::size_t>& roots) {

@@ -73,6 +73,9 @@ struct RingSide {
 // turn starting after centre; false for a face that names it not exactly once.
 bool sideOpposite(const Triangle& t, std::int32_t centre, RingSide& side);
 
+// Replaces every corner of t that is a or b by m; returns how many were replaced.
+int replaceEnds(Triangle& t, std::int32_t a, std::int32_t b, std::int32_t m);
+
 // The face t of one end of a collapsing edge a-b with the ends replaced by m, as a
 // side of the ring at m; false when t names not exactly one of the ends (it collapses
 // away or names neither).
