@@ -78,9 +78,23 @@ void buildAll(benchmark::State& state) {
         state, setup, [] { BuildAll(); }, static_cast<float>(state.range(0)) / 100.0f);
 }
 // Each measured call first runs until the progress is reached: a fixed, small number
-// of iterations keeps the program's run short.
-BENCHMARK(buildAll)->Arg(1)->Arg(30)->Arg(60)->Arg(90)->Iterations(10)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+// of iterations keeps the program's run short. The surface's sampling runs to about
+// 89 %, the weld to 90 %, its decimation from there to the end: 92 to 99 cancel
+// during the decimation (its loading, first sort and crossing grid near 92, its
+// collapses after).
+BENCHMARK(buildAll)
+    ->Arg(1)
+    ->Arg(30)
+    ->Arg(60)
+    ->Arg(90)
+    ->Arg(92)
+    ->Arg(94)
+    ->Arg(96)
+    ->Arg(98)
+    ->Arg(99)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A stroke of 400 distinct points: its triangulation examines 400^4 quadruples. It is
 // cancelled once the triangulation shows progress.

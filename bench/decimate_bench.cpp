@@ -6,7 +6,6 @@
 
 #include "geometry/crt_rand.h"
 #include "shapes/blob_shape.h"
-#include "simplify/adjacency_mesh.h"
 #include "simplify/decimate.h"
 #include "support/bench_scenes.h"
 #include "support/mesh_fixtures.h"
@@ -88,11 +87,7 @@ DisplayMesh* gCaptured = nullptr;
 
 void captureDecimationInput(orvenna::DecimationStage stage, std::int32_t) {
     if (stage != orvenna::DecimationStage::loaded || gCaptured == nullptr) return;
-    gCaptured->clear();
-    for (const orvenna::MeshVertex& v : orvenna::workingMesh().vertices)
-        gCaptured->positions.push_back(v.position);
-    for (const orvenna::MeshFace* f : orvenna::workingMesh().faceList)
-        gCaptured->triangles.emplace_back(f->a, f->b, f->c);
+    *gCaptured = orvenna::runningMesh();
 }
 
 const DisplayMesh& circleStrokeSurface() {

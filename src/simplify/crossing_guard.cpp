@@ -8,33 +8,11 @@
 #include <new>
 
 #include "geometry/triangle_contact.h"
+#include "simplify/grid_cells.h"
 
 namespace orvenna {
 
 namespace {
-
-struct Bounds {
-    Vec3 min;
-    Vec3 max;
-};
-
-Bounds boundsOf(const std::array<Vec3, 3>& p) {
-    return {{std::min({p[0].x, p[1].x, p[2].x}), std::min({p[0].y, p[1].y, p[2].y}),
-             std::min({p[0].z, p[1].z, p[2].z})},
-            {std::max({p[0].x, p[1].x, p[2].x}), std::max({p[0].y, p[1].y, p[2].y}),
-             std::max({p[0].z, p[1].z, p[2].z})}};
-}
-
-bool overlap(const Bounds& l, const Bounds& r) {
-    return !(l.max.x < r.min.x || r.max.x < l.min.x || l.max.y < r.min.y || r.max.y < l.min.y ||
-             l.max.z < r.min.z || r.max.z < l.min.z);
-}
-
-bool finite(const std::array<Vec3, 3>& p) {
-    for (const Vec3& v : p)
-        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
-    return true;
-}
 
 std::array<Vec3, 3> cornersOf(const MeshFace& face) {
     const auto& vertices = workingMesh().vertices;
@@ -61,10 +39,6 @@ bool current(const GridEntry& entry) {
     return entry.face->listNode != nullptr && entry.face->serial == entry.serial;
 }
 
-// Cells of a box along each axis beyond which a face or a question goes to the list
-// of large ones instead.
-constexpr std::int64_t kMostCellsPerAxis = 16;
-
 // One face listed in one cell: a node of that cell's chain.
 struct CellEntry {
     GridEntry entry;
@@ -85,16 +59,9 @@ struct FaceGrid {
 };
 FaceGrid gGrid;
 
-// A well-mixed hash of a cell key (the finaliser of splitmix64).
-std::uint64_t hashed(std::uint64_t key) {
-    key = (key ^ (key >> 30)) * 0xBF58476D1CE4E5B9ull;
-    key = (key ^ (key >> 27)) * 0x94D049BB133111EBull;
-    return key ^ (key >> 31);
-}
-
 void link(std::size_t index) {
     CellEntry& e = gGrid.entries[index];
-    std::int32_t& head = gGrid.heads[hashed(e.key) & (gGrid.heads.size() - 1)];
+    std::int32_t& head = gGrid.heads[hashedCellKey(e.key) & (gGrid.heads.size() - 1)];
     e.next = head;
     head = static_cast<std::int32_t>(index);
 }
@@ -122,30 +89,7 @@ void reserveEntry() {
         link(i);
 }
 
-std::int64_t cellOf(double v) { return static_cast<std::int64_t>(std::floor(v / gGrid.cell)); }
-
-// The cell (i, j, k) as one number: 21 bits of each index (cells 2^21 apart share a key,
-// which only adds candidates).
-std::uint64_t cellKey(std::int64_t i, std::int64_t j, std::int64_t k) {
-    constexpr std::uint64_t kBits = 0x1FFFFF;
-    return (static_cast<std::uint64_t>(i) & kBits) << 42 | (static_cast<std::uint64_t>(j) & kBits) << 21 |
-           (static_cast<std::uint64_t>(k) & kBits);
-}
-
-struct CellRange {
-    std::int64_t lo[3];
-    std::int64_t hi[3];
-    bool small;
-};
-
-CellRange rangeOf(const Bounds& b) {
-    CellRange r{{cellOf(b.min.x), cellOf(b.min.y), cellOf(b.min.z)},
-                {cellOf(b.max.x), cellOf(b.max.y), cellOf(b.max.z)},
-                true};
-    for (int k = 0; k < 3; ++k)
-        if (r.hi[k] - r.lo[k] >= kMostCellsPerAxis) r.small = false;
-    return r;
-}
+CellRange rangeOf(const Bounds& b) { return cellRangeOf(b, gGrid.cell); }
 
 void indexFace(const MeshFace* face) {
     const std::array<Vec3, 3> corners = cornersOf(*face);
@@ -241,7 +185,7 @@ bool plannedFacesCrossNearby(const std::vector<PlannedFace>& planned,
                 for (std::int64_t k = r.lo[2]; k <= r.hi[2]; ++k) {
                     if (gGrid.heads.empty()) continue;
                     const std::uint64_t key = cellKey(i, j, k);
-                    for (std::int32_t at = gGrid.heads[hashed(key) & (gGrid.heads.size() - 1)]; at != -1;) {
+                    for (std::int32_t at = gGrid.heads[hashedCellKey(key) & (gGrid.heads.size() - 1)]; at != -1;) {
                         const CellEntry& e = gGrid.entries[static_cast<std::size_t>(at)];
                         if (e.key == key) gCandidates.push_back(e.entry);
                         at = e.next;

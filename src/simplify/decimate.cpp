@@ -1,6 +1,7 @@
 #include "simplify/decimate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <new>
@@ -12,37 +13,20 @@
 #include "geometry/internal_error.h"
 #include "geometry/scalar.h"
 #include "simplify/crossing_guard.h"
+#include "simplify/decimation.h"
+#include "simplify/decimation_rules.h"
 
 namespace orvenna {
 
 namespace {
 
-constexpr double kMinimumAgreement = 0.8;
-constexpr double kSliverFactor = 1.08;
-constexpr int kMaximumFlips = 128;
-constexpr double kNoEdgesLengthLimit = 1e8;
-
-DecimationState gState;
-DecimationFaultHook gFaultHook = nullptr;
-
-// Sorting key of an edge. The ranks follow the comparison of two edges: too long,
-// then without two faces, then near the boundary, then with disagreeing normals, then
-// refused for folding sort after everything else, in this order of precedence;
-// suitable edges come first by ascending lengthSquared. A NaN length or agreement
-// makes an edge unsuitable and ranks it with the last group of its kind, so the key
-// order is a strict weak ordering for every input.
-enum CandidateRank : std::uint64_t {
-    kRefused = 1,
-    kDisagreeing = 2,
-    kNearBoundary = 3,
-    kNotTwoFaces = 4,
-    kTooLong = 5,
-};
-
-// One sortable number per edge: a suitable edge's lengthSquared (never negative,
-// never NaN) as its bit pattern, which orders like the value for non-negative
-// doubles, +0 and +infinity included; every unsuitable rank above all of them.
-constexpr std::uint64_t kInfinityBits = 0x7FF0000000000000ull;
+// The plain decimation on the pointer mesh (the oracle of the flat one, decimation.h).
+// Its state and scratch belong to the thread that runs it; the pointer mesh itself is
+// the library's one working mesh (adjacency_mesh.h).
+thread_local DecimationState tState;
+std::atomic<DecimationFaultHook> gFaultHook{nullptr};
+// The flat decimation running on this thread, if any (for the hooks' questions).
+thread_local const Decimation* tRunning = nullptr;
 
 struct CandidateKey {
     std::uint64_t order;
@@ -54,66 +38,34 @@ struct KeyBefore {
 };
 
 // Scratch arrays reused from one sort or collapse to the next.
-std::vector<CandidateKey> gKeys;
-std::vector<MeshEdge*> gSorted;
-std::vector<Triangle> gSavedFaces;
+thread_local std::vector<CandidateKey> tKeys;
+thread_local std::vector<MeshEdge*> tSorted;
+thread_local std::vector<Triangle> tSavedFaces;
 
 struct FarCorner {
     std::int32_t corner;
     MeshFace* face;
 };
-std::vector<FarCorner> gFarCorners;
+thread_local std::vector<FarCorner> tFarCorners;
 
 // The sliver edges whose flip was refused in this run, by their end vertices (lower
 // first), so that an edge asked again in later searches counts once.
-std::vector<std::pair<std::int32_t, std::int32_t>> gRefusedFlipEdges;
+thread_local std::vector<std::pair<std::int32_t, std::int32_t>> tRefusedFlipEdges;
 
 void countRefusedFlip(const MeshEdge& edge) {
     const auto ends = std::minmax(edge.from, edge.to);
     const std::pair<std::int32_t, std::int32_t> key(ends.first, ends.second);
-    if (std::find(gRefusedFlipEdges.begin(), gRefusedFlipEdges.end(), key) != gRefusedFlipEdges.end()) return;
-    gRefusedFlipEdges.push_back(key);
-    ++gState.refusedFlips;
+    if (std::find(tRefusedFlipEdges.begin(), tRefusedFlipEdges.end(), key) != tRefusedFlipEdges.end()) return;
+    tRefusedFlipEdges.push_back(key);
+    ++tState.refusedFlips;
 }
 
-// The faces around one vertex, each as its two other corners in the face's turn.
-struct RingSide {
-    std::int32_t p;
-    std::int32_t q;
-};
-std::vector<RingSide> gRing;    // the faces a collapse would leave at its new vertex
-std::vector<RingSide> gEndRing; // the faces of one end of the edge
-std::vector<std::size_t> gRingRoots;
-
-std::size_t ringRoot(std::size_t i) {
-    while (gRingRoots[i] != i)
-        i = gRingRoots[i] = gRingRoots[gRingRoots[i]];
-    return i;
-}
-
-// Whether the faces of ring form one fan: each is reached from every other through
-// faces that share an edge at the centre vertex (a corner of the ring). No faces count
-// as one fan.
-bool formsOneFan(const std::vector<RingSide>& ring) {
-    gRingRoots.resize(ring.size());
-    for (std::size_t i = 0; i < ring.size(); ++i)
-        gRingRoots[i] = i;
-    std::size_t parts = ring.size();
-    for (std::size_t i = 0; i < ring.size(); ++i)
-        for (std::size_t j = i + 1; j < ring.size(); ++j) {
-            const bool touch = ring[i].p == ring[j].p || ring[i].p == ring[j].q || ring[i].q == ring[j].p ||
-                               ring[i].q == ring[j].q;
-            if (!touch) continue;
-            const std::size_t ri = ringRoot(i), rj = ringRoot(j);
-            if (ri == rj) continue;
-            gRingRoots[ri] = rj;
-            --parts;
-        }
-    return parts <= 1;
-}
+thread_local std::vector<RingSide> tRing;    // the faces a collapse would leave at its new vertex
+thread_local std::vector<RingSide> tEndRing; // the faces of one end of the edge
+thread_local std::vector<std::size_t> tRingRoots;
 
 void reachStage(DecimationStage stage, std::int32_t count) {
-    if (gFaultHook != nullptr) gFaultHook(stage, count);
+    if (const DecimationFaultHook hook = gFaultHook.load(std::memory_order_relaxed)) hook(stage, count);
 }
 
 MeshVertex& vertex(std::int32_t index) {
@@ -148,8 +100,8 @@ void markRefused(MeshEdge& edge) {
 // same edges as a comparison sort would fill them when every edge meets a partner
 // that passes the same tests.
 CandidateKey candidateKey(MeshEdge* edge) {
-    const double limit = gState.collapseLengthLimit;
-    auto unsuitable = [edge](CandidateRank rank) { return CandidateKey{kInfinityBits + rank, edge}; };
+    const double limit = tState.collapseLengthLimit;
+    auto unsuitable = [edge](CandidateRank rank) { return CandidateKey{unsuitableKey(rank), edge}; };
     if (edge->lengthSquared > limit) return unsuitable(kTooLong);
     if (edge->faces.size() != 2) return unsuitable(kNotTwoFaces);
     if (nearBoundary(edge)) return unsuitable(kNearBoundary);
@@ -157,39 +109,22 @@ CandidateKey candidateKey(MeshEdge* edge) {
     if (!(agreement >= kMinimumAgreement)) return unsuitable(kDisagreeing);
     if (!(edge->lengthSquared <= limit)) return unsuitable(kTooLong);
     if (stillRefused(*edge)) return unsuitable(kRefused);
-    // lengthSquared is a sum of squares, so +0 at the least; adding +0 turns a
-    // possible -0 into +0 all the same.
-    return {bitCast<std::uint64_t>(edge->lengthSquared + 0.0), edge};
+    return {suitableKey(edge->lengthSquared), edge};
 }
 
 // Face count as a signed number for comparison with the target.
 long long faceCount() { return static_cast<long long>(workingMesh().faceList.count()); }
 
-// The number of faces to stop at: the integer part of ratio * faces + 0.5. Values
-// too large for 32 bits stop at once; values below the range (and NaN) collapse
-// as far as possible, like a very small ratio.
-std::int32_t collapseTarget(double ratio, long long faces) {
-    const double wanted = ratio * static_cast<double>(faces) + 0.5;
-    if (wanted >= 2147483648.0) return INT32_MAX;
-    return truncToInt32(wanted);
-}
-
 // Step 1 of tryDissolve: the last pair of faces of x (beside the edge P-Q) that share
 // a far corner, as (corner, later face, earlier face); false when there is none.
 bool findDissolvePair(std::int32_t x, std::int32_t p, std::int32_t q, std::int32_t& y, MeshFace*& g1,
                       MeshFace*& g2) {
-    gFarCorners.clear();
+    tFarCorners.clear();
     bool found = false;
     for (MeshFace* face : vertex(x).faces) {
-        const std::int32_t corners[3] = {face->a, face->b, face->c};
-        if (corners[0] != p && corners[1] != p && corners[2] != p && corners[0] != q && corners[1] != q &&
-            corners[2] != q)
-            continue;
-        std::int32_t far = -1;
-        for (std::int32_t corner : corners)
-            if (corner != p && corner != q && corner != x) far = corner;
+        const std::int32_t far = farCorner(Triangle(face->a, face->b, face->c), p, q, x);
         if (far == -1) continue;
-        for (const FarCorner& earlier : gFarCorners) {
+        for (const FarCorner& earlier : tFarCorners) {
             if (earlier.corner == far) {
                 y = far;
                 g1 = face;
@@ -197,7 +132,7 @@ bool findDissolvePair(std::int32_t x, std::int32_t p, std::int32_t q, std::int32
                 found = true;
             }
         }
-        gFarCorners.push_back({far, face});
+        tFarCorners.push_back({far, face});
     }
     return found;
 }
@@ -231,77 +166,39 @@ void removeFacesSaving(std::int32_t v) {
         std::vector<MeshFace*>& faces = vertex(v).faces;
         if (faces.empty()) return;
         MeshFace* face = faces.back();
-        gSavedFaces.emplace_back(face->a, face->b, face->c);
+        tSavedFaces.emplace_back(face->a, face->b, face->c);
         removeFace(face);
     }
 }
 
 // Whether the opposite corner x lies nearly on the side u-w of its face f; sets u, w.
 bool nearlyOnSide(std::int32_t x, const MeshFace* f, std::int32_t& u, std::int32_t& w) {
-    u = -1;
-    w = -1;
-    for (std::int32_t corner : {f->a, f->b, f->c}) {
-        if (corner == x) continue;
-        if (u == -1)
-            u = corner;
-        else if (w == -1)
-            w = corner;
-    }
+    cornersBesides(Triangle(f->a, f->b, f->c), x, u, w);
     if (u == -1 || w == -1) return false;
-    const double xu = std::sqrt(squaredDistance(x, u));
-    const double xw = std::sqrt(squaredDistance(x, w));
-    const double uw = std::sqrt(squaredDistance(u, w));
-    return xu + xw < kSliverFactor * uw;
-}
-
-// The corners other than centre of a face that names centre once, in the face's
-// turn starting after centre; false for a face that names it not exactly once.
-bool sideOpposite(const Triangle& t, std::int32_t centre, RingSide& side) {
-    int k = -1;
-    for (int i = 0; i < 3; ++i) {
-        if (t[i] != centre) continue;
-        if (k != -1) return false;
-        k = i;
-    }
-    if (k == -1) return false;
-    side = {t[(k + 1) % 3], t[(k + 2) % 3]};
-    return true;
+    return nearlyOnSideOf(squaredDistance(x, u), squaredDistance(x, w), squaredDistance(u, w));
 }
 
 bool vertexFormsOneFan(std::int32_t v) {
-    gEndRing.clear();
+    tEndRing.clear();
     for (const MeshFace* face : vertex(v).faces) {
         RingSide side{};
-        if (sideOpposite(Triangle(face->a, face->b, face->c), v, side)) gEndRing.push_back(side);
+        if (sideOpposite(Triangle(face->a, face->b, face->c), v, side)) tEndRing.push_back(side);
     }
-    return formsOneFan(gEndRing);
+    return formsOneFan(tEndRing, tRingRoots);
 }
 
 // The faces the collapse of a-b into one vertex m would leave at m, as ring sides:
 // every face of a or b that names exactly one of them, that one replaced by m (the
 // faces naming both collapse away).
 void ringAfterCollapse(std::int32_t a, std::int32_t b) {
-    gRing.clear();
-    constexpr std::int32_t m = -2; // stands for the new vertex
+    tRing.clear();
     for (const std::int32_t end : {a, b}) {
         for (const MeshFace* face : vertex(end).faces) {
-            Triangle t(face->a, face->b, face->c);
-            int replaced = 0;
-            for (int k = 0; k < 3; ++k) {
-                if (t[k] == a || t[k] == b) {
-                    t[k] = m;
-                    ++replaced;
-                }
-            }
             RingSide side{};
-            if (replaced == 1 && sideOpposite(t, m, side)) gRing.push_back(side);
+            if (ringSideAfterCollapse(Triangle(face->a, face->b, face->c), a, b, kPlannedVertex, side))
+                tRing.push_back(side);
         }
     }
-}
-
-// Whether two ring sides join the same pair of vertices (in either turn).
-bool sameSide(const RingSide& l, const RingSide& r) {
-    return (l.p == r.p && l.q == r.q) || (l.p == r.q && l.q == r.p);
 }
 
 // What flipEdge does with an edge: remove its faces f and g and add two faces across
@@ -337,211 +234,26 @@ bool planFlip(const MeshEdge* edge, FlipPlan& plan) {
 
 // Scratch of the crossing tests: the faces a change would add and the faces it would
 // remove.
-std::vector<PlannedFace> gPlannedFaces;
-std::vector<const MeshFace*> gLeavingFaces;
+thread_local std::vector<PlannedFace> tPlannedFaces;
+thread_local std::vector<const MeshFace*> tLeavingFaces;
 
 PlannedFace plannedFace(std::int32_t a, std::int32_t b, std::int32_t c, const Vec3& planned) {
     auto at = [&planned](std::int32_t v) { return v == kPlannedVertex ? planned : vertex(v).position; };
     return {{a, b, c}, {at(a), at(b), at(c)}};
 }
 
-// ---- The candidate order kept from one re-sort to the next ----
-//
-// The plain re-sort keys every edge and stable-sorts the edge list. Between two
-// re-sorts an edge can get another key only if a face was added to or removed from it
-// or its agreement went stale (the working mesh lists those edges as changed), if its
-// collapse was refused (the refusal lapses when the faces at its ends change, which
-// does not always mark it), if the length limit changed, or if it is new (appended
-// after the sorted slots). Every other edge gets its old key again, and computing it
-// would fill no cache: each test the key reaches reads a cache that is still valid.
-// Those edges are still in key order, ties in list order, so the stable sort equals a
-// merge of them with the new edges and the re-keyed edges whose key changed, sorted
-// by key and then list position (slot).
-struct CandidateOrder {
-    std::vector<std::uint64_t> keys; // by slot over the sorted slots; kMoved once re-keyed to another
-    std::size_t sortedSlots = 0;     // slots up to here were ordered by the last re-sort
-    bool rekeyAll = false;           // the length limit changed since the last re-sort
-    std::vector<MeshEdge*> refused;  // edges whose collapse was refused in this run
-};
-CandidateOrder gOrder;
-
-// Above every key candidateKey gives.
-constexpr std::uint64_t kMoved = ~std::uint64_t{0};
-
-struct MovedEdge {
-    std::uint64_t key;
-    std::uint32_t slot;
-    MeshEdge* edge;
-};
-std::vector<MovedEdge> gMovedEdges;
-std::vector<SlotList<MeshEdge>::Slot> gMergedSlots;
-std::vector<std::uint64_t> gMergedKeys;
-
-// Lists edge as changed (as the working mesh does), so the next re-sort keys it anew.
-void markForRekey(MeshEdge* edge) {
-    if (edge->changed) return;
-    workingMesh().changedEdges.push_back(edge);
-    edge->changed = true;
+// Whether decimate takes mesh: triangles only, without colours or texture coordinates.
+bool decimatable(const DisplayMesh& mesh) {
+    return mesh.quads.empty() && mesh.red.empty() && mesh.green.empty() && mesh.blue.empty() &&
+           mesh.texCoords.empty();
 }
 
-// Keys edge (at slot) anew; an edge of the sorted slots whose key stays keeps its
-// place, any other joins the moved edges.
-void rekey(MeshEdge* edge, std::uint32_t slot) {
-    const std::uint64_t key = candidateKey(edge).order;
-    if (slot < gOrder.sortedSlots) {
-        if (key == gOrder.keys[slot]) return;
-        gOrder.keys[slot] = kMoved;
-    }
-    gMovedEdges.push_back({key, slot, edge});
-}
-
-void startIncrementalOrder() {
-    gOrder.keys.clear();
-    gOrder.sortedSlots = 0;
-    gOrder.rekeyAll = false;
-    gOrder.refused.clear();
-}
-
-// The incremental form of sortCollapseCandidates (see CandidateOrder): the same order,
-// the same caches filled.
-void sortCollapseCandidatesIncrementally() {
-    AdjacencyMesh& mesh = workingMesh();
-    SlotList<MeshEdge>& list = mesh.edgeList;
-    const std::uint32_t sorted = static_cast<std::uint32_t>(gOrder.sortedSlots);
-    gMovedEdges.clear();
-    for (MeshEdge* edge : gOrder.refused)
-        if (list.contains(edge)) markForRekey(edge);
-    if (gOrder.rekeyAll) {
-        for (std::uint32_t slot = 0; slot < sorted; ++slot)
-            if (MeshEdge* edge = list.at(slot)) rekey(edge, slot);
-    }
-    for (MeshEdge* edge : mesh.changedEdges) {
-        if (!edge->changed) continue; // listed twice: a record taken again
-        edge->changed = false;
-        if (gOrder.rekeyAll) continue;
-        const std::uint32_t slot = list.slotOf(edge);
-        if (slot < sorted) rekey(edge, slot); // else released, or new and keyed below
-    }
-    mesh.changedEdges.clear();
-    for (std::size_t slot = sorted; slot < list.slotCount(); ++slot)
-        if (MeshEdge* edge = list.at(slot)) rekey(edge, static_cast<std::uint32_t>(slot));
-    std::sort(gMovedEdges.begin(), gMovedEdges.end(), [](const MovedEdge& l, const MovedEdge& r) {
-        return l.key != r.key ? l.key < r.key : l.slot < r.slot;
-    });
-
-    gMergedSlots.clear();
-    gMergedKeys.clear();
-    gMergedSlots.reserve(list.count());
-    gMergedKeys.reserve(list.count());
-    const auto& slots = list.slots();
-    std::size_t i = 0, j = 0;
-    for (;;) {
-        while (i < sorted && (slots[i].record == nullptr || gOrder.keys[i] == kMoved))
-            ++i;
-        const bool fromSorted = i < sorted;
-        const bool fromMoved = j < gMovedEdges.size();
-        if (!fromSorted && !fromMoved) break;
-        const bool takeSorted =
-            fromSorted && (!fromMoved || gOrder.keys[i] < gMovedEdges[j].key ||
-                           (gOrder.keys[i] == gMovedEdges[j].key && i < gMovedEdges[j].slot));
-        if (takeSorted) {
-            gMergedSlots.push_back(slots[i]);
-            gMergedKeys.push_back(gOrder.keys[i]);
-            ++i;
-        } else {
-            gMergedSlots.push_back({gMovedEdges[j].edge, gMovedEdges[j].edge->poolId});
-            gMergedKeys.push_back(gMovedEdges[j].key);
-            ++j;
-        }
-    }
-    if (gMergedSlots.size() != list.count()) throw InternalError("decimation: the merged order lost edges");
-    list.assignSlots(gMergedSlots);
-    gOrder.keys.swap(gMergedKeys);
-    gOrder.sortedSlots = gOrder.keys.size();
-    gOrder.rekeyAll = false;
-    // A refusal that lapsed has given the edge its new key; it needs no more watching.
-    std::erase_if(gOrder.refused,
-                  [&list](MeshEdge* edge) { return !list.contains(edge) || !stillRefused(*edge); });
-}
-
-// ---- The sliver search from a scan position ----
-//
-// flipSlivers scans from the first edge each time, past the edges marked as no sliver
-// edges. Here the search keeps a position: every edge before it is marked or was
-// passed over because its flip would fold (those are asked again first, in list
-// order). A flip clears the marks of the edges of its faces, and the position goes
-// back to the first of them; its new diagonal is appended at the end. The same edges
-// are asked in the same order, so the same flips follow.
-std::vector<std::uint32_t> gPassedSlots; // ascending
-
-void flipSliversFromScanPosition() {
-    SlotList<MeshEdge>& list = workingMesh().edgeList;
-    const std::uint32_t search = ++workingMesh().sliverSearch;
-    gRefusedFlipEdges.clear();
-    gPassedSlots.clear();
-    std::size_t position = 0;
-    for (std::int32_t flips = 0; flips < kMaximumFlips; ++flips) {
-        MeshEdge* found = nullptr;
-        std::size_t foundSlot = 0;
-        for (std::size_t k = 0; k < gPassedSlots.size() && gPassedSlots[k] < position;) {
-            MeshEdge* edge = list.at(gPassedSlots[k]);
-            MeshEdge* sliver =
-                edge != nullptr && edge->notSliverIn != search ? findSliverEdge(edge) : nullptr;
-            if (sliver == nullptr) {
-                if (edge != nullptr) edge->notSliverIn = search;
-                gPassedSlots.erase(gPassedSlots.begin() + static_cast<std::ptrdiff_t>(k));
-                continue;
-            }
-            if (!flipWouldFold(sliver) && !flipWouldCross(sliver)) {
-                found = sliver;
-                foundSlot = gPassedSlots[k];
-                break;
-            }
-            countRefusedFlip(*sliver);
-            ++k;
-        }
-        for (std::size_t slot = position; found == nullptr && slot < list.slotCount(); ++slot) {
-            MeshEdge* edge = list.at(slot);
-            if (edge == nullptr || edge->notSliverIn == search) continue;
-            MeshEdge* sliver = findSliverEdge(edge);
-            if (sliver == nullptr) {
-                edge->notSliverIn = search;
-                continue;
-            }
-            if (!flipWouldFold(sliver) && !flipWouldCross(sliver)) {
-                found = sliver;
-                foundSlot = slot;
-                break;
-            }
-            countRefusedFlip(*sliver);
-            const auto at = std::lower_bound(gPassedSlots.begin(), gPassedSlots.end(), slot);
-            if (at == gPassedSlots.end() || *at != slot)
-                gPassedSlots.insert(at, static_cast<std::uint32_t>(slot));
-        }
-        if (found == nullptr) return;
-        position = foundSlot;
-        // The edges of the two faces lose their marks; all but found keep their slots.
-        FlipPlan plan;
-        if (planFlip(found, plan)) {
-            for (const MeshFace* face : {plan.f, plan.g})
-                for (const MeshEdge* side : face->edges)
-                    if (side != found) position = std::min<std::size_t>(position, list.slotOf(side));
-        }
-        reachStage(DecimationStage::flip, flips);
-        flipEdge(found);
-    }
-}
-
-// The decimation loop with either upkeep of the candidate order: re-sorting every
-// edge (plain) or re-keying only what changed (incremental).
-void runLoop(double ratio, bool incremental);
-
-// Loads the triangles into the working mesh, decimates and writes the result back
-// into mesh. Returns false (mesh untouched) for a mesh that is not decimated.
-bool simplifyThroughWorkingMesh(DisplayMesh& mesh, double ratio, bool incremental) {
-    if (!mesh.quads.empty() || !mesh.red.empty() || !mesh.green.empty() || !mesh.blue.empty() ||
-        !mesh.texCoords.empty())
-        return false;
+// The plain decimation: loads the triangles into the working mesh, decimates and
+// writes the result back into mesh.
+void decimateThroughWorkingMesh(DisplayMesh& mesh, double ratio) {
+    struct Reset {
+        ~Reset() { resetAdjacencyMesh(); }
+    } reset;
     resetAdjacencyMesh();
     AdjacencyMesh& working = workingMesh();
     working.vertices.reserve(mesh.positions.size());
@@ -553,7 +265,7 @@ bool simplifyThroughWorkingMesh(DisplayMesh& mesh, double ratio, bool incrementa
     }
     reachStage(DecimationStage::loaded, 0);
 
-    runLoop(ratio, incremental);
+    runDecimationLoop(ratio);
 
     mesh.clear();
     mesh.positions.reserve(working.vertices.size());
@@ -561,9 +273,28 @@ bool simplifyThroughWorkingMesh(DisplayMesh& mesh, double ratio, bool incrementa
     mesh.triangles.reserve(working.faceList.count());
     for (const MeshFace* face : working.faceList) mesh.triangles.emplace_back(face->a, face->b, face->c);
     reachStage(DecimationStage::writtenBack, 0);
-    resetAdjacencyMesh();
-    return true;
 }
+
+// The flat decimation (decimation.h), its state then the thread's last state.
+void decimateFlat(DisplayMesh& mesh, double ratio) {
+    Decimation decimation(gFaultHook.load(std::memory_order_relaxed));
+    struct Running {
+        const Decimation* saved;
+        explicit Running(const Decimation* d) : saved(tRunning) { tRunning = d; }
+        ~Running() { tRunning = saved; }
+    } running(&decimation);
+    try {
+        decimation.run(mesh, ratio);
+    } catch (...) {
+        tState = decimation.state();
+        throw;
+    }
+    tState = decimation.state();
+}
+
+// One form of the decimation: loads mesh, decimates it to ratio and writes the result
+// back; throws on failure (mesh then unspecified).
+using DecimationForm = void (*)(DisplayMesh& mesh, double ratio);
 
 bool indicesValid(const DisplayMesh& mesh) {
     const auto n = static_cast<long long>(mesh.positions.size());
@@ -578,9 +309,27 @@ bool indicesValid(const DisplayMesh& mesh) {
 
 } // namespace
 
-DecimationState& decimationState() { return gState; }
+DecimationState& decimationState() {
+    if (tRunning != nullptr) tState = tRunning->state();
+    return tState;
+}
 
-void setDecimationFaultHook(DecimationFaultHook hook) { gFaultHook = hook; }
+std::vector<std::pair<std::int32_t, std::int32_t>> runningEdgeOrder() {
+    if (tRunning != nullptr) return tRunning->edgeOrder();
+    std::vector<std::pair<std::int32_t, std::int32_t>> order;
+    for (const MeshEdge* e : workingMesh().edgeList) order.emplace_back(e->from, e->to);
+    return order;
+}
+
+DisplayMesh runningMesh() {
+    if (tRunning != nullptr) return tRunning->currentMesh();
+    DisplayMesh mesh;
+    for (const MeshVertex& v : workingMesh().vertices) mesh.positions.push_back(v.position);
+    for (const MeshFace* f : workingMesh().faceList) mesh.triangles.emplace_back(f->a, f->b, f->c);
+    return mesh;
+}
+
+void setDecimationFaultHook(DecimationFaultHook hook) { gFaultHook.store(hook, std::memory_order_relaxed); }
 
 double largestEdgeLengthSquared() {
     double limit = -1.0;
@@ -591,7 +340,7 @@ double largestEdgeLengthSquared() {
 }
 
 bool suitableForCollapse(MeshEdge* edge) {
-    return edge->lengthSquared <= gState.collapseLengthLimit && edge->faces.size() == 2 &&
+    return edge->lengthSquared <= tState.collapseLengthLimit && edge->faces.size() == 2 &&
            !nearBoundary(edge) && normalAgreement(edge) >= kMinimumAgreement && !stillRefused(*edge);
 }
 
@@ -601,100 +350,75 @@ bool collapseWouldFold(const MeshEdge* edge) {
     const std::int32_t b = edge->to;
     if (a == b) return false; // the collapse itself reports this
     ringAfterCollapse(a, b);
-    for (std::size_t i = 0; i < gRing.size(); ++i) {
-        // A side of the ring is an edge between two neighbours of m: the same side twice
-        // is the same face twice.
-        int uses[2] = {0, 0}; // faces at m on the edges m-p and m-q of this side
-        for (std::size_t j = 0; j < gRing.size(); ++j) {
-            if (j > i && sameSide(gRing[i], gRing[j])) return true;
-            for (int k = 0; k < 2; ++k) {
-                const std::int32_t corner = k == 0 ? gRing[i].p : gRing[i].q;
-                if (gRing[j].p == corner || gRing[j].q == corner) ++uses[k];
-            }
-        }
-        if (uses[0] > 2 || uses[1] > 2) return true; // an edge at m with more than two faces
-    }
-    return !formsOneFan(gRing) && vertexFormsOneFan(a) && vertexFormsOneFan(b);
+    if (ringRepeatsAFaceOrAnEdge(tRing)) return true;
+    return !formsOneFan(tRing, tRingRoots) && vertexFormsOneFan(a) && vertexFormsOneFan(b);
 }
-
-void runDecimationLoop(double ratio) { runLoop(ratio, false); }
 
 namespace {
 
-void sortWith(bool incremental) {
-    if (incremental)
-        sortCollapseCandidatesIncrementally();
-    else
-        sortCollapseCandidates();
+void sortAndReport() {
+    sortCollapseCandidates();
     reachStage(DecimationStage::sorted, 0);
 }
 
-MeshEdge* selectWith(bool incremental) {
-    if (gState.resortCounter % gState.resortPeriod == 0) sortWith(incremental);
-    ++gState.resortCounter;
+} // namespace
+
+MeshEdge* selectCollapseEdge() {
+    if (tState.resortCounter % tState.resortPeriod == 0) sortAndReport();
+    ++tState.resortCounter;
     MeshEdge* first = workingMesh().edgeList.first();
     if (first == nullptr) return nullptr;
     if (suitableForCollapse(first)) return first;
 
-    gState.resortCounter = 0;
-    if (gState.resortCounter % gState.resortPeriod == 0) sortWith(incremental);
-    ++gState.resortCounter;
+    tState.resortCounter = 0;
+    if (tState.resortCounter % tState.resortPeriod == 0) sortAndReport();
+    ++tState.resortCounter;
     first = workingMesh().edgeList.first();
     if (first != nullptr && suitableForCollapse(first)) return first;
     return nullptr;
 }
 
-void runLoop(double ratio, bool incremental) {
-    gState.collapseLengthLimit = largestEdgeLengthSquared();
-    gState.resortPeriod = static_cast<std::int32_t>(faceCount() / 64 + 2);
-    gState.resortCounter = 1;
-    if (incremental) startIncrementalOrder();
-    sortWith(incremental);
+void runDecimationLoop(double ratio) {
+    tState.collapseLengthLimit = largestEdgeLengthSquared();
+    tState.resortPeriod = static_cast<std::int32_t>(faceCount() / 64 + 2);
+    tState.resortCounter = 1;
+    sortAndReport();
     const std::int32_t target = collapseTarget(ratio, faceCount());
-    const std::int32_t start = faceCount();
+    const auto start = static_cast<std::int32_t>(faceCount());
     std::int32_t collapses = 0;
-    gState.refusedCollapses = 0;
-    gState.refusedFlips = 0;
+    tState.refusedCollapses = 0;
+    tState.refusedFlips = 0;
     while (faceCount() > target) {
         // A cancelled call throws here; decimate restores its input as on any failure.
         checkCancelled();
         if (collapses % 64 == 0)
             reportProgress(static_cast<double>(start - faceCount()) / static_cast<double>(start - target));
-        MeshEdge* edge = selectWith(incremental);
+        MeshEdge* edge = selectCollapseEdge();
         if (edge == nullptr) {
-            gState.collapseLengthLimit = largestEdgeLengthSquared();
-            gOrder.rekeyAll = true;
-            edge = selectWith(incremental);
+            tState.collapseLengthLimit = largestEdgeLengthSquared();
+            edge = selectCollapseEdge();
             if (edge == nullptr) break;
         }
         reachStage(DecimationStage::collapse, collapses);
-        if (collapseEdge(edge)) {
+        if (collapseEdge(edge))
             ++collapses;
-        } else {
-            ++gState.refusedCollapses;
-            if (incremental) gOrder.refused.push_back(edge);
-        }
+        else
+            ++tState.refusedCollapses;
     }
-    if (incremental)
-        flipSliversFromScanPosition();
-    else
-        flipSlivers();
+    flipSlivers();
 }
-
-} // namespace
 
 void sortCollapseCandidates() {
-    gKeys.clear();
-    gKeys.reserve(workingMesh().edgeList.count());
-    for (MeshEdge* edge : workingMesh().edgeList) gKeys.push_back(candidateKey(edge));
-    std::stable_sort(gKeys.begin(), gKeys.end(), KeyBefore());
-    gSorted.clear();
-    gSorted.reserve(gKeys.size());
-    for (const CandidateKey& key : gKeys) gSorted.push_back(key.edge);
-    rewriteEdgeList(gSorted);
+    tKeys.clear();
+    tKeys.reserve(workingMesh().edgeList.count());
+    for (MeshEdge* edge : workingMesh().edgeList) tKeys.push_back(candidateKey(edge));
+    std::stable_sort(tKeys.begin(), tKeys.end(), KeyBefore());
+    tSorted.clear();
+    tSorted.reserve(tKeys.size());
+    for (const CandidateKey& key : tKeys) tSorted.push_back(key.edge);
+    rewriteEdgeList(tSorted);
 }
 
-MeshEdge* selectCollapseEdge() { return selectWith(false); }
 
 bool collapseEdge(MeshEdge* edge) {
     if (edge == nullptr) throw InternalError("decimation: collapsing a null edge");
@@ -705,20 +429,14 @@ bool collapseEdge(MeshEdge* edge) {
     }
     const std::int32_t a = edge->from;
     const std::int32_t b = edge->to;
-    gSavedFaces.clear();
+    tSavedFaces.clear();
     removeFacesSaving(a);
     removeFacesSaving(b);
     const Vec3 midpoint = scaled(sum(vertex(a).position, vertex(b).position), 0.5);
     const std::int32_t m = addVertex(midpoint.x, midpoint.y, midpoint.z);
     if (a == b) throw InternalError("decimation: collapsing an edge whose ends coincide");
-    for (Triangle t : gSavedFaces) {
-        int replaced = 0;
-        for (int k = 0; k < 3; ++k) {
-            if (t[k] == a || t[k] == b) {
-                t[k] = m;
-                ++replaced;
-            }
-        }
+    for (Triangle t : tSavedFaces) {
+        const int replaced = replaceEnds(t, a, b, m);
         if (replaced == 1)
             addFace(t.a, t.b, t.c);
         else if (replaced != 2)
@@ -753,7 +471,7 @@ void flipSlivers() {
     // not marked: whether the other diagonal exists can change without a change to the
     // edge's own faces, so it is asked again in the next search.
     const std::uint32_t search = ++workingMesh().sliverSearch;
-    gRefusedFlipEdges.clear();
+    tRefusedFlipEdges.clear();
     for (std::int32_t flips = 0; flips < kMaximumFlips; ++flips) {
         checkCancelled();
         MeshEdge* found = nullptr;
@@ -804,28 +522,25 @@ bool collapseWouldCross(const MeshEdge* edge) {
     // The midpoint exactly as collapseEdge computes it.
     const Vec3 midpoint = scaled(sum(vertex(a).position, vertex(b).position), 0.5);
     ringAfterCollapse(a, b);
-    gPlannedFaces.clear();
-    for (const RingSide& side : gRing)
-        gPlannedFaces.push_back(plannedFace(kPlannedVertex, side.p, side.q, midpoint));
-    gLeavingFaces.clear();
+    tPlannedFaces.clear();
+    for (const RingSide& side : tRing)
+        tPlannedFaces.push_back(plannedFace(kPlannedVertex, side.p, side.q, midpoint));
+    tLeavingFaces.clear();
     for (const std::int32_t end : {a, b})
         for (const MeshFace* face : vertex(end).faces)
-            gLeavingFaces.push_back(face);
-    return plannedFacesCrossNearby(gPlannedFaces, gLeavingFaces);
+            tLeavingFaces.push_back(face);
+    return plannedFacesCrossNearby(tPlannedFaces, tLeavingFaces);
 }
 
 bool flipWouldCross(const MeshEdge* edge) {
     if (edge == nullptr) throw InternalError("decimation: crossing test of a null edge");
     FlipPlan plan;
     if (!planFlip(edge, plan)) return false;
-    gPlannedFaces.clear();
-    if (plan.to == plan.p)
-        gPlannedFaces.push_back(plannedFace(plan.from, plan.r, plan.q, Vec3()));
-    else
-        gPlannedFaces.push_back(plannedFace(plan.from, plan.p, plan.r, Vec3()));
-    gPlannedFaces.push_back(plannedFace(plan.p, plan.q, plan.r, Vec3()));
-    gLeavingFaces.assign({plan.f, plan.g});
-    return plannedFacesCrossNearby(gPlannedFaces, gLeavingFaces);
+    tPlannedFaces.clear();
+    for (const Triangle& t : flippedFaces(plan.from, plan.to, plan.p, plan.q, plan.r))
+        tPlannedFaces.push_back(plannedFace(t.a, t.b, t.c, Vec3()));
+    tLeavingFaces.assign({plan.f, plan.g});
+    return plannedFacesCrossNearby(tPlannedFaces, tLeavingFaces);
 }
 
 void flipEdge(MeshEdge* edge) {
@@ -835,34 +550,32 @@ void flipEdge(MeshEdge* edge) {
     // The plan holds the edge's to vertex: read before the removals release the record.
     removeFace(plan.f);
     removeFace(plan.g);
-    if (plan.to == plan.p)
-        addFace(plan.from, plan.r, plan.q);
-    else
-        addFace(plan.from, plan.p, plan.r);
-    addFace(plan.p, plan.q, plan.r);
+    for (const Triangle& t : flippedFaces(plan.from, plan.to, plan.p, plan.q, plan.r)) addFace(t.a, t.b, t.c);
 }
 
 namespace {
 
-void decimateWith(DisplayMesh& mesh, double ratio, bool incremental) {
+// The one place that runs a form of the decimation: checks, restores on failure,
+// drops and welds.
+void decimateWith(DisplayMesh& mesh, double ratio, DecimationForm form) {
     // Faces naming missing vertices cannot be loaded, dropped or welded safely.
     if (!indicesValid(mesh)) return;
     // A cancelled call throws away what the decimation would make: it returns at once.
     if (cancelRequested()) return;
 
-    // Running out of memory fails the whole call (the caller sets the error flag and
-    // keeps the scene as it was): the mesh is given back whole and the failure goes on.
-    DisplayMesh backup;
-    backup.assign(mesh);
-    try {
-        simplifyThroughWorkingMesh(mesh, ratio, incremental);
-    } catch (const std::bad_alloc&) {
-        resetAdjacencyMesh();
-        mesh = std::move(backup);
-        throw;
-    } catch (...) {
-        resetAdjacencyMesh();
-        mesh = std::move(backup);
+    if (decimatable(mesh)) {
+        // Running out of memory fails the whole call (the caller sets the error flag and
+        // keeps the scene as it was): the mesh is given back whole and the failure goes on.
+        DisplayMesh backup;
+        backup.assign(mesh);
+        try {
+            form(mesh, ratio);
+        } catch (const std::bad_alloc&) {
+            mesh = std::move(backup);
+            throw;
+        } catch (...) {
+            mesh = std::move(backup);
+        }
     }
     if (cancelRequested()) return;
     // Both build their new arrays before replacing the old ones: on failure the
@@ -873,8 +586,8 @@ void decimateWith(DisplayMesh& mesh, double ratio, bool incremental) {
 
 } // namespace
 
-void decimate(DisplayMesh& mesh, double ratio) { decimateWith(mesh, ratio, true); }
+void decimate(DisplayMesh& mesh, double ratio) { decimateWith(mesh, ratio, decimateFlat); }
 
-void decimatePlain(DisplayMesh& mesh, double ratio) { decimateWith(mesh, ratio, false); }
+void decimatePlain(DisplayMesh& mesh, double ratio) { decimateWith(mesh, ratio, decimateThroughWorkingMesh); }
 
 } // namespace orvenna

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "mesh/display_mesh.h"
 #include "simplify/adjacency_mesh.h"
@@ -15,10 +17,11 @@ namespace orvenna {
 // every attribute array). Faces naming missing vertices: the mesh is left untouched.
 // When the running call is cancelled (control/call_control.h) it stops, as on a
 // failure, and returns at once with its input, neither dropped nor welded: the caller
-// throws the result away. Uses the working adjacency mesh and leaves it reset. Between
-// re-sorts it keeps the candidate order and re-keys only the edges that changed, and
-// the sliver search keeps its scan position: the result is that of decimatePlain, bit
-// for bit.
+// throws the result away. Runs on a working mesh of flat arrays of its own
+// (decimation.h), which it frees before returning; between re-sorts it keeps the
+// candidate order and re-keys only the edges that changed, and the sliver search keeps
+// its scan position: the result is that of decimatePlain, bit for bit. Several may run
+// at once on several threads.
 void decimate(DisplayMesh& mesh, double ratio);
 
 // ---- Oracle (tests and benchmarks) ----
@@ -27,12 +30,21 @@ void decimate(DisplayMesh& mesh, double ratio);
 // ClosedSurfaces.DecimationOfEverySurfaceOfRandomSketchesEqualsThePlainDecimation).
 
 // decimate as the steps below state it: every re-sort keys every edge and sorts the
-// whole edge list, every sliver search starts at the first edge.
+// whole edge list, every sliver search starts at the first edge. Runs on the library's
+// working adjacency mesh (one thread at a time) and leaves it reset.
 void decimatePlain(DisplayMesh& mesh, double ratio);
 
-// ---- The steps of the decimation, on the working mesh (exposed for tests) ----
+// Inside a fault hook (below) on the thread of a running decimation, either form: its
+// edge list as pairs of end vertices in list order, and its working mesh (the listed
+// faces in list order).
+std::vector<std::pair<std::int32_t, std::int32_t>> runningEdgeOrder();
+DisplayMesh runningMesh();
 
-// State of one decimation, kept beside the working mesh.
+// ---- The steps of the plain decimation, on the working mesh (exposed for tests) ----
+// decimate takes the same steps on its flat mesh (decimation.h).
+
+// State of one decimation. decimationState() is that of the plain steps below on this
+// thread; inside a fault hook and after a decimation (either form), that decimation's.
 struct DecimationState {
     double collapseLengthLimit = -1.0; // edges with a larger lengthSquared are not collapsed
     std::int32_t resortPeriod = 2;     // the edge list is re-sorted when the counter is a multiple
@@ -120,7 +132,7 @@ enum class DecimationStage {
 };
 
 // Called at each stage of every decimation while set; it may throw to simulate a
-// failure there. Pass null to remove it.
+// failure there. Pass null to remove it. A decimation reads the hook when it starts.
 using DecimationFaultHook = void (*)(DecimationStage stage, std::int32_t count);
 void setDecimationFaultHook(DecimationFaultHook hook);
 

@@ -46,14 +46,7 @@ std::int32_t gRefusedFlips = 0;
 bool closedAndOriented(const SurfaceTopology& t) { return t.closedTwoManifold() && t.misorientedEdges == 0; }
 
 // The working mesh as decimate writes it back.
-DisplayMesh workingMeshCopy() {
-    DisplayMesh mesh;
-    for (const MeshVertex& v : workingMesh().vertices)
-        mesh.positions.push_back(v.position);
-    for (const MeshFace* f : workingMesh().faceList)
-        mesh.triangles.emplace_back(f->a, f->b, f->c);
-    return mesh;
-}
+DisplayMesh workingMeshCopy() { return runningMesh(); }
 
 void watchDecimation(DecimationStage stage, std::int32_t) {
     if (stage != DecimationStage::loaded && stage != DecimationStage::writtenBack) return;

@@ -164,7 +164,7 @@ TEST_F(DecimateTest, HundredTrianglesAtRatioPointFourStopAtFortyOrFewer) {
     static std::vector<std::size_t> facesBeforeCollapse;
     facesBeforeCollapse.clear();
     HookGuard hook([](DecimationStage stage, std::int32_t) {
-        if (stage == DecimationStage::collapse) facesBeforeCollapse.push_back(workingMesh().faceList.count());
+        if (stage == DecimationStage::collapse) facesBeforeCollapse.push_back(runningMesh().triangles.size());
     });
     decimate(mesh, 0.4);
     EXPECT_LE(mesh.triangles.size(), 40u);
@@ -755,10 +755,7 @@ std::vector<EdgeOrder>* gRecordedOrders = nullptr;
 // The edge order after every re-sort of a decimation.
 void recordOrder(DecimationStage stage, std::int32_t) {
     if (stage != DecimationStage::sorted || gRecordedOrders == nullptr) return;
-    EdgeOrder order;
-    for (const MeshEdge* e : workingMesh().edgeList)
-        order.emplace_back(e->from, e->to);
-    gRecordedOrders->push_back(std::move(order));
+    gRecordedOrders->push_back(runningEdgeOrder());
 }
 
 struct DecimationRun {

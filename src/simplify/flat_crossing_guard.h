@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "simplify/crossing_guard.h"
+#include "simplify/flat_mesh.h"
+#include "simplify/grid_cells.h"
+
+namespace orvenna {
+
+// The crossing guard of the flat mesh: answers what plannedFacesCrossNearby answers
+// for the pointer mesh (a planned face meets, exactly, a listed face that is not
+// leaving, shares no corner with it and has finite corners), through a grid of face
+// numbers. Positions never move, so a face is indexed once, when it is added; an entry
+// whose face was removed (its number free or another face's) is passed over. Built
+// when first asked after reset, then brought up to the faces added since. Owned by
+// one decimation.
+class FlatCrossingGuard {
+public:
+    void reset() noexcept;
+    // Takes the mesh's added faces (and empties that list).
+    bool plannedFacesCross(FlatMesh& mesh, const std::vector<PlannedFace>& planned,
+                           const std::vector<std::int32_t>& leaving);
+    std::size_t heldBytes() const;
+
+private:
+    // A face listed in a cell, with its box in floats rounded outward (it holds the
+    // exact box): boxes only choose which faces the exact test is asked about, and
+    // faces that meet have overlapping boxes, so a larger box decides the same.
+    struct Entry {
+        float lo[3];
+        float hi[3];
+        std::int32_t face;
+        std::uint32_t serial; // the face's: the entry holds while the number is that face
+    };
+    // One grid cell: its key and its entries, a run [offset, offset + count) of
+    // entries_ with room for capacity. The table is open-addressed with linear
+    // probing; kEmptyCell marks a free place.
+    struct Cell {
+        std::uint64_t key;
+        std::uint32_t offset;
+        std::uint32_t count;
+        std::uint32_t capacity;
+    };
+    static constexpr std::uint64_t kEmptyCell = ~std::uint64_t{0};
+    void update(FlatMesh& mesh);
+    static bool current(const FlatMesh& mesh, const Entry& entry) {
+        const FlatFace& face = mesh.face(entry.face);
+        return face.listed && face.serial == entry.serial;
+    }
+    void indexFace(const FlatMesh& mesh, std::int32_t face);
+    Cell* findCell(std::uint64_t key);
+    Cell& cellFor(std::uint64_t key);
+    void growTable();
+    void push(const FlatMesh& mesh, Cell& cell, const Entry& entry);
+    void compact(const FlatMesh& mesh);
+    bool overlapsAll(const Entry& e) const {
+        return !(all_.max.x < e.lo[0] || e.hi[0] < all_.min.x || all_.max.y < e.lo[1] || e.hi[1] < all_.min.y ||
+                 all_.max.z < e.lo[2] || e.hi[2] < all_.min.z);
+    }
+    // Asks the face of entry (once per question) against the planned faces; true when
+    // one meets it.
+    bool meets(const FlatMesh& mesh, const Entry& entry, const std::vector<PlannedFace>& planned,
+               const std::vector<std::int32_t>& leaving);
+
+    bool built_ = false;
+    double cell_ = 1.0;
+    std::vector<std::uint32_t> asked_; // by face number: the question that last asked it
+    std::uint32_t question_ = 0;
+    std::vector<Cell> cells_;          // a power of two places, at most half of them used
+    std::size_t usedCells_ = 0;
+    std::vector<Entry> entries_;
+    std::size_t abandoned_ = 0;        // entries left behind by cells that moved
+    std::vector<Entry> large_;         // faces whose box spans too many cells
+    // Scratch of one question.
+    std::vector<Bounds> plannedBoxes_;
+    Bounds all_{};
+};
+
+} // namespace orvenna
