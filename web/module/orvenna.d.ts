@@ -121,7 +121,8 @@ export interface TracedOutline {
   region: number;
   hole: number;
   inradius: number;
-  depthScale: number;
+  /** A hole's: the half-depth its region's solid reaches over it (depth scale 1, no band); 0 for a region. */
+  cutDepth: number;
   /** x, y pairs of a closed, counter-clockwise outline. */
   points: Float64Array;
 }

@@ -778,7 +778,7 @@ function traceWith(m, bytes, options) {
           region: m._OrvennaTraceOutlineRegion(trace, k),
           hole: m._OrvennaTraceOutlineHole(trace, k),
           inradius: m._OrvennaTraceOutlineInradius(trace, k),
-          depthScale: m._OrvennaTraceOutlineDepthScale(trace, k),
+          cutDepth: m._OrvennaTraceOutlineCutDepth(trace, k),
           points: Float64Array.from(m.HEAPF64.subarray(xy >> 3, (xy >> 3) + 2 * n)),
         });
       }
@@ -799,7 +799,7 @@ let tracerInstance = null;
 /**
  * Traces a PNG or JPEG picture (its bytes) into closed outlines in the library's drawing
  * coordinates: {width, height, channel, threshold, pixelSize, regions, holes,
- * outlines: [{kind: "region" | "hole", region, hole, inradius, depthScale, points}]},
+ * outlines: [{kind: "region" | "hole", region, hole, inradius, cutDepth, points}]},
  * points a Float64Array of x, y pairs. options: channel ("automatic", "brightness",
  * "alpha"), threshold (0..255; Otsu's method when left out), invert, holes, minArea
  * (pixels), scale, offset [x, y], spacing, name (for messages). Throws TraceError.
