@@ -9,6 +9,7 @@
 #include "render_styles.h"
 #include "scene_loading.h"
 #include "session.h"
+#include "work_limit_note.h"
 #include "support/offscreen_gl.h"
 #include "view_fit.h"
 
@@ -91,7 +92,8 @@ int runRenderCommand(const std::vector<std::string>& argv) {
     api.PickVertex(0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, true, &ignored[0], &ignored[1], &ignored[2]);
     if (api.TakeErrorFlag())
         throw CliError(kExitLibraryFailure,
-                       "the library reported a failure while gathering the mesh: " + libraryReason(api, {}));
+                       "the library reported a failure while gathering the mesh: " +
+                           withLargestStroke(api, libraryReason(api, {})));
     const BoundsBox box = meshBounds(api);
     if (!box.valid) std::cerr << "orvenna: the scene has no surface; the picture shows only the background\n";
     const PictureView view =
@@ -122,7 +124,8 @@ int runRenderCommand(const std::vector<std::string>& argv) {
         throw CliError(kExitLibraryFailure, std::string("cannot draw the picture: ") + e.what());
     }
     if (api.TakeErrorFlag())
-        throw CliError(kExitLibraryFailure, "the library reported a failure while drawing: " + libraryReason(api, {}));
+        throw CliError(kExitLibraryFailure, "the library reported a failure while drawing: " +
+                                                withLargestStroke(api, libraryReason(api, {})));
     if (!writePng(picture.temporaryPath(), image))
         throw CliError(kExitOutputFailure, "cannot write " + output + ": the PNG could not be written");
     picture.commit();
