@@ -15,7 +15,7 @@ struct StrokeLattice {
     std::int32_t group = 0;
     std::int32_t stroke = 0;
     bool built = true;     // false: its own surface could not be built
-    bool deepened = false; // it made the model's box deeper, not only wider
+    bool deepened = false; // it made the model's box deep
     double extent[3] = {}; // its bounds
     double nodes[3] = {};  // lattice nodes along each axis of the model's box with it
     float depthScale = 1.0f;
@@ -63,7 +63,11 @@ std::optional<StrokeLattice> largestStroke(const DesignerApi& api) {
             double count = 1.0;
             for (int a = 0; a < 3; ++a) {
                 l.extent[a] = static_cast<double>(hi[a]) - lo[a];
-                if (a == 2 && (lo[a] < modelLo[a] || hi[a] > modelHi[a]) && s > 1) l.deepened = true;
+                // The first stroke makes the box deep when it is deeper than wide; a later
+                // one when it reaches past the box's depth.
+                if (a == 2)
+                    l.deepened = s == 1 ? l.extent[2] > std::max(l.extent[0], l.extent[1])
+                                        : lo[a] < modelLo[a] || hi[a] > modelHi[a];
                 modelLo[a] = std::min(modelLo[a], static_cast<double>(lo[a]));
                 modelHi[a] = std::max(modelHi[a], static_cast<double>(hi[a]));
                 l.nodes[a] = std::floor((modelHi[a] - modelLo[a]) * resolution) + 2.0;
