@@ -296,7 +296,11 @@ class Library:
                 if self.TakeErrorFlag() or not lo[0] <= hi[0]:
                     largest = (g, s, resolution, None)
                     break
-                deepened = s > 1 and (lo[2] < model_lo[2] or hi[2] > model_hi[2])
+                # The first stroke makes the box deep when it is deeper than wide; a later one
+                # when it reaches past the box's depth.
+                extent = [float(h) - float(l) for l, h in zip(lo, hi)]
+                deepened = (extent[2] > max(extent[0], extent[1]) if s == 1
+                            else lo[2] < model_lo[2] or hi[2] > model_hi[2])
                 nodes = []
                 for a in range(3):
                     model_lo[a], model_hi[a] = min(model_lo[a], lo[a]), max(model_hi[a], hi[a])
@@ -304,7 +308,6 @@ class Library:
                 count = nodes[0] * nodes[1] * nodes[2]
                 if (s == 1 or count > 1.25 * model_count) and count > largest_count:
                     largest_count = count
-                    extent = [float(h) - float(l) for l, h in zip(lo, hi)]
                     largest = (g, s, resolution, (nodes, extent, deepened, depth_scale, thickness))
                 model_count = count
             self.SelectShape(current)
