@@ -63,11 +63,13 @@ std::string quoted(const std::string& s) {
 
 // A sketch of one image stroke (holes kept or filled) with the given resolution and
 // view (a view's name, about the centre 0 at size 1).
-std::string imageSketch(const std::string& picture, bool holes, int resolution, const std::string& view) {
+// The picture at the given scale (1: its longer side spans -1..1).
+std::string imageSketch(const std::string& picture, bool holes, int resolution, const std::string& view,
+                        double scale = 1.0) {
     std::ostringstream s;
     s << "{\"resolution\": " << resolution << ", \"view\": {\"orientation\": " << quoted(view)
       << ", \"centre\": [0, 0, 0], \"size\": 1}, \"strokes\": [{\"image\": {\"file\": " << quoted(picture)
-      << ", \"holes\": " << (holes ? "true" : "false") << "}}]}";
+      << ", \"holes\": " << (holes ? "true" : "false") << ", \"scale\": " << scale << "}}]}";
     return s.str();
 }
 
@@ -96,9 +98,15 @@ constexpr std::array<double, 4> kBack{0, 0, 1, 0};
 
 TEST(TracedHoles, TracedSketchesBuildAtResolution200) {
     const fs::path folder = outputFolder("traced_holes/resolution");
+    // Each picture with its holes and filled, as large as the fish (the shared
+    // pictures fill -1..1, too large for resolution 200 with or without holes).
     std::vector<std::string> sketches;
-    for (const HolePicture& p : holePictures(folder))
-        sketches.push_back(writeFile(folder / (p.name + ".json"), imageSketch(p.path, true, 200, "front")));
+    for (const HolePicture& p : holePictures(folder)) {
+        const double scale = p.name == "fish drawing" ? 1.0 : 0.6;
+        sketches.push_back(writeFile(folder / (p.name + ".json"), imageSketch(p.path, true, 200, "front", scale)));
+        sketches.push_back(
+            writeFile(folder / (p.name + " filled.json"), imageSketch(p.path, false, 200, "front", scale)));
+    }
     // The fish as orvenna trace wrote it, at resolution 200.
     std::ifstream in(fs::path(ORVENNA_EXAMPLES_DIR) / "fish.json");
     std::string fish((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

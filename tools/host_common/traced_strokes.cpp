@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/float_chars.h"
+#include "trimmed_number.h"
 
 namespace orvenna {
 
 namespace {
 
-std::string fixed4(double v) {
-    std::string s = fixedText(v, 4);
-    while (s.size() > 1 && s.back() == '0')
-        s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    return s == "-0" ? "0" : s;
-}
+std::string fixed4(double v) { return trimmedNumber(v, 4); }
 
 } // namespace
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "geometry/float_chars.h"
+#include "trimmed_number.h"
 
 namespace orvenna {
 
@@ -22,14 +22,7 @@ struct StrokeLattice {
     float thickness = 0.0f;
 };
 
-// v with at most 3 decimals, its trailing zeros dropped.
-std::string shortNumber(double v) {
-    std::string s = fixedText(v, 3);
-    while (s.size() > 1 && s.back() == '0')
-        s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    return s == "-0" ? "0" : s;
-}
+std::string shortNumber(double v) { return trimmedNumber(v, 3); }
 
 // A carving or joining stroke is polygonised over the box of the model up to it
 // together with its own: the stroke that makes the largest such lattice (the first
@@ -88,7 +81,7 @@ std::optional<StrokeLattice> largestStroke(const DesignerApi& api) {
 
 } // namespace
 
-std::string withLargestStroke(const DesignerApi& api, const std::string& reason) {
+std::string withLargestStroke(const DesignerApi& api, const std::string& reason, int firstGroup) {
     if (reason.find("work limit") == std::string::npos) return reason;
     const std::optional<StrokeLattice> l = largestStroke(api);
     if (!l) return reason;
@@ -97,7 +90,7 @@ std::string withLargestStroke(const DesignerApi& api, const std::string& reason)
     const std::string resolution = std::to_string(api.GetResolution());
     api.SelectGroup(currentGroup);
     const std::string which =
-        "stroke " + std::to_string(l->stroke) + " of group " + std::to_string(l->group);
+        "stroke " + std::to_string(l->stroke) + " of group " + std::to_string(l->group + firstGroup);
     if (!l->built)
         return reason + "; " + which + " cannot be built at resolution " + resolution +
                ": its outline is too large for the resolution";

@@ -14,10 +14,11 @@ namespace orvenna {
 // made the box deeper), or "its size W x H x D at the resolution makes it large", or
 // "; stroke S of group G cannot be built at resolution R: its outline is too large
 // for the resolution".
-// Strokes are numbered as the hosts list them (groups from 0, strokes from 1). Reads
+// Strokes are numbered as the hosts list them: strokes from 1, groups from
+// firstGroup (0 in orvenna, 1 in the studio). Reads
 // each stroke's bounds, depth scale and thickness through the library (selecting each
 // stroke, then the current group and stroke again); any other reason comes back
 // unchanged. The library's error flag is clear afterwards.
-std::string withLargestStroke(const DesignerApi& api, const std::string& reason);
+std::string withLargestStroke(const DesignerApi& api, const std::string& reason, int firstGroup = 0);
 
 } // namespace orvenna

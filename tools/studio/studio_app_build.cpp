@@ -24,7 +24,7 @@ void StudioApp::finishBuild() {
         state_.libraryState = "the build was cancelled";
     } else if (failed) {
         message("The library reported a failure while building the final surfaces: " +
-                withLargestStroke(api(), libraryReason(api(), [] { return std::string("it gave no reason"); })) +
+                withLargestStroke(api(), libraryReason(api(), [] { return std::string("it gave no reason"); }), 1) +
                 ".");
         state_.libraryState = "the final build failed";
     } else {

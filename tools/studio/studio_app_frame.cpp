@@ -88,7 +88,7 @@ void StudioApp::frame() {
         if (api().TakeErrorFlag() && state_.libraryState != "failed while drawing") {
             // Said once, when drawing starts to fail (a surface too large to build).
             state_.libraryState = "failed while drawing";
-            message("The library failed while drawing: " + withLargestStroke(api(), libraryReason(api(), {})) + ".");
+            message("The library failed while drawing: " + withLargestStroke(api(), libraryReason(api(), {}), 1) + ".");
         }
         if (state_.config.showGrid) drawGroundGrid(state_.camera, rect, height, state_.camera.depthFor(box));
         if (buildPending_) {
