@@ -97,6 +97,9 @@ constexpr std::array<double, 4> kFront{1, 0, 0, 0};
 constexpr std::array<double, 4> kBack{0, 0, 1, 0};
 
 TEST(TracedHoles, TracedSketchesBuildAtResolution200) {
+#ifdef ORVENNA_SANITIZED_PROGRAM
+    GTEST_SKIP() << "builds at resolution 200 take minutes; the unsanitized build runs them";
+#endif
     const fs::path folder = outputFolder("traced_holes/resolution");
     // Each picture with its holes and filled, as large as the fish (the shared
     // pictures fill -1..1, too large for resolution 200 with or without holes).
