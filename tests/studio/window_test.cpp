@@ -490,8 +490,9 @@ TEST(StudioWindow, ATracedPictureIsShownOverTheViewAndAddedAsOneStep) {
     EXPECT_EQ(s[0].mode, CombineMode::Union);
     EXPECT_EQ(s[1].mode, CombineMode::Subtract);
     EXPECT_EQ(s[2].mode, CombineMode::Union);
-    ASSERT_TRUE(s[1].depthScale.has_value());
-    EXPECT_GT(*s[1].depthScale, 1.0f);
+    // The hole is saved with the band that makes it a prism through the ring.
+    ASSERT_TRUE(s[1].thickness.has_value());
+    EXPECT_GT(*s[1].thickness, 0.2f);
     for (float x : s[0].xs)
         EXPECT_NEAR(x, -0.5, 0.41);
     for (float x : s[2].xs)
