@@ -15,6 +15,7 @@ from __future__ import annotations
 import ctypes
 import functools
 import inspect
+import math
 import os
 import sys
 import threading
@@ -252,13 +253,17 @@ class Library:
         one that holds it (the build's worker thread, while the caller waits)."""
         bind_entry_points(self.unlocked, self._dll, SIGNATURES, path)
 
-    def check(self, what: str, cause: Optional[str] = None) -> None:
+    def check(self, what: str, cause: Optional[str] = None, refused: Optional[str] = None) -> None:
         """Raises :class:`OrvennaError` when the library's error flag is set (and clears
         it): a command failed while doing ``what``. For a command that builds surfaces,
         ``cause`` says what would make one too large, and the message names the work
-        limit that refused it (or the memory that ran out)."""
+        limit that refused it (or the memory that ran out) and the stroke that makes
+        the largest lattice (:meth:`largest_stroke_note`), or ``refused``, the stroke
+        being added, when that is given."""
         if self.TakeErrorFlag():
             reason = self.last_error_message()
+            if "work limit" in reason:
+                reason += refused if refused is not None else self.largest_stroke_note()
             message = f"the library reported a failure while {what}: {reason}"
             if cause is not None and ("work limit" in reason or "memory" in reason):
                 message += (f"; it would need more than the library's work limit of {self.GetWorkLimit()} million "
@@ -266,11 +271,76 @@ class Library:
                             f"1..2000, or lower the resolution)")
             raise OrvennaError(message)
 
+    def largest_stroke_note(self) -> str:
+        """Which stroke makes the largest lattice and the setting that makes it large,
+        as the hosts say it after a work-limit refusal: a stroke is built over the box
+        of the model before it and its own; a later stroke counts when it grows that
+        box by more than a quarter; the first stroke whose own surface cannot be built
+        is named as such. Strokes are numbered from 1 in groups numbered from 0. The
+        current group and stroke are selected again afterwards."""
+        current_group = self.GetCurrentGroup()
+        largest = None
+        largest_count = -1.0
+        for g in range(self.GetGroupCount()):
+            self.SelectGroup(g)
+            current = self.GetCurrentShape()
+            resolution = self.GetResolution()
+            model_lo, model_hi = [math.inf] * 3, [-math.inf] * 3
+            model_count = 0.0
+            for s in range(1, self.GetShapeCount() + 1):
+                self.SelectShape(s)
+                depth_scale, thickness = self.GetDepthScale(), self.GetThickness()
+                bounds = [ctypes.c_float() for _ in range(6)]
+                self.GetShapeBounds(*(ctypes.byref(b) for b in bounds))
+                lo, hi = [b.value for b in bounds[:3]], [b.value for b in bounds[3:]]
+                if self.TakeErrorFlag() or not lo[0] <= hi[0]:
+                    largest = (g, s, resolution, None)
+                    break
+                # The first stroke makes the box deep when it is deeper than wide; a later one
+                # when it reaches past the box's depth.
+                extent = [float(h) - float(l) for l, h in zip(lo, hi)]
+                deepened = (extent[2] > max(extent[0], extent[1]) if s == 1
+                            else lo[2] < model_lo[2] or hi[2] > model_hi[2])
+                nodes = []
+                for a in range(3):
+                    model_lo[a], model_hi[a] = min(model_lo[a], lo[a]), max(model_hi[a], hi[a])
+                    nodes.append(math.floor((model_hi[a] - model_lo[a]) * resolution) + 2.0)
+                count = nodes[0] * nodes[1] * nodes[2]
+                if (s == 1 or count > 1.25 * model_count) and count > largest_count:
+                    largest_count = count
+                    largest = (g, s, resolution, (nodes, extent, deepened, depth_scale, thickness))
+                model_count = count
+            self.SelectShape(current)
+            if largest is not None and largest[3] is None:
+                break
+        self.SelectGroup(current_group)
+        self.TakeErrorFlag()
+        if largest is None:
+            return ""
+        g, s, resolution, lattice = largest
+        which = f"stroke {s} of group {g}"
+        if lattice is None:
+            return f"; {which} cannot be built at resolution {resolution}: its outline is too large for the resolution"
+        nodes, extent, deepened, depth_scale, thickness = lattice
+        text = (f"; the largest lattice is {which}'s (with the model before it), {_short(nodes[0])} x "
+                f"{_short(nodes[1])} x {_short(nodes[2])} nodes at resolution {resolution}: ")
+        if deepened and (abs(depth_scale) > 1.0 or thickness > 0.0):
+            return text + (f"its depth scale {_short(depth_scale)} and thickness {_short(thickness)} make it deep "
+                           f"({_short(extent[2])})")
+        return text + (f"its size {_short(extent[0])} x {_short(extent[1])} x {_short(extent[2])} at the resolution "
+                       "makes it large")
+
     def last_error_message(self) -> str:
         """The library's reason for its latest flagged failure (GetLastErrorMessage),
         or "no reason given" when the library is too old to say or says nothing."""
         reason = self.GetLastErrorMessage() if self.GetLastErrorMessage is not None else None
         return reason.decode("utf-8", "replace") if reason else "no reason given"
+
+
+def _short(value: float) -> str:
+    """value with at most 3 decimals, its trailing zeros dropped, as the hosts write it."""
+    text = f"{value:.3f}".rstrip("0").rstrip(".")
+    return "0" if text == "-0" else text
 
 
 _loaded: Optional[Library] = None

@@ -150,7 +150,7 @@ def _fixed4(value: float) -> float:
 def _traced_sketch(picture: str) -> Any:
     """The sketch ``orvenna trace`` writes for the picture, with its default settings,
     as ``orvenna export`` reads it back: the outlines' points and the holes' depth
-    scales rounded to the written digits."""
+    scales and thicknesses rounded to the written digits."""
     from .sketch import Sketch, SketchGroup, SketchStroke, _traced_strokes
     from .trace import trace_image
 
@@ -164,8 +164,13 @@ def _traced_sketch(picture: str) -> Any:
             depth_scale = float(np.float32(_fixed4(np.float32(depth_scale))))
         else:
             depth_scale = None
+        thickness = s.thickness
+        if thickness is not None and float(np.float32(thickness)) != 0.0:
+            thickness = float(np.float32(_fixed4(np.float32(thickness))))
+        else:
+            thickness = None
         strokes.append(type(s)(where=s.where, outline=outline, outline_kind=s.outline_kind,
-                               mode=s.mode, depth_scale=depth_scale))
+                               mode=s.mode, depth_scale=depth_scale, thickness=thickness))
     return Sketch(groups=[SketchGroup(strokes=strokes)])
 
 

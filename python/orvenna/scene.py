@@ -584,7 +584,10 @@ class Group:
         lib = self._select()
         lib.SelectShape(at)
         lib.AddStroke(len(outline), _address(xs), _address(ys), *quaternion)
-        lib.check("adding the stroke", "the outline is too large for the resolution")
+        size = outline.max(axis=0) - outline.min(axis=0) if len(outline) else (0.0, 0.0)
+        lib.check("adding the stroke", "the outline is too large for the resolution",
+                  refused=f"; stroke {at + 1} of group {self.index}: its outline, {float(size[0]):.2f} x "
+                          f"{float(size[1]):.2f}, is too large for the resolution {lib.GetResolution()}")
         if lib.GetShapeCount() != count + 1:
             raise OrvennaError("the library made no solid of this outline (it needs at least 3 points about "
                                "0.0316 or more apart that enclose an area)")

@@ -400,9 +400,10 @@ def _picture(value: Any, where: str, folder: str) -> Tuple[str, Dict[str, Any]]:
 def _traced_strokes(trace: Any, like: SketchStroke, where: str) -> List[SketchStroke]:
     """The strokes of a traced picture, as ``orvenna`` makes them: each region's
     outline with like's settings; each hole after its region, carving (mode
-    subtract) with like's settings but no relief, and a depth scale of like's sign
-    long enough to cut through its region as like inflates it."""
-    from .trace import hole_depth_scale
+    subtract) with like's settings but no relief, and a band (thickness) wide enough
+    to cut through its region as like inflates it (at like's depth scale made
+    positive, its tilt turned when that was negative)."""
+    from .trace import hole_thickness
 
     region_outlines = sum(1 for o in trace.outlines if o.kind == "region")
     if like.mode in ("intersection", "subtract-from") and region_outlines > 1:
@@ -413,6 +414,7 @@ def _traced_strokes(trace: Any, like: SketchStroke, where: str) -> List[SketchSt
                     'leave "holes" out')
     depth_scale = like.depth_scale if like.depth_scale is not None else 1.0
     thickness = like.thickness if like.thickness is not None else 0.0
+    tilt = like.tilt if like.tilt is not None else (0.0, 0.0)
     strokes = []
     for o in trace.outlines:
         outline = o.points.astype(np.float32)
@@ -420,12 +422,13 @@ def _traced_strokes(trace: Any, like: SketchStroke, where: str) -> List[SketchSt
             strokes.append(dataclasses.replace(like, where=f"{where} region {o.region}", outline=outline,
                                                outline_kind="image region"))
             continue
-        region_radius = max([0.0] + [r.inradius for r in trace.outlines
-                                     if r.kind == "region" and r.region == o.region])
-        stretch = hole_depth_scale(region_radius * abs(depth_scale) + thickness, o.inradius)
-        strokes.append(dataclasses.replace(like, where=f"{where} hole {o.hole}", outline=outline,
-                                           outline_kind="image hole", mode="subtract", relief=None,
-                                           depth_scale=float(np.float32(math.copysign(stretch, depth_scale)))))
+        band = float(np.float32(hole_thickness(o.cut_depth, o.cut_shift, depth_scale, thickness, tilt)))
+        hole = dataclasses.replace(like, where=f"{where} hole {o.hole}", outline=outline,
+                                   outline_kind="image hole", mode="subtract", relief=None, thickness=band)
+        if depth_scale < 0.0:
+            hole = dataclasses.replace(hole, depth_scale=float(np.float32(-depth_scale)),
+                                       tilt=None if like.tilt is None else (-like.tilt[0], -like.tilt[1]))
+        strokes.append(hole)
     return strokes
 
 

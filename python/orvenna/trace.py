@@ -75,8 +75,10 @@ class TracedOutline:
             their first pixel, rows from the top).
         hole: the hole's number, None for a region's outline.
         inradius: the radius of the largest disc within it, in drawing units.
-        depth_scale: for a hole, the depth scale its stroke needs to cut through its
-            region inflated at depth scale 1; 1 for a region.
+        cut_depth: for a hole, the half-depth its region's solid reaches over it when
+            inflated at depth scale 1 with no band; 0 for a region.
+        cut_shift: for a hole, the region outline's box centre less the hole's (x, y),
+            where a tilt puts the two solids' middles apart; (0, 0) for a region.
     """
 
     points: np.ndarray
@@ -84,7 +86,8 @@ class TracedOutline:
     region: int
     hole: Optional[int]
     inradius: float
-    depth_scale: float
+    cut_depth: float
+    cut_shift: Tuple[float, float]
 
 
 @dataclass(frozen=True)
@@ -146,8 +149,9 @@ _SIGNATURES = {
     "OrvennaTraceOutlineRegion": (_I, [_P, _I]),
     "OrvennaTraceOutlineHole": (_I, [_P, _I]),
     "OrvennaTraceOutlineInradius": (_D, [_P, _I]),
-    "OrvennaTraceOutlineDepthScale": (_D, [_P, _I]),
-    "OrvennaTraceHoleDepthScale": (_D, [_D, _D]),
+    "OrvennaTraceOutlineCutDepth": (_D, [_P, _I]),
+    "OrvennaTraceOutlineCutShift": (None, [_P, _I, _P, _P]),
+    "OrvennaTraceHoleThickness": (_D, [_D, _D, _D, _D, _D, _D, _D]),
     "OrvennaTraceCopyOutline": (None, [_P, _I, _P]),
     "OrvennaTraceFree": (None, [_P]),
 }
@@ -300,10 +304,13 @@ def _read_trace(tracer: _Tracer, handle: Optional[int]) -> Trace:
         points = np.empty((tracer.OrvennaTraceOutlineSize(handle, index), 2), dtype=np.float64)
         tracer.OrvennaTraceCopyOutline(handle, index, points.ctypes.data)
         hole = tracer.OrvennaTraceOutlineHole(handle, index)
+        shift_x, shift_y = ctypes.c_double(), ctypes.c_double()
+        tracer.OrvennaTraceOutlineCutShift(handle, index, ctypes.byref(shift_x), ctypes.byref(shift_y))
         outlines.append(TracedOutline(points, "hole" if tracer.OrvennaTraceOutlineKind(handle, index) == 1
                                       else "region", tracer.OrvennaTraceOutlineRegion(handle, index),
                                       None if hole < 0 else hole, tracer.OrvennaTraceOutlineInradius(handle, index),
-                                      tracer.OrvennaTraceOutlineDepthScale(handle, index)))
+                                      tracer.OrvennaTraceOutlineCutDepth(handle, index),
+                                      (shift_x.value, shift_y.value)))
     return Trace(tuple(outlines), width.value, height.value, CHANNELS[channel.value], threshold.value,
                  pixel_size.value, regions.value, holes.value)
 
@@ -377,9 +384,14 @@ def outline_from_image(image: Union[PathLike, Any], **options: Any) -> List[np.n
     return trace_image(image, **options).points
 
 
-def hole_depth_scale(half_thickness: float, hole_inradius: float) -> float:
-    """The depth scale a hole's stroke needs to cut through a solid of the given
-    half-thickness (drawing units), the hole's largest inner disc having the given
-    radius; at least 1. A region inflated at depth scale d with thickness t has a
-    half-thickness of its inradius times abs(d) plus t."""
-    return float(load_tracer().OrvennaTraceHoleDepthScale(float(half_thickness), float(hole_inradius)))
+def hole_thickness(cut_depth: float, cut_shift: Sequence[float], depth_scale: float, thickness: float,
+                   tilt: Sequence[float] = (0.0, 0.0)) -> float:
+    """The band (thickness) a hole's stroke needs to cut through its region, from the
+    hole's ``cut_depth`` and ``cut_shift`` when the region's stroke has the given depth
+    scale, thickness and tilt (x, y): thickness + abs(depth_scale) x (cut_depth +
+    abs(tilt . cut_shift)). The hole's stroke keeps the region's depth scale (made
+    positive, its tilt turned when it was negative) and tilt, so that it is a prism of
+    its outline through the whole region."""
+    return float(load_tracer().OrvennaTraceHoleThickness(
+        float(cut_depth), float(cut_shift[0]), float(cut_shift[1]), float(depth_scale), float(thickness),
+        float(tilt[0]), float(tilt[1])))

@@ -50,7 +50,9 @@ def test_a_refusal_by_the_work_limit_names_the_limit(scene):
         scene.add_stroke(orvenna.circle((0, 0), 0.1))
         scene.current_group.resolution = 1000
         with pytest.raises(orvenna.OrvennaError,
-                           match=r"work limit of 1 million lattice nodes \(the outline is too large for the "
+                           match=r"; stroke 2 of group 0: its outline, 1\.80 x 1\.80, is too large for the "
+                                 r"resolution 1000; it would need more than the library's "
+                                 r"work limit of 1 million lattice nodes \(the outline is too large for the "
                                  r"resolution\).*raise Scene\.work_limit"):
             scene.add_stroke(orvenna.circle((0, 0), 0.9))
         with pytest.raises(ValueError, match="1..2000"):

@@ -273,13 +273,18 @@ def test_an_image_stroke_becomes_its_regions_and_holes(tmp_path):
         ("strokes[1].image region 1", "image region", "union")]
     ring, hole, disc_stroke = strokes[1:]
     for s in (ring, hole, disc_stroke):
-        assert s.colour == (10, 20, 30) and s.thickness == np.float32(0.1) and s.tilt == (np.float32(0.1), 0.0)
+        assert s.colour == (10, 20, 30)
         assert s.outline.dtype == np.float32 and len(s.outline) >= 6
-    assert ring.depth_scale == -2.0 and ring.relief is not None
-    # The hole carves without relief, stretched to cut through the ring inflated at depth
-    # scale 2 with a band of 0.1 (outer radius 0.4, inner 0.175): 5 x 0.9 / 0.175.
+    for s in (ring, disc_stroke):
+        assert s.thickness == np.float32(0.1) and s.tilt == (np.float32(0.1), 0.0) and s.depth_scale == -2.0
+    assert ring.relief is not None
+    # The hole carves without relief as a prism through the ring inflated at depth scale
+    # -2 with a band of 0.1: its depth scale made positive and its tilt turned with it,
+    # its band 0.1 + 2 x the ring's depth over it (the hole lies in the ring's middle:
+    # 1.2 x 0.4, the ring's inradius).
     assert hole.relief is None
-    assert hole.depth_scale == pytest.approx(-5.0 * (0.4 * 2 + 0.1) / 0.175, abs=0.5)
+    assert hole.depth_scale == 2.0 and hole.tilt == (np.float32(-0.1), -0.0)
+    assert hole.thickness == pytest.approx(0.1 + 2 * 1.2 * 0.4, abs=0.03)
     assert np.all(ring.outline[:, 0] < 0) and np.all(disc_stroke.outline[:, 0] > 0)
 
 

@@ -89,7 +89,13 @@ def test_a_ring_and_its_hole_are_traced_within_a_pixel_of_their_edges():
     assert distance_to_circle(outer.points, (x, y), r_outer).max() <= pixel
     assert distance_to_circle(hole.points, (x, y), r_inner).max() <= pixel
     assert hole.inradius == pytest.approx(r_inner, abs=pixel)
-    assert hole.depth_scale > 1.0 and outer.depth_scale == 1.0
+    # The hole lies in the ring's middle: the ring's solid reaches its full depth over
+    # it (1.2 x its inradius), and the two outlines share their centre.
+    assert hole.cut_depth == pytest.approx(1.2 * outer.inradius, abs=0.01)
+    assert hole.cut_shift == pytest.approx((0.0, 0.0), abs=pixel)
+    assert outer.cut_depth == 0.0 and outer.cut_shift == (0.0, 0.0)
+    assert orvenna.trace.hole_thickness(hole.cut_depth, hole.cut_shift, -2.0, 0.1, (0.3, 0.2)) == pytest.approx(
+        0.1 + 2.0 * (hole.cut_depth + abs(0.3 * hole.cut_shift[0] + 0.2 * hole.cut_shift[1])), abs=1e-12)
 
 
 def test_scale_offset_and_spacing_place_the_outline():

@@ -62,8 +62,6 @@ TEST(TracedStrokes, AnImageStrokeBecomesItsRegionsAndHolesWithItsSettings) {
         EXPECT_EQ(s[k].outlineKind, kinds[k - 1]);
         EXPECT_EQ(s[k].where, places[k - 1]);
         EXPECT_EQ(s[k].colour, (std::array<std::int32_t, 3>{10, 20, 30}));
-        EXPECT_EQ(s[k].thickness, 0.1f);
-        EXPECT_EQ(s[k].tiltX, 0.1f);
         ASSERT_TRUE(s[k].mirror.has_value());
         EXPECT_EQ(s[k].mirror->plane, 1.0f);
         EXPECT_GE(s[k].xs.size(), 6u);
@@ -71,12 +69,22 @@ TEST(TracedStrokes, AnImageStrokeBecomesItsRegionsAndHolesWithItsSettings) {
     EXPECT_EQ(s[1].mode, CombineMode::Union);
     EXPECT_EQ(s[1].depthScale, -2.0f);
     EXPECT_TRUE(s[1].relief.has_value());
-    // The hole carves, without relief, stretched to cut through the ring inflated at
-    // depth scale 2 with a band of 0.1: 5 x (0.4 x 2 + 0.1) / 0.175, of the same sign.
+    // The hole carves, without relief, as a prism through the ring inflated at depth
+    // scale -2 with a band of 0.1: its band is 0.1 + 2 x the ring's depth over the hole
+    // (which lies in the ring's middle: 1.2 x 0.4, the ring's inradius); its depth
+    // scale is made positive and its tilt turned with it, which keeps its middle on
+    // the ring's.
     EXPECT_EQ(s[2].mode, CombineMode::Subtract);
     EXPECT_FALSE(s[2].relief.has_value());
     ASSERT_TRUE(s[2].depthScale.has_value());
-    EXPECT_NEAR(*s[2].depthScale, -5.0 * (0.4 * 2 + 0.1) / 0.175, 0.5);
+    EXPECT_EQ(*s[2].depthScale, 2.0f);
+    EXPECT_EQ(s[2].tiltX, -0.1f);
+    ASSERT_TRUE(s[2].thickness.has_value());
+    EXPECT_NEAR(*s[2].thickness, 0.1 + 2.0 * kInflationDepth * 0.4, 0.03);
+    for (std::size_t k : {1u, 3u}) {
+        EXPECT_EQ(s[k].thickness, 0.1f);
+        EXPECT_EQ(s[k].tiltX, 0.1f);
+    }
     EXPECT_EQ(s[3].mode, CombineMode::Union);
     // The picture spans -1..1 across: the ring's points lie left of the middle, the disc's right.
     for (float x : s[1].xs)
@@ -175,9 +183,12 @@ TEST(TracedStrokes, TheTracedSketchReadsBackAsTheSameStrokes) {
     for (std::size_t k = 0; k < s.size(); ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(s[k].mode, strokes[k].mode);
-        EXPECT_EQ(s[k].depthScale.has_value(), strokes[k].mode == CombineMode::Subtract);
-        if (s[k].depthScale) {
-            EXPECT_NEAR(*s[k].depthScale, *strokes[k].depthScale, 5e-5);
+        // Holes keep the depth scale 1 and carry their band; regions carry neither.
+        EXPECT_FALSE(s[k].depthScale.has_value());
+        EXPECT_EQ(s[k].thickness.has_value(), strokes[k].mode == CombineMode::Subtract);
+        if (s[k].thickness) {
+            EXPECT_GT(*s[k].thickness, 0.1f);
+            EXPECT_NEAR(*s[k].thickness, *strokes[k].thickness, 5e-5);
         }
         ASSERT_EQ(s[k].xs.size(), strokes[k].xs.size());
         for (std::size_t i = 0; i < s[k].xs.size(); ++i) {

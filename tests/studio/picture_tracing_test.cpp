@@ -92,6 +92,7 @@ TEST(PictureTracing, TheStrokesAreThoseOfAnImageStrokeWithEverySettingFilledIn) 
         EXPECT_EQ(strokes[k].ys, expected[k].ys);
         EXPECT_EQ(strokes[k].mode, expected[k].mode);
         EXPECT_EQ(strokes[k].depthScale, expected[k].depthScale);
+        EXPECT_EQ(strokes[k].thickness, expected[k].thickness);
         EXPECT_EQ(strokes[k].orientation, like.orientation);
         EXPECT_EQ(strokes[k].colour, like.colour);
         EXPECT_EQ(strokes[k].depthOffset, 0.1f);
@@ -102,7 +103,9 @@ TEST(PictureTracing, TheStrokesAreThoseOfAnImageStrokeWithEverySettingFilledIn) 
         EXPECT_TRUE(strokes[k].mirror.has_value() && strokes[k].thickness.has_value());
     }
     EXPECT_EQ(strokes[1].mode, CombineMode::Subtract);
-    EXPECT_GT(*strokes[1].depthScale, 1.0f);
+    // The hole cuts through as a prism: a band wider than the regions' own.
+    ASSERT_TRUE(strokes[1].thickness.has_value() && strokes[0].thickness.has_value());
+    EXPECT_GT(*strokes[1].thickness, *strokes[0].thickness + 0.1f);
     trace.threshold = 10.0;
     retracePicture(trace);
     EXPECT_TRUE(tracedPictureStrokes(trace, like).empty());

@@ -295,6 +295,22 @@ TEST(StudioWindow, AnOrbitChangesThePicture) {
     EXPECT_GT(differingPixels(before, after), before.solidCount() / 5);
 }
 
+TEST(StudioWindow, AResolutionTooFineForTheWorkLimitNamesTheStrokeThatCannotBeBuilt) {
+    const fs::path folder = testFolder("too_fine");
+    const json events = {circleDrag(0.5, 0.5, widthFraction(0.3), 0.35), shot("drawn"),
+                         panel("build.resolution", 400), shot("too fine")};
+    ASSERT_EQ(runReplay(folder, events), 0) << readText(folder / "studio.err");
+    const std::string err = readText(folder / "studio.err");
+    // The studio numbers groups from 1, as its panels do; the message is said once.
+    const std::string message = "The library failed while drawing: the lattice to polygonise would pass the work "
+                                "limit of 32 million nodes; stroke 1 of group 1 cannot be built at resolution 400: "
+                                "its outline is too large for the resolution.";
+    EXPECT_NE(err.find(message), std::string::npos) << err;
+    EXPECT_EQ(err.find(message), err.rfind(message)) << err;
+    EXPECT_GT(readPicture(folder / "drawn.png").solidCount(), 1000);
+    EXPECT_EQ(readPicture(folder / "too fine.png").solidCount(), 0);
+}
+
 TEST(StudioWindow, UndoRemovesTheStrokeAndRedoBringsItBack) {
     const fs::path folder = testFolder("undo");
     const json events = {circleDrag(0.5, 0.5, widthFraction(0.2), 0.25),
@@ -474,8 +490,9 @@ TEST(StudioWindow, ATracedPictureIsShownOverTheViewAndAddedAsOneStep) {
     EXPECT_EQ(s[0].mode, CombineMode::Union);
     EXPECT_EQ(s[1].mode, CombineMode::Subtract);
     EXPECT_EQ(s[2].mode, CombineMode::Union);
-    ASSERT_TRUE(s[1].depthScale.has_value());
-    EXPECT_GT(*s[1].depthScale, 1.0f);
+    // The hole is saved with the band that makes it a prism through the ring.
+    ASSERT_TRUE(s[1].thickness.has_value());
+    EXPECT_GT(*s[1].thickness, 0.2f);
     for (float x : s[0].xs)
         EXPECT_NEAR(x, -0.5, 0.41);
     for (float x : s[2].xs)

@@ -80,11 +80,41 @@ TEST(OrvennaInterrupt, StrokesAndBuildsPastTheWorkLimitAreReportedAsSuch) {
     } rows[] = {
         {"a stroke", R"({"strokes": [{"circle": {"centre": [0, 0], "radius": 5, "points": 16}}]})", "",
          "orvenna: strokes[0]: the library refused the stroke: the lattice to polygonise would pass the work "
-         "limit of 32 million nodes"},
+         "limit of 32 million nodes; stroke 1 of group 0: its outline, 10.00 x 10.00, is too large for the "
+         "resolution 40"},
+        {"a stroke in a finer group",
+         R"({"resolution": 80, "strokes": [{"circle": {"centre": [0, 0], "radius": 0.3}},
+             {"circle": {"centre": [0, 0], "radius": 3, "points": 16}}]})",
+         "", "orvenna: strokes[1]: the library refused the stroke: the lattice to polygonise would pass the work "
+             "limit of 32 million nodes; stroke 2 of group 0: its outline, 6.00 x 6.00, is too large for the "
+             "resolution 80"},
         {"a build", R"({"strokes": [{"circle": {"centre": [0, 0], "radius": 0.5}, "depthScale": 1000}]})",
          "--final",
          "orvenna: the library could not build the final surfaces: the lattice to polygonise would pass the "
-         "work limit of 32 million nodes"},
+         "work limit of 32 million nodes; the largest lattice is stroke 1 of group 0's (with the model before "
+         "it), 46 x 46 x "},
+        {"a deep stroke", R"({"strokes": [{"circle": {"centre": [0, 0], "radius": 0.5}, "depthScale": 1000}]})",
+         "--final", "nodes at resolution 40: its depth scale 1000 and thickness 0 make it deep ("},
+        {"a thick carving stroke after a wide one", R"({"groups": [{"strokes": [{"circle": {"centre": [0, 0], "radius": 0.2}}]},
+             {"strokes": [{"ellipse": {"centre": [0, 0], "radii": [1.8, 0.6]}},
+                          {"circle": {"centre": [0.3, 0], "radius": 0.1}, "mode": "subtract", "thickness": 80}]}]})",
+         "--final",
+         "the largest lattice is stroke 2 of group 1's (with the model before it), "},
+        {"its setting", R"({"groups": [{"strokes": [{"circle": {"centre": [0, 0], "radius": 0.2}}]},
+             {"strokes": [{"ellipse": {"centre": [0, 0], "radii": [1.8, 0.6]}},
+                          {"circle": {"centre": [0.3, 0], "radius": 0.1}, "mode": "subtract", "thickness": 80}]}]})",
+         "--final", "its depth scale 1 and thickness 80 make it deep (176"},
+        {"a stroke too wide for its group's resolution",
+         R"({"resolution": 200, "strokes": [{"ellipse": {"centre": [0, 0], "radii": [1.9, 0.9]}}]})", "--final",
+         "orvenna: the library could not build the final surfaces: the lattice to polygonise would pass "
+         "the work limit of 32 million nodes; stroke 1 of group 0 cannot be built at resolution 200: its outline "
+         "is too large for the resolution"},
+        {"strokes far apart", R"({"resolution": 150, "strokes": [{"circle": {"centre": [-2, -2], "radius": 0.5}},
+             {"circle": {"centre": [2, 2], "radius": 0.5}}]})",
+         "--final", "the largest lattice is stroke 2 of group 0's (with the model before it), "},
+        {"their size", R"({"resolution": 150, "strokes": [{"circle": {"centre": [-2, -2], "radius": 0.5}},
+             {"circle": {"centre": [2, 2], "radius": 0.5}}]})",
+         "--final", "its size 1."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

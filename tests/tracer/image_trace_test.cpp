@@ -233,12 +233,16 @@ TEST(TraceImage, RegionsWithinHolesFollowTheirHole) {
     EXPECT_EQ(r.outlines[2].region, 2);
     EXPECT_EQ(r.outlines[3].region, 1);
     expectGoodOutlines(r, o, scene, 1.0);
-    // The hole (radius 0.5) carved through the ring's solid (as thick as its outline's
-    // inradius, 0.75): stretched 5 x 0.75 / 0.5.
+    // The hole (radius 0.5) lies in the middle of the ring's outline (inradius 0.75):
+    // the region's solid reaches its full depth over it, 1.2 x 0.75, and the two
+    // outlines share their centre.
     EXPECT_NEAR(r.outlines[0].inradius, 0.75, 0.01);
     EXPECT_NEAR(r.outlines[1].inradius, 0.5, 0.01);
-    EXPECT_NEAR(r.outlines[1].depthScale, 7.5, 0.2);
-    EXPECT_EQ(r.outlines[0].depthScale, 1.0);
+    EXPECT_NEAR(r.outlines[1].cutDepth, kInflationDepth * 0.75, 0.02);
+    EXPECT_NEAR(r.outlines[1].cutShift.x, 0.0, 0.01);
+    EXPECT_NEAR(r.outlines[1].cutShift.y, 0.0, 0.01);
+    EXPECT_EQ(r.outlines[0].cutDepth, 0.0);
+    EXPECT_EQ(r.outlines[2].cutDepth, 0.0);
 
     o.holes = false;
     const TraceResult filled = traceImage(viewOf(p), o, "target");
@@ -374,6 +378,63 @@ TEST(TraceImage, AFileTracesAsThePictureInMemoryDoes) {
         EXPECT_EQ(e.kind(), TraceError::Kind::Unreadable);
         EXPECT_EQ(
             std::string(e.what()).rfind((folder / "missing.png").string() + ": cannot read the file", 0), 0u);
+    }
+}
+
+} // namespace
+} // namespace orvenna
+
+namespace orvenna {
+namespace {
+
+std::vector<Point2> circlePoints(double cx, double cy, double radius, int n) {
+    std::vector<Point2> points;
+    for (int k = 0; k < n; ++k) {
+        const double t = 2.0 * 3.14159265358979323846 * k / n;
+        points.push_back({cx + radius * std::cos(t), cy + radius * std::sin(t)});
+    }
+    return points;
+}
+
+TEST(HoleCutDepth, IsTheRegionsProfileAtTheHolesDeepestPoint) {
+    // A region of radius 1 about the origin and a hole of radius 0.1 at x: the
+    // hole's point farthest from the region's outline is 1 - x + 0.2 from it (its
+    // far edge, plus the hole's inradius).
+    const std::vector<Point2> region = circlePoints(0, 0, 1, 400);
+    struct Row {
+        double x;
+        double depth;
+    };
+    const Row rows[] = {
+        {0.0, kInflationDepth * 1.0},                                // over the middle: the full depth
+        {0.5, kInflationDepth * std::sqrt(0.7 * (2.0 - 0.7))},      // 0.6 + 0.1 from the edge
+        {0.85, kInflationDepth * std::sqrt(0.35 * (2.0 - 0.35))},    // near the edge: shallower
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.x);
+        EXPECT_NEAR(holeCutDepth(region, 1.0, circlePoints(row.x, 0, 0.1, 40), 0.1), row.depth, 2e-3);
+    }
+    // Nothing to cut: no points, or a region without area.
+    EXPECT_EQ(holeCutDepth({}, 1.0, circlePoints(0, 0, 0.1, 40), 0.1), 0.0);
+    EXPECT_EQ(holeCutDepth(region, 1.0, {}, 0.1), 0.0);
+    EXPECT_EQ(holeCutDepth(region, 0.0, circlePoints(0, 0, 0.1, 40), 0.1), 0.0);
+}
+
+TEST(HoleThickness, WidensTheRegionsBandByItsDepthAndTheTiltBetweenThem) {
+    struct Row {
+        double cut, sx, sy, scale, thickness, tiltX, tiltY, expected;
+    };
+    const Row rows[] = {
+        {0.4, 0, 0, 1, 0, 0, 0, 0.4},             // the region's depth over the hole
+        {0.4, 0, 0, 2.5, 0.1, 0, 0, 1.1},         // times the depth scale, plus the band
+        {0.4, 0, 0, -2, 0, 0, 0, 0.8},            // a mirrored depth counts by its size
+        {0.4, 0.5, -0.2, 1, 0, 0.2, 0.5, 0.4},    // tilts that cancel over the shift
+        {0.4, 0.5, -0.2, 2, 0, 0.2, -0.5, 1.2},   // (0.4 + 0.2) x 2
+        {0.0, 0, 0, 1, 0.3, 0, 0, 0.3},           // no depth: the band alone
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.expected);
+        EXPECT_NEAR(holeThickness(r.cut, {r.sx, r.sy}, r.scale, r.thickness, r.tiltX, r.tiltY), r.expected, 1e-12);
     }
 }
 

@@ -56,7 +56,11 @@ TEST(TracerCLibrary, AFileGivesTheOutlinesOfTheCppTracer) {
         EXPECT_EQ(OrvennaTraceOutlineRegion(trace.get(), k), 0);
         EXPECT_EQ(OrvennaTraceOutlineHole(trace.get(), k), k == 0 ? -1 : 0);
         EXPECT_EQ(OrvennaTraceOutlineInradius(trace.get(), k), e.inradius);
-        EXPECT_EQ(OrvennaTraceOutlineDepthScale(trace.get(), k), e.depthScale);
+        EXPECT_EQ(OrvennaTraceOutlineCutDepth(trace.get(), k), e.cutDepth);
+        double shiftX = -1.0, shiftY = -1.0;
+        OrvennaTraceOutlineCutShift(trace.get(), k, &shiftX, &shiftY);
+        EXPECT_EQ(shiftX, e.cutShift.x);
+        EXPECT_EQ(shiftY, e.cutShift.y);
         const int32_t n = OrvennaTraceOutlineSize(trace.get(), k);
         ASSERT_EQ(static_cast<std::size_t>(n), e.points.size());
         std::vector<double> xy(2 * static_cast<std::size_t>(n));
@@ -116,14 +120,22 @@ TEST(TracerCLibrary, FailuresAreKeptInTheTrace) {
     }
 }
 
-TEST(TracerCLibrary, HoleDepthScaleIsTheTracersRule) {
-    const double rows[][2] = {{0.4, 0.175}, {0.9, 0.175}, {0.01, 0.3}, {0.3, 0.0}, {0.3, -1.0}, {0.0, 0.2}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row[0]);
-        EXPECT_EQ(OrvennaTraceHoleDepthScale(row[0], row[1]), holeDepthScale(row[0], row[1]));
-        EXPECT_GE(OrvennaTraceHoleDepthScale(row[0], row[1]), 1.0);
+TEST(TracerCLibrary, HoleThicknessIsTheTracersRule) {
+    const double rows[][7] = {{0.4, 0, 0, 1, 0, 0, 0}, {0.4, 0.1, -0.3, -2, 0.1, 0.2, 0.4},
+                              {0.9, 0.5, 0.5, 0.5, 0.0, -1, 1}, {0.0, 0, 0, 1, 0.3, 0, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r[0]);
+        EXPECT_EQ(OrvennaTraceHoleThickness(r[0], r[1], r[2], r[3], r[4], r[5], r[6]),
+                  holeThickness(r[0], {r[1], r[2]}, r[3], r[4], r[5], r[6]));
     }
-    EXPECT_EQ(OrvennaTraceHoleDepthScale(0.4, 0.1), 20.0);
+    EXPECT_EQ(OrvennaTraceHoleThickness(0.4, 0.5, 0, 2, 0.1, 0.2, 0), 0.1 + 2 * (0.4 + 0.1));
+    // Out of range: 0 and (0, 0); NULL pointers are allowed.
+    EXPECT_EQ(OrvennaTraceOutlineCutDepth(nullptr, 0), 0.0);
+    double x = -1, y = -1;
+    OrvennaTraceOutlineCutShift(nullptr, 3, &x, &y);
+    EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(y, 0.0);
+    OrvennaTraceOutlineCutShift(nullptr, 3, nullptr, nullptr);
 }
 
 } // namespace

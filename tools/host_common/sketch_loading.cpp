@@ -1,8 +1,10 @@
 #include "sketch_loading.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "geometry/float_chars.h"
 #include "relief_paint.h"
 
 namespace orvenna {
@@ -70,10 +72,26 @@ void addSketchStroke(const DesignerApi& api, const SketchStroke& stroke,
     const auto& q = stroke.orientation;
     api.AddStroke(static_cast<std::int32_t>(stroke.xs.size()), stroke.xs.data(), stroke.ys.data(), q[0], q[1],
                   q[2], q[3]);
-    if (api.TakeErrorFlag())
-        throw SketchLoadError(stroke.where + ": the library refused the stroke: " + libraryReason(api, [&] {
-                                  return workLimitRefusal(api, "the outline is too large for the resolution");
-                              }));
+    if (api.TakeErrorFlag()) {
+        std::string reason = libraryReason(api, [&] {
+            return workLimitRefusal(api, "the outline is too large for the resolution");
+        });
+        if (reason.find("work limit") != std::string::npos) {
+            float lo[2] = {stroke.xs.empty() ? 0.0f : stroke.xs[0], stroke.ys.empty() ? 0.0f : stroke.ys[0]};
+            float hi[2] = {lo[0], lo[1]};
+            for (std::size_t i = 0; i < stroke.xs.size() && i < stroke.ys.size(); ++i) {
+                lo[0] = std::min(lo[0], stroke.xs[i]);
+                hi[0] = std::max(hi[0], stroke.xs[i]);
+                lo[1] = std::min(lo[1], stroke.ys[i]);
+                hi[1] = std::max(hi[1], stroke.ys[i]);
+            }
+            reason += "; stroke " + std::to_string(before + 1) + " of group " +
+                      std::to_string(api.GetCurrentGroup()) + ": its outline, " + fixedText(hi[0] - lo[0], 2) +
+                      " x " + fixedText(hi[1] - lo[1], 2) + ", is too large for the resolution " +
+                      std::to_string(resolution ? *resolution : api.GetResolution());
+        }
+        throw SketchLoadError(stroke.where + ": the library refused the stroke: " + reason);
+    }
     if (api.GetShapeCount() != before + 1)
         throw SketchLoadError(stroke.where +
                               ": the library made no solid of this outline (it needs at least 3 "

@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/float_chars.h"
+#include "trimmed_number.h"
 
 namespace orvenna {
 
 namespace {
 
-std::string fixed4(double v) {
-    std::string s = fixedText(v, 4);
-    while (s.size() > 1 && s.back() == '0')
-        s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    return s == "-0" ? "0" : s;
-}
+std::string fixed4(double v) { return trimmedNumber(v, 4); }
 
 } // namespace
 
@@ -52,13 +46,16 @@ std::vector<SketchStroke> tracedStrokes(const TraceResult& traced, const SketchS
             stroke.outlineKind = "image hole";
             stroke.mode = CombineMode::Subtract;
             stroke.relief.reset();
-            double regionRadius = 0.0;
-            for (const TracedOutline& r : traced.outlines)
-                if (r.kind == OutlineKind::Region && r.region == o.region)
-                    regionRadius = std::max(regionRadius, r.inradius);
-            const double stretch =
-                holeDepthScale(regionRadius * std::fabs(depthScale) + thickness, o.inradius);
-            stroke.depthScale = static_cast<float>(std::copysign(stretch, depthScale));
+            stroke.thickness = static_cast<float>(holeThickness(o.cutDepth, o.cutShift, depthScale, thickness,
+                                                                like.tiltX.value_or(0.0f), like.tiltY.value_or(0.0f)));
+            // A band widens a solid only at a positive depth scale: a hole of a region
+            // mirrored in depth is mirrored back, its tilt turned with it, which puts its
+            // middle where the region's is.
+            if (depthScale < 0.0) {
+                stroke.depthScale = static_cast<float>(-depthScale);
+                if (stroke.tiltX) stroke.tiltX = -*stroke.tiltX;
+                if (stroke.tiltY) stroke.tiltY = -*stroke.tiltY;
+            }
         }
         strokes.push_back(std::move(stroke));
     }
@@ -85,6 +82,8 @@ std::string tracedSketchText(const std::vector<SketchStroke>& strokes, const std
             out += std::string(",\n      \"mode\": \"") + combineModeName(stroke.mode) + "\"";
         if (stroke.depthScale && *stroke.depthScale != 1.0f)
             out += ",\n      \"depthScale\": " + fixed4(*stroke.depthScale);
+        if (stroke.thickness && *stroke.thickness != 0.0f)
+            out += ",\n      \"thickness\": " + fixed4(*stroke.thickness);
         out += std::string("\n    }") + (s + 1 < strokes.size() ? "," : "") + "\n";
     }
     out += "  ]\n}\n";

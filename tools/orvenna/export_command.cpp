@@ -7,6 +7,7 @@
 #include "export_formats.h"
 #include "scene_loading.h"
 #include "session.h"
+#include "work_limit_note.h"
 
 namespace orvenna {
 
@@ -146,9 +147,9 @@ int runExportCommand(const std::vector<std::string>& argv) {
     runExporter(api, format, exportOptionsOf(args), output.c_str());
     if (api.TakeErrorFlag())
         throw CliError(kExitOutputFailure,
-                       "cannot write " + output + ": " + libraryReason(api, [] {
+                       "cannot write " + output + ": " + withLargestStroke(api, libraryReason(api, [] {
                            return std::string("the library's exporter reported a failure");
-                       }));
+                       })));
     std::cout << "wrote " << output << "\n";
     return kExitSuccess;
 }

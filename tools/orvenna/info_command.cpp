@@ -13,6 +13,7 @@
 #include "scene_loading.h"
 #include "self_intersection.h"
 #include "session.h"
+#include "work_limit_note.h"
 
 namespace orvenna {
 
@@ -77,7 +78,8 @@ GatheredMesh gatherAndCount(const DesignerApi& api) {
     if (!positions.empty()) api.CopyFetchedPositions(positions.data());
     api.ClearFetchedMesh();
     if (api.TakeErrorFlag())
-        throw CliError(kExitLibraryFailure, "the library failed to gather the mesh: " + libraryReason(api, {}));
+        throw CliError(kExitLibraryFailure,
+                       "the library failed to gather the mesh: " + withLargestStroke(api, libraryReason(api, {})));
     mesh.faces.reserve(triangles.size() / 3 + quads.size() / 4);
     for (std::size_t i = 0; i < triangles.size(); i += 3)
         mesh.faces.push_back({triangles[i], triangles[i + 1], triangles[i + 2]});

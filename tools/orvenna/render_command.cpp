@@ -6,9 +6,11 @@
 #include <stdexcept>
 
 #include "commands.h"
+#include "preview_clip.h"
 #include "render_styles.h"
 #include "scene_loading.h"
 #include "session.h"
+#include "work_limit_note.h"
 #include "support/offscreen_gl.h"
 #include "view_fit.h"
 
@@ -91,8 +93,12 @@ int runRenderCommand(const std::vector<std::string>& argv) {
     api.PickVertex(0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, true, &ignored[0], &ignored[1], &ignored[2]);
     if (api.TakeErrorFlag())
         throw CliError(kExitLibraryFailure,
-                       "the library reported a failure while gathering the mesh: " + libraryReason(api, {}));
-    const BoundsBox box = meshBounds(api);
+                       "the library reported a failure while gathering the mesh: " +
+                           withLargestStroke(api, libraryReason(api, {})));
+    // In the preview, carving strokes (a traced hole's prism) are drawn only within the
+    // box of the strokes that add to the model, which the picture is fitted to.
+    const BoundsBox clip = previewClipBox(api);
+    const BoundsBox box = clip.valid ? clip : meshBounds(api);
     if (!box.valid) std::cerr << "orvenna: the scene has no surface; the picture shows only the background\n";
     const PictureView view =
         fitPictureView(box, sketch.view.orientation, width, height, sketch.view.centre, sketch.view.size);
@@ -112,9 +118,11 @@ int runRenderCommand(const std::vector<std::string>& argv) {
             texture = makeCheckerTexture();
             glEnable(GL_TEXTURE_2D);
         }
+        beginPreviewClip(clip, view.centre, view.size);
         api.DrawScene(0, args.has("--grey"), args.has("--unlit"), style.renderType,
                       static_cast<float>(view.centre[0]), static_cast<float>(view.centre[1]),
                       static_cast<float>(view.centre[2]), static_cast<float>(view.size));
+        endPreviewClip();
         image = gl.readRgba();
         if (texture != 0) glDeleteTextures(1, &texture);
         if (glGetError() != GL_NO_ERROR) throw std::runtime_error("OpenGL reported an error while drawing");
@@ -122,7 +130,8 @@ int runRenderCommand(const std::vector<std::string>& argv) {
         throw CliError(kExitLibraryFailure, std::string("cannot draw the picture: ") + e.what());
     }
     if (api.TakeErrorFlag())
-        throw CliError(kExitLibraryFailure, "the library reported a failure while drawing: " + libraryReason(api, {}));
+        throw CliError(kExitLibraryFailure, "the library reported a failure while drawing: " +
+                                                withLargestStroke(api, libraryReason(api, {})));
     if (!writePng(picture.temporaryPath(), image))
         throw CliError(kExitOutputFailure, "cannot write " + output + ": the PNG could not be written");
     picture.commit();

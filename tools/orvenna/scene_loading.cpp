@@ -6,6 +6,7 @@
 #include "interrupt_watch.h"
 #include "progress.h"
 #include "sketch_loading.h"
+#include "work_limit_note.h"
 
 namespace orvenna {
 
@@ -48,12 +49,13 @@ void buildFinalSurfaces(const DesignerApi& api, std::size_t strokes, std::ostrea
     checkInterrupted(watch);
     if (failed)
         throw CliError(kExitLibraryFailure,
-                       "the library could not build the final surfaces: " + libraryReason(api, [&] {
-                           return workLimitRefusal(
-                                      api, "an outline, the resolution, a depth scale, a thickness or "
-                                           "a depth offset is too large") +
-                                  ", or a placement left a solid without a surface";
-                       }));
+                       "the library could not build the final surfaces: " +
+                           withLargestStroke(api, libraryReason(api, [&] {
+                               return workLimitRefusal(
+                                          api, "an outline, the resolution, a depth scale, a thickness or "
+                                               "a depth offset is too large") +
+                                      ", or a placement left a solid without a surface";
+                           })));
 }
 
 } // namespace orvenna

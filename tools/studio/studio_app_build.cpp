@@ -2,6 +2,7 @@
 #include "studio_app.h"
 
 #include "studio_app_helpers.h"
+#include "work_limit_note.h"
 
 namespace orvenna {
 
@@ -23,7 +24,8 @@ void StudioApp::finishBuild() {
         state_.libraryState = "the build was cancelled";
     } else if (failed) {
         message("The library reported a failure while building the final surfaces: " +
-                libraryReason(api(), [] { return std::string("it gave no reason"); }) + ".");
+                withLargestStroke(api(), libraryReason(api(), [] { return std::string("it gave no reason"); }), 1) +
+                ".");
         state_.libraryState = "the final build failed";
     } else {
         state_.libraryState = "no failure";

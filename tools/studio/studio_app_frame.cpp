@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "studio_app_helpers.h"
+#include "work_limit_note.h"
 #include "view_drawing.h"
 
 namespace orvenna {
@@ -84,7 +85,11 @@ void StudioApp::frame() {
         box.max = {b[3], b[4], b[5]};
         drawSceneView(api(), state_.camera, rect, height, state_.look, checkerTexture_,
                       state_.camera.depthFor(box));
-        if (api().TakeErrorFlag()) state_.libraryState = "failed while drawing";
+        if (api().TakeErrorFlag() && state_.libraryState != "failed while drawing") {
+            // Said once, when drawing starts to fail (a surface too large to build).
+            state_.libraryState = "failed while drawing";
+            message("The library failed while drawing: " + withLargestStroke(api(), libraryReason(api(), {}), 1) + ".");
+        }
         if (state_.config.showGrid) drawGroundGrid(state_.camera, rect, height, state_.camera.depthFor(box));
         if (buildPending_) {
             // The picture the window keeps showing while the build runs.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "preview_clip.h"
 #include "render_styles.h"
 #include "view_guides.h"
 
@@ -70,9 +71,13 @@ void drawSceneView(const DesignerApi& api, const ViewCamera& camera, const ViewR
         glBindTexture(GL_TEXTURE_2D, checkerTexture);
         glEnable(GL_TEXTURE_2D);
     }
+    // In the preview a carving stroke's own surface (a traced hole's prism) would stand
+    // out of the model: it is drawn only within the box of the strokes that add to it.
+    beginPreviewClip(previewClipBox(api), camera.centre, camera.size);
     api.DrawScene(0, look.grey, look.unlit, style.renderType, static_cast<float>(camera.centre[0]),
                   static_cast<float>(camera.centre[1]), static_cast<float>(camera.centre[2]),
                   static_cast<float>(camera.size));
+    endPreviewClip();
     glDisable(GL_TEXTURE_2D);
     glShadeModel(GL_SMOOTH);
     glDisable(GL_DEPTH_TEST);

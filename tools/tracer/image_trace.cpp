@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 
 #include "marching_squares.h"
@@ -165,9 +166,50 @@ const char* maskChannelName(MaskChannel channel) {
     return "unknown";
 }
 
-double holeDepthScale(double halfThickness, double holeInradius) {
-    if (!(holeInradius > 0.0)) return 1.0;
-    return std::max(1.0, 5.0 * halfThickness / holeInradius);
+namespace {
+
+// The distance from p to the closed polygon's edges.
+double distanceToPolygon(const Point2& p, const std::vector<Point2>& loop) {
+    double nearest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0, n = loop.size(); i < n; ++i) {
+        const Point2& a = loop[i];
+        const Point2& b = loop[(i + 1) % n];
+        const double dx = b.x - a.x, dy = b.y - a.y, squared = dx * dx + dy * dy;
+        const double t =
+            squared > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / squared, 0.0, 1.0) : 0.0;
+        nearest = std::min(nearest, std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy)));
+    }
+    return nearest;
+}
+
+// The centre of the points' bounding box.
+Point2 boxCentre(const std::vector<Point2>& points) {
+    double minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
+    for (const Point2& p : points) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    return {(minX + maxX) * 0.5, (minY + maxY) * 0.5};
+}
+
+} // namespace
+
+double holeCutDepth(const std::vector<Point2>& region, double regionRadius, const std::vector<Point2>& hole,
+                    double holeRadius) {
+    if (region.empty() || hole.empty() || !(regionRadius > 0.0)) return 0.0;
+    double farthest = 0.0;
+    for (const Point2& p : hole)
+        farthest = std::max(farthest, distanceToPolygon(p, region));
+    const double d = std::min(regionRadius, farthest + std::max(0.0, holeRadius));
+    return kInflationDepth * std::sqrt(d * (2.0 * regionRadius - d));
+}
+
+double holeThickness(double cutDepth, Point2 cutShift, double depthScale, double thickness, double tiltX,
+                     double tiltY) {
+    const double tiltDepth = std::fabs(tiltX * cutShift.x + tiltY * cutShift.y);
+    return thickness + std::fabs(depthScale) * (cutDepth + tiltDepth);
 }
 
 TraceResult traceImage(const ImageView& picture, const TraceOptions& options, const std::string& name) {
@@ -244,12 +286,16 @@ TraceResult traceImage(const ImageView& picture, const TraceOptions& options, co
         pending.pop_back();
         // The region's solid is as thick as its thickest outline.
         double regionRadius = 0.0;
+        std::size_t thickest = result.outlines.size();
         for (auto& points : maker.outlines(*parts.outer[r], false, regionName(r))) {
             TracedOutline outline;
             outline.region = r;
             outline.inradius = inscribedRadius(points);
             outline.points = std::move(points);
-            regionRadius = std::max(regionRadius, outline.inradius);
+            if (thickest == result.outlines.size() || outline.inradius > regionRadius) {
+                regionRadius = outline.inradius;
+                thickest = result.outlines.size();
+            }
             result.outlines.push_back(std::move(outline));
         }
         std::vector<std::int32_t> inner;
@@ -262,7 +308,12 @@ TraceResult traceImage(const ImageView& picture, const TraceOptions& options, co
                 outline.hole = holeNumber[g];
                 outline.inradius = inscribedRadius(points);
                 outline.points = std::move(points);
-                outline.depthScale = holeDepthScale(regionRadius, outline.inradius);
+                if (thickest < result.outlines.size()) {
+                    const std::vector<Point2>& region = result.outlines[thickest].points;
+                    outline.cutDepth = holeCutDepth(region, regionRadius, outline.points, outline.inradius);
+                    const Point2 a = boxCentre(region), b = boxCentre(outline.points);
+                    outline.cutShift = {a.x - b.x, a.y - b.y};
+                }
                 result.outlines.push_back(std::move(outline));
             }
             inner.insert(inner.end(), parts.islandsOf[g].begin(), parts.islandsOf[g].end());

@@ -49,10 +49,12 @@ struct TracedOutline {
     int region = 0; // the region: its own, or the one a hole is cut from
     int hole = -1;  // a hole's number, -1 for a region's outline
     std::vector<Point2> points;
-    double inradius = 0.0;   // normalised: the radius of the largest disc within the outline
-    double depthScale = 1.0; // a hole's stretch along the view axis (holeDepthScale) so that it cuts
-                             // through its region (as thick as the region's largest inradius)
-                             // inflated at depth scale 1; 1 for a region
+    double inradius = 0.0; // normalised: the radius of the largest disc within the outline
+    // A hole's: the half-depth its region's solid reaches over the hole when inflated at
+    // depth scale 1 with no band (holeCutDepth), and the region's outline's box centre
+    // less the hole's (where a tilt puts the two solids' middles apart). 0 for a region.
+    double cutDepth = 0.0;
+    Point2 cutShift;
 };
 
 // What was traced. Regions and holes are numbered 0, 1, ... in the order of their
@@ -87,11 +89,29 @@ TraceResult traceImage(const ImageView& picture, const TraceOptions& options, co
 // starting with path.
 TraceResult traceImageFile(const std::string& path, const TraceOptions& options);
 
-// The stretch along the view axis that a hole of the given inradius needs so that,
-// inflated and carved, it cuts through a solid of the given half-thickness with its
-// walls within about 2 % of its outline (an inflated outline is thinnest at its
-// edge); at least 1.
-double holeDepthScale(double halfThickness, double holeInradius);
+// The inflated solid of an outline reaches, at a point whose distance to the outline
+// is d, no deeper (each side of its middle) than kInflationDepth x sqrt(d (2 r - d)),
+// r the outline's inradius: the blended spheres on its chordal axis make a rounded
+// profile as deep as about 0.75 r for a round outline and 1.14 r for a long one (whose
+// spheres blend along it), never deeper; the factor keeps a margin beyond that.
+inline constexpr double kInflationDepth = 1.2;
+
+// The half-depth (at depth scale 1, no band) that the solid of the region outline
+// (inradius regionRadius) reaches over the hole outline (inradius holeRadius): the
+// profile of kInflationDepth at the hole's point farthest from the region's outline
+// (the farthest outline point plus the hole's inradius, at most regionRadius). 0 when
+// either outline is empty or the region has no inradius.
+double holeCutDepth(const std::vector<Point2>& region, double regionRadius, const std::vector<Point2>& hole,
+                    double holeRadius);
+
+// The band (thickness) a hole's stroke needs so that it cuts through its region: the
+// hole's stroke keeps the region's depth scale, tilt and band, and its band is widened
+// by the region's depth over it (cutDepth, times |depthScale|) and by the depth the
+// tilt puts between the two solids' middles (the tilt times cutShift, times
+// |depthScale|): inflated and carved, the hole is a prism of its outline through the
+// whole region, its walls straight.
+double holeThickness(double cutDepth, Point2 cutShift, double depthScale, double thickness, double tiltX,
+                     double tiltY);
 
 // The name of a channel as the sketch files and messages write it: "automatic",
 // "brightness", "alpha".

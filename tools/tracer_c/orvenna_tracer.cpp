@@ -160,13 +160,20 @@ double OrvennaTraceOutlineInradius(const OrvennaTrace* trace, int32_t index) {
     return o == nullptr ? 0.0 : o->inradius;
 }
 
-double OrvennaTraceOutlineDepthScale(const OrvennaTrace* trace, int32_t index) {
+double OrvennaTraceOutlineCutDepth(const OrvennaTrace* trace, int32_t index) {
     const TracedOutline* o = outlineAt(trace, index);
-    return o == nullptr ? 0.0 : o->depthScale;
+    return o == nullptr ? 0.0 : o->cutDepth;
 }
 
-double OrvennaTraceHoleDepthScale(double halfThickness, double holeInradius) {
-    return holeDepthScale(halfThickness, holeInradius);
+void OrvennaTraceOutlineCutShift(const OrvennaTrace* trace, int32_t index, double* x, double* y) {
+    const TracedOutline* o = outlineAt(trace, index);
+    if (x != nullptr) *x = o == nullptr ? 0.0 : o->cutShift.x;
+    if (y != nullptr) *y = o == nullptr ? 0.0 : o->cutShift.y;
+}
+
+double OrvennaTraceHoleThickness(double cutDepth, double shiftX, double shiftY, double depthScale,
+                                 double thickness, double tiltX, double tiltY) {
+    return holeThickness(cutDepth, {shiftX, shiftY}, depthScale, thickness, tiltX, tiltY);
 }
 
 void OrvennaTraceCopyOutline(const OrvennaTrace* trace, int32_t index, double* xy) {

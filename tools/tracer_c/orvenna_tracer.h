@@ -84,21 +84,25 @@ ORVENNA_TRACER_API int32_t OrvennaTraceOutlineCount(const OrvennaTrace* trace);
 /* Outline index (0 .. count - 1): its number of points (0 for an index out of range),
  * its kind (0 region, 1 hole; -1 out of range), the region it belongs to, the number of
  * the hole (-1 for a region's outline), the radius of the largest disc within it, and
- * the depth scale a hole's stroke needs to cut through its region inflated at depth
- * scale 1 (1 for a region). */
+ * a hole's cut depth (the half-depth its region's solid reaches over it, inflated at
+ * depth scale 1 with no band) and cut shift (x, y: the region outline's box centre
+ * less the hole's; any pointer may be NULL), 0 for a region. */
 ORVENNA_TRACER_API int32_t OrvennaTraceOutlineSize(const OrvennaTrace* trace, int32_t index);
 ORVENNA_TRACER_API int32_t OrvennaTraceOutlineKind(const OrvennaTrace* trace, int32_t index);
 ORVENNA_TRACER_API int32_t OrvennaTraceOutlineRegion(const OrvennaTrace* trace, int32_t index);
 ORVENNA_TRACER_API int32_t OrvennaTraceOutlineHole(const OrvennaTrace* trace, int32_t index);
 ORVENNA_TRACER_API double OrvennaTraceOutlineInradius(const OrvennaTrace* trace, int32_t index);
-ORVENNA_TRACER_API double OrvennaTraceOutlineDepthScale(const OrvennaTrace* trace, int32_t index);
+ORVENNA_TRACER_API double OrvennaTraceOutlineCutDepth(const OrvennaTrace* trace, int32_t index);
+ORVENNA_TRACER_API void OrvennaTraceOutlineCutShift(const OrvennaTrace* trace, int32_t index, double* x,
+                                                    double* y);
 
-/* The depth scale a hole's stroke needs to cut through a solid of the given
- * half-thickness (normalised units) when the hole's largest inner disc has the given
- * radius: at least 1 (1 for a radius that is not positive). A host that inflates a
- * region at depth scale d with a band of thickness t passes the region's inradius
- * times |d| plus t, and gives the hole the result with the sign of d. */
-ORVENNA_TRACER_API double OrvennaTraceHoleDepthScale(double halfThickness, double holeInradius);
+/* The band (thickness) a hole's stroke needs to cut through its region when the
+ * region's stroke has the given depth scale, band thickness and tilt (the hole's
+ * stroke keeps all three, its band widened): thickness + |depthScale| x (cutDepth +
+ * |tiltX x shiftX + tiltY x shiftY|), from the hole's cut depth and shift. */
+ORVENNA_TRACER_API double OrvennaTraceHoleThickness(double cutDepth, double shiftX, double shiftY,
+                                                   double depthScale, double thickness, double tiltX,
+                                                   double tiltY);
 
 /* Copies the points of outline index into xy as x0, y0, x1, y1, ...: the caller
  * provides 2 * OrvennaTraceOutlineSize(trace, index) doubles. The outline is closed

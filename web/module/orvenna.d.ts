@@ -121,7 +121,10 @@ export interface TracedOutline {
   region: number;
   hole: number;
   inradius: number;
-  depthScale: number;
+  /** A hole's: the half-depth its region's solid reaches over it (depth scale 1, no band); 0 for a region. */
+  cutDepth: number;
+  /** A hole's: its region outline's box centre less its own, [x, y]; [0, 0] for a region. */
+  cutShift: [number, number];
   /** x, y pairs of a closed, counter-clockwise outline. */
   points: Float64Array;
 }
@@ -178,6 +181,8 @@ export declare class Scene {
   loadSketch(text: string, options?: { files?: Record<string, Uint8Array | ArrayBuffer> }): void;
   saveSketch(): string;
   traceImage(bytes: Uint8Array | ArrayBuffer, options?: TraceOptions): Trace;
+  /** The band a traced hole's stroke needs to cut through its region made with these settings. */
+  holeThickness(outline: TracedOutline, like?: { depthScale?: number; thickness?: number; tilt?: [number, number] }): number;
 }
 
 /** A new scene, in an instance of the library of its own. */

@@ -681,6 +681,19 @@ export class Scene {
     return traceWith(this._m, bytes, options);
   }
 
+  /**
+   * The band (thickness) a traced hole's stroke needs to cut through its region when
+   * the region's stroke has the given settings ({depthScale, thickness, tilt: [x, y]},
+   * each optional): the tracer's rule, as orvenna and the Python package apply it. The
+   * hole's stroke keeps the region's depth scale (made positive, its tilt turned, when
+   * it is negative).
+   */
+  holeThickness(outline, like = {}) {
+    const tilt = like.tilt || [0, 0];
+    return this._m._OrvennaTraceHoleThickness(outline.cutDepth || 0, outline.cutShift ? outline.cutShift[0] : 0,
+      outline.cutShift ? outline.cutShift[1] : 0, like.depthScale ?? 1, like.thickness ?? 0, tilt[0], tilt[1]);
+  }
+
   /** The library's work limit, in millions of lattice nodes (1 .. 2000). */
   get workLimit() { return this._m._GetWorkLimit(); }
   set workLimit(value) {
@@ -773,12 +786,15 @@ function traceWith(m, bytes, options) {
         const n = m._OrvennaTraceOutlineSize(trace, k);
         const xy = heap.alloc(16 * n);
         m._OrvennaTraceCopyOutline(trace, k, xy);
+        const shift = heap.alloc(16);
+        m._OrvennaTraceOutlineCutShift(trace, k, shift, shift + 8);
         summary.outlines.push({
           kind: m._OrvennaTraceOutlineKind(trace, k) === 1 ? "hole" : "region",
           region: m._OrvennaTraceOutlineRegion(trace, k),
           hole: m._OrvennaTraceOutlineHole(trace, k),
           inradius: m._OrvennaTraceOutlineInradius(trace, k),
-          depthScale: m._OrvennaTraceOutlineDepthScale(trace, k),
+          cutDepth: m._OrvennaTraceOutlineCutDepth(trace, k),
+          cutShift: [m.HEAPF64[shift >> 3], m.HEAPF64[(shift >> 3) + 1]],
           points: Float64Array.from(m.HEAPF64.subarray(xy >> 3, (xy >> 3) + 2 * n)),
         });
       }
@@ -799,7 +815,7 @@ let tracerInstance = null;
 /**
  * Traces a PNG or JPEG picture (its bytes) into closed outlines in the library's drawing
  * coordinates: {width, height, channel, threshold, pixelSize, regions, holes,
- * outlines: [{kind: "region" | "hole", region, hole, inradius, depthScale, points}]},
+ * outlines: [{kind: "region" | "hole", region, hole, inradius, cutDepth, cutShift, points}]},
  * points a Float64Array of x, y pairs. options: channel ("automatic", "brightness",
  * "alpha"), threshold (0..255; Otsu's method when left out), invert, holes, minArea
  * (pixels), scale, offset [x, y], spacing, name (for messages). Throws TraceError.

@@ -420,14 +420,21 @@ async function openFileNow(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
   if (isPicture(file)) {
     try {
-      const traced = await client.request("trace", { bytes, options: { holes: true, name: file.name } });
       const settings = panelSettings();
+      const traced = await client.request("trace", { bytes, options: { holes: true, name: file.name }, like: settings });
       const orientation = strokeOrientation(view.orientation);
       const strokes = traced.outlines.map((o) => {
         const points = [];
         for (let i = 0; i < o.points.length; i += 2) points.push([Math.fround(o.points[i]), Math.fround(o.points[i + 1])]);
         const stroke = { points, orientation, ...settings };
-        if (o.kind === "hole") Object.assign(stroke, { mode: "subtract", depthScale: Math.fround(o.depthScale * settings.depthScale) });
+        // A hole carves as a prism through its region: a band of the tracer's rule, at a
+        // positive depth scale (its tilt turned with a negative one).
+        if (o.kind === "hole") {
+          Object.assign(stroke, { mode: "subtract", thickness: Math.fround(o.band) });
+          if (settings.depthScale < 0) {
+            Object.assign(stroke, { depthScale: -settings.depthScale, tilt: [-settings.tilt[0], -settings.tilt[1]] });
+          }
+        }
         return stroke;
       });
       await apply(history.addStrokes(strokes));

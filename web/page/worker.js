@@ -89,13 +89,16 @@ const ops = {
     if (final) s.build();
     return { bytes: s.export(format, options || {}) };
   },
-  async trace({ bytes, options }) {
+  async trace({ bytes, options, like }) {
     const s = await current();
     const traced = s.traceImage(bytes, options || {});
     return {
       regions: traced.regions,
       holes: traced.holes,
-      outlines: traced.outlines.map((o) => ({ kind: o.kind, depthScale: o.depthScale, points: Array.from(o.points) })),
+      // A hole's band for strokes with the settings like (the tracer's rule).
+      outlines: traced.outlines.map((o) => ({
+        kind: o.kind, band: o.kind === "hole" ? s.holeThickness(o, like || {}) : 0, points: Array.from(o.points),
+      })),
     };
   },
 };

@@ -248,6 +248,17 @@ describe("traceImage", () => {
     assert.equal(traced.holes, 2);
     assert.deepEqual(traced.outlines.map((o) => o.kind), ["region", "hole", "hole"]);
     assert.equal(traced.channel, "brightness");
+    // The holes' bands, by the tracer's rule, are those orvenna trace wrote into
+    // examples/fish.json (0.4732 for the gill, 0.454 for the eye), within the few levels
+    // the module's JPEG samples may differ by.
+    const scene = await createScene();
+    const bands = traced.outlines.filter((o) => o.kind === "hole").map((o) => scene.holeThickness(o));
+    [0.4732, 0.454].forEach((band, k) => assert.ok(Math.abs(bands[k] - band) < 0.01, `hole ${k}: ${bands[k]}`));
+    // With a region's settings: its depth scale and band, and the tilt across the shift.
+    const [, gill] = traced.outlines;
+    const like = { depthScale: -2, thickness: 0.1, tilt: [0.3, -0.2] };
+    const expected = 0.1 + 2 * (gill.cutDepth + Math.abs(0.3 * gill.cutShift[0] - 0.2 * gill.cutShift[1]));
+    assert.ok(Math.abs(scene.holeThickness(gill, like) - expected) < 1e-12);
   });
 
   // The module decodes pictures with the native decoders (libpng, libjpeg-turbo, built
