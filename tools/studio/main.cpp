@@ -8,7 +8,9 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl2.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -170,14 +172,26 @@ void onClose(GLFWwindow* window) {
     if (gApp != nullptr) gApp->requestQuit();
 }
 
-// Feeds the replay's events, one per frame, each after a running build has returned.
+// Feeds the replay's events, one per frame, each once the library's work before it is
+// done (a stroke, a build, an open), so that a replay gives the same pictures each time.
 int runReplay(GLFWwindow* window, StudioApp& app, const std::vector<InputEvent>& events) {
     std::size_t next = 0;
+    std::optional<std::chrono::steady_clock::time_point> pausedUntil;
     while (!app.quitting()) {
-        glfwPollEvents();
-        if (!app.building()) {
+        // While the library works beside the window, about 60 frames a second.
+        if (app.working())
+            glfwWaitEventsTimeout(1.0 / 60.0);
+        else
+            glfwPollEvents();
+        if (pausedUntil && std::chrono::steady_clock::now() >= *pausedUntil) pausedUntil.reset();
+        if (!pausedUntil && (!app.working() || (next < events.size() && events[next].whileWorking))) {
             if (next == events.size()) break;
             InputEvent e = events[next++];
+            if (e.kind == InputEvent::Kind::Pause) {
+                pausedUntil = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(e.seconds));
+                app.frame();
+                continue;
+            }
             if (e.inViewFractions) {
                 const ViewRect r = app.viewRect();
                 e.x = r.x + e.x * r.width;
@@ -264,7 +278,11 @@ int main(int argc, char** argv) {
             status = runReplay(window, app, replay);
         } else {
             while (!app.quitting()) {
-                if (app.busy())
+                if (app.working())
+                    // The library computes beside the window: about 60 frames a second,
+                    // at once on input, leaving the processor to the worker otherwise.
+                    glfwWaitEventsTimeout(1.0 / 60.0);
+                else if (app.busy())
                     glfwPollEvents();
                 else
                     glfwWaitEventsTimeout(0.25);

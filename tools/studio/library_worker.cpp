@@ -1,44 +1,53 @@
-#include "final_build.h"
+#include "library_worker.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace orvenna {
 
-FinalBuild::~FinalBuild() {
-    if (thread_.joinable()) thread_.join();
+LibraryWorker::~LibraryWorker() {
+    if (!thread_.joinable()) return;
+    if (optional_.CancelRunningCall != nullptr) optional_.CancelRunningCall();
+    thread_.join();
 }
 
-void FinalBuild::start(const DesignerApi& api, const OptionalDesignerApi& optional) {
+void LibraryWorker::start(WorkKind kind, std::function<void()> job, const OptionalDesignerApi& optional) {
     if (running()) return;
     optional_ = optional;
+    kind_ = kind;
     returned_ = false;
     cancelled_ = false;
+    failure_ = nullptr;
     started_ = std::chrono::steady_clock::now();
-    const auto buildAll = api.BuildAll;
-    thread_ = std::thread([this, buildAll] {
-        buildAll();
+    thread_ = std::thread([this, job = std::move(job)] {
+        try {
+            job();
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
         seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
         returned_ = true;
     });
 }
 
-std::optional<float> FinalBuild::progress() const {
+std::optional<float> LibraryWorker::progress() const {
     if (!running() || optional_.GetCallProgress == nullptr) return std::nullopt;
     return std::clamp(optional_.GetCallProgress(), 0.0f, 1.0f);
 }
 
-void FinalBuild::cancel() {
+void LibraryWorker::cancel() {
     if (!running() || !canCancel() || returned_) return;
     optional_.CancelRunningCall();
     cancelled_ = true;
 }
 
-double FinalBuild::finish() {
+double LibraryWorker::finish() {
     if (thread_.joinable()) thread_.join();
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     return seconds_;
 }
 
-double FinalBuild::elapsed() const {
+double LibraryWorker::elapsed() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
 }
 
