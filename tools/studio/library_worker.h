@@ -43,7 +43,9 @@ class LibraryWorker {
     std::optional<float> progress() const;
     // The library can stop a running AddStroke, SetStroke or BuildAll (CancelRunningCall).
     bool canCancel() const { return optional_.canCancel(); }
-    // Asks the library to stop its running call.
+    // Asks the library to stop its running call. A call the job has not begun yet is
+    // not stopped by it (the library stops only a running one): the caller asks again
+    // (each frame) while the job runs and cancelRequested holds.
     void cancel();
     bool cancelRequested() const { return cancelled_; }
     // Waits for the job and returns the seconds it took; rethrows what the job threw.

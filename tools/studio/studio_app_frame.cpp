@@ -67,6 +67,7 @@ void StudioApp::frame() {
         state_.work.progress = worker_.progress();
         state_.work.waiting = queued_.size();
         if (building()) {
+            if (worker_.cancelRequested()) worker_.cancel(); // until the BuildAll has begun and stops
             state_.build.progress = state_.work.progress;
             state_.build.elapsed = state_.work.elapsed;
             state_.build.cancelRequested = worker_.cancelRequested();
