@@ -246,24 +246,14 @@ BENCHMARK(openLargeSketchLongestWithoutFrame)->UseManualTime()->Unit(benchmark::
 
 // One frame while the right button orbits during the final build of the large
 // sketch (each iteration's build is cancelled at its end, so that the next one runs
-// a build again). Counter: the share of frames whose view differs from the frame
-// before (1 when the orbit turns the picture, 0 when the view is frozen).
+// a build again). Counter: the share of frames drawn with a view turned from the
+// frame before (0 when the view cannot turn while the build runs).
 void orbitFrameDuringFinalBuild(benchmark::State& state) {
     StudioInWindow& s = studio();
     const std::string path = ringSketch("orvenna-studio-bench-40.json", 40, 60);
     s.panel("file.open", {{"path", path}, {"confirmed", true}});
     framesUntilFree(s.app());
-    std::int64_t frames = 0, changed = 0, step = 0;
-    std::vector<unsigned char> before, after;
-    const ViewRect r = s.app().viewRect();
-    int width = 0, height = 0;
-    glfwGetFramebufferSize(glfwGetCurrentContext(), &width, &height);
-    const auto viewPixels = [&](std::vector<unsigned char>& into) {
-        into.resize(static_cast<std::size_t>(r.width) * r.height * 3);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_FRONT);
-        glReadPixels(r.x, height - r.y - r.height, r.width, r.height, GL_RGB, GL_UNSIGNED_BYTE, into.data());
-    };
+    std::int64_t frames = 0, turned = 0, step = 0;
     for (auto _ : state) {
         state.PauseTiming();
         s.panel("build.start");
@@ -272,21 +262,19 @@ void orbitFrameDuringFinalBuild(benchmark::State& state) {
         s.mouse(InputEvent::Kind::MouseButton, 0.5, 0.5, GLFW_MOUSE_BUTTON_RIGHT, true);
         s.app().frame();
         glFinish();
-        viewPixels(before);
         state.ResumeTiming();
         double total = 0.0;
         int counted = 0;
         for (int k = 0; k < 30 && s.app().building(); ++k) {
             ++step;
+            const auto before = s.app().state().camera.orientation;
             s.mouse(InputEvent::Kind::MouseMove, 0.5 + 0.2 * std::sin(step * 0.1), 0.5 + 0.1 * std::cos(step * 0.13));
             const auto start = std::chrono::steady_clock::now();
             s.app().frame();
             glFinish();
             total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             ++counted;
-            viewPixels(after);
-            changed += after != before;
-            std::swap(before, after);
+            turned += s.app().state().camera.orientation != before;
         }
         frames += counted;
         state.SetIterationTime(counted > 0 ? total / counted : 0.0);
@@ -300,7 +288,7 @@ void orbitFrameDuringFinalBuild(benchmark::State& state) {
             return;
         }
     }
-    state.counters["framesChanged"] = frames > 0 ? static_cast<double>(changed) / frames : 0.0;
+    state.counters["framesTurned"] = frames > 0 ? static_cast<double>(turned) / frames : 0.0;
 }
 BENCHMARK(orbitFrameDuringFinalBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

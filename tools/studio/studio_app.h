@@ -112,6 +112,9 @@ class StudioApp {
     void adoptReadout(SceneReadout readout);
     void undo();
     void redo();
+    // Applies the history's next undo or redo (edit) on the worker; then step records it.
+    void stepThroughHistory(const Edit& edit, const std::string& what, const std::string& failed,
+                            void (EditHistory::*step)());
     void sceneChanged();
     void refreshDerivedState();
     void changeCurrentStroke(const PanelEvent& event);

@@ -26,6 +26,9 @@ void StudioApp::startWork(WorkKind kind, const std::string& what, std::function<
     // Opening unloads the library the progress commands are in: none for it.
     worker_.start(kind, std::move(job), kind == WorkKind::Open ? OptionalDesignerApi{} : library_->optional());
     state_.work = WorkState{true, what, 0.0, std::nullopt, queued_.size()};
+    // The vertex under the mouse is picked again once the library is free.
+    state_.hoverVertex.reset();
+    hoverDirty_ = true;
     if (kind == WorkKind::Build) {
         state_.build.running = true;
         state_.build.canCancel = worker_.canCancel();

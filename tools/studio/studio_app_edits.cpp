@@ -50,42 +50,33 @@ void StudioApp::perform(const Edit& edit, bool mergeWithLast, std::function<void
         });
 }
 
-void StudioApp::undo() {
-    if (!state_.history.canUndo()) return;
+void StudioApp::stepThroughHistory(const Edit& edit, const std::string& what, const std::string& failed,
+                                   void (EditHistory::*step)()) {
     auto work = std::make_shared<EditWork>();
     work->doc = state_.doc;
-    const Edit edit = inverseOf(state_.history.nextUndo());
     const DesignerApi api = this->api();
     const OptionalDesignerApi optional = library_->optional();
     startWork(
-        WorkKind::Edit, "undoing", [api, optional, work, edit] { applyAndRead(api, optional, *work, edit); },
-        [this, work] {
+        WorkKind::Edit, what, [api, optional, work, edit] { applyAndRead(api, optional, *work, edit); },
+        [this, work, failed, step] {
             state_.doc = std::move(work->doc);
             adoptReadout(std::move(work->readout));
             if (!work->result.failure.empty()) message(work->result.failure);
-            state_.libraryState = work->result.failure.empty() ? "no failure" : "the last undo failed";
-            state_.history.undone();
+            state_.libraryState = work->result.failure.empty() ? "no failure" : failed;
+            (state_.history.*step)();
             sceneChanged();
         });
 }
 
+void StudioApp::undo() {
+    if (!state_.history.canUndo()) return;
+    stepThroughHistory(inverseOf(state_.history.nextUndo()), "undoing", "the last undo failed",
+                       &EditHistory::undone);
+}
+
 void StudioApp::redo() {
     if (!state_.history.canRedo()) return;
-    auto work = std::make_shared<EditWork>();
-    work->doc = state_.doc;
-    const Edit edit = state_.history.nextRedo();
-    const DesignerApi api = this->api();
-    const OptionalDesignerApi optional = library_->optional();
-    startWork(
-        WorkKind::Edit, "redoing", [api, optional, work, edit] { applyAndRead(api, optional, *work, edit); },
-        [this, work] {
-            state_.doc = std::move(work->doc);
-            adoptReadout(std::move(work->readout));
-            if (!work->result.failure.empty()) message(work->result.failure);
-            state_.libraryState = work->result.failure.empty() ? "no failure" : "the last redo failed";
-            state_.history.redone();
-            sceneChanged();
-        });
+    stepThroughHistory(state_.history.nextRedo(), "redoing", "the last redo failed", &EditHistory::redone);
 }
 
 void StudioApp::sceneChanged() {
