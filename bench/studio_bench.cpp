@@ -88,12 +88,19 @@ class StudioInWindow {
 // The studio is waiting for the library (a worker computing, or edits queued).
 bool libraryBusy(StudioApp& app) { return app.working(); }
 
+// While the library works beside the window, orvenna-studio waits for input (or the
+// end of the work) up to 0.1 s between frames: the benchmark's frames too.
+void waitLikeTheStudio(StudioApp& app) {
+    if (libraryBusy(app)) glfwWaitEventsTimeout(0.1);
+}
+
 // Frames until the library is free again (at most a minute); the longest frame in
 // seconds, each measured to its glFinish.
 double framesUntilFree(StudioApp& app) {
     double longest = 0.0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     do {
+        waitLikeTheStudio(app);
         const auto start = std::chrono::steady_clock::now();
         app.frame();
         glFinish();
@@ -227,6 +234,7 @@ void openLargeSketchLongestWithoutFrame(benchmark::State& state) {
         s.panel("file.open", {{"path", path}, {"confirmed", true}});
         const auto end = start + std::chrono::seconds(120);
         do {
+            waitLikeTheStudio(s.app());
             s.app().frame();
             glFinish();
             const auto now = std::chrono::steady_clock::now();
@@ -268,6 +276,7 @@ void orbitFrameDuringFinalBuild(benchmark::State& state) {
         for (int k = 0; k < 30 && s.app().building(); ++k) {
             ++step;
             const auto before = s.app().state().camera.orientation;
+            waitLikeTheStudio(s.app());
             s.mouse(InputEvent::Kind::MouseMove, 0.5 + 0.2 * std::sin(step * 0.1), 0.5 + 0.1 * std::cos(step * 0.13));
             const auto start = std::chrono::steady_clock::now();
             s.app().frame();

@@ -11,7 +11,8 @@ LibraryWorker::~LibraryWorker() {
     thread_.join();
 }
 
-void LibraryWorker::start(WorkKind kind, std::function<void()> job, const OptionalDesignerApi& optional) {
+void LibraryWorker::start(WorkKind kind, std::function<void()> job, const OptionalDesignerApi& optional,
+                          std::function<void()> returned) {
     if (running()) return;
     optional_ = optional;
     kind_ = kind;
@@ -19,7 +20,7 @@ void LibraryWorker::start(WorkKind kind, std::function<void()> job, const Option
     cancelled_ = false;
     failure_ = nullptr;
     started_ = std::chrono::steady_clock::now();
-    thread_ = std::thread([this, job = std::move(job)] {
+    thread_ = std::thread([this, job = std::move(job), returned = std::move(returned)] {
         try {
             job();
         } catch (...) {
@@ -27,6 +28,7 @@ void LibraryWorker::start(WorkKind kind, std::function<void()> job, const Option
         }
         seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
         returned_ = true;
+        if (returned) returned();
     });
 }
 

@@ -32,8 +32,10 @@ class LibraryWorker {
     LibraryWorker& operator=(const LibraryWorker&) = delete;
 
     // Runs job on the worker thread; optional gives the progress and cancel commands.
-    // Nothing happens while a job runs.
-    void start(WorkKind kind, std::function<void()> job, const OptionalDesignerApi& optional);
+    // returned, when given, is called on the worker thread once the job has returned
+    // (the window wakes its event loop with it). Nothing happens while a job runs.
+    void start(WorkKind kind, std::function<void()> job, const OptionalDesignerApi& optional,
+               std::function<void()> returned = {});
     bool running() const { return thread_.joinable(); }
     WorkKind kind() const { return kind_; }
     // The job has returned (the caller then calls finish).

@@ -125,6 +125,9 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, bool& help) {
 
 StudioApp* gApp = nullptr;
 
+// The longest wait between two frames while the library works beside the window.
+constexpr double kWorkingFrameSeconds = 0.1;
+
 // Live input: GLFW's callbacks (which ImGui's backend calls on after its own) become
 // the studio's events.
 void onMouseButton(GLFWwindow* window, int button, int action, int mods) {
@@ -178,12 +181,13 @@ int runReplay(GLFWwindow* window, StudioApp& app, const std::vector<InputEvent>&
     std::size_t next = 0;
     std::optional<std::chrono::steady_clock::time_point> pausedUntil;
     while (!app.quitting()) {
-        // While the library works beside the window, about 60 frames a second.
-        if (app.working())
-            glfwWaitEventsTimeout(1.0 / 60.0);
+        if (pausedUntil && std::chrono::steady_clock::now() >= *pausedUntil) pausedUntil.reset();
+        // While the library works beside the window and no event is due, a frame at
+        // least every 0.1 s (and at once when the work is done).
+        if (app.working() && (pausedUntil || next == events.size() || !events[next].whileWorking))
+            glfwWaitEventsTimeout(kWorkingFrameSeconds);
         else
             glfwPollEvents();
-        if (pausedUntil && std::chrono::steady_clock::now() >= *pausedUntil) pausedUntil.reset();
         if (!pausedUntil && (!app.working() || (next < events.size() && events[next].whileWorking))) {
             if (next == events.size()) break;
             InputEvent e = events[next++];
@@ -279,9 +283,11 @@ int main(int argc, char** argv) {
         } else {
             while (!app.quitting()) {
                 if (app.working())
-                    // The library computes beside the window: about 60 frames a second,
-                    // at once on input, leaving the processor to the worker otherwise.
-                    glfwWaitEventsTimeout(1.0 / 60.0);
+                    // The library computes beside the window: a frame at once on input
+                    // (an orbit is drawn as it goes) and when the work is done, else
+                    // every 0.1 s for the status line's timer, leaving the processor to
+                    // the worker.
+                    glfwWaitEventsTimeout(kWorkingFrameSeconds);
                 else if (app.busy())
                     glfwPollEvents();
                 else

@@ -2,6 +2,8 @@
 // sketch) on the worker thread, and the changes that wait for it.
 #include "studio_app.h"
 
+#include <GLFW/glfw3.h>
+
 #include "studio_app_helpers.h"
 
 namespace orvenna {
@@ -24,7 +26,9 @@ void StudioApp::startWork(WorkKind kind, const std::string& what, std::function<
                           std::function<void()> done) {
     workDone_ = std::move(done);
     // Opening unloads the library the progress commands are in: none for it.
-    worker_.start(kind, std::move(job), kind == WorkKind::Open ? OptionalDesignerApi{} : library_->optional());
+    // The window's event loop waits for input while the work runs: woken when it is done.
+    worker_.start(kind, std::move(job), kind == WorkKind::Open ? OptionalDesignerApi{} : library_->optional(),
+                  [] { glfwPostEmptyEvent(); });
     state_.work = WorkState{true, what, 0.0, std::nullopt, queued_.size()};
     // The vertex under the mouse is picked again once the library is free.
     state_.hoverVertex.reset();
