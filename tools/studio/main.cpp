@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <optional>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -179,20 +178,22 @@ void onClose(GLFWwindow* window) {
 // done (a stroke, a build, an open), so that a replay gives the same pictures each time.
 int runReplay(GLFWwindow* window, StudioApp& app, const std::vector<InputEvent>& events) {
     std::size_t next = 0;
-    std::optional<std::chrono::steady_clock::time_point> pausedUntil;
+    using ReplayClock = std::chrono::steady_clock;
+    ReplayClock::time_point pausedUntil = ReplayClock::time_point::min(); // a pause event's end
     while (!app.quitting()) {
-        if (pausedUntil && std::chrono::steady_clock::now() >= *pausedUntil) pausedUntil.reset();
+        const bool paused = ReplayClock::now() < pausedUntil;
         // While the library works beside the window and no event is due, a frame at
         // least every 0.1 s (and at once when the work is done).
-        if (app.working() && (pausedUntil || next == events.size() || !events[next].whileWorking))
+        if (app.working() && (paused || next == events.size() || !events[next].whileWorking))
             glfwWaitEventsTimeout(kWorkingFrameSeconds);
         else
             glfwPollEvents();
-        if (!pausedUntil && (!app.working() || (next < events.size() && events[next].whileWorking))) {
+        if (!paused && (!app.working() || (next < events.size() && events[next].whileWorking))) {
             if (next == events.size()) break;
             InputEvent e = events[next++];
             if (e.kind == InputEvent::Kind::Pause) {
-                pausedUntil = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(e.seconds));
+                pausedUntil = ReplayClock::now() + std::chrono::duration_cast<ReplayClock::duration>(
+                                                       std::chrono::duration<double>(e.seconds));
                 app.frame();
                 continue;
             }
