@@ -9,44 +9,28 @@
 #include <memory>
 #include <stdexcept>
 
-#include "outline_shapes.h"
 #include "scene_editor.h"
 #include "scene_readout.h"
+#include "studio_library_fixture.h"
 
 namespace orvenna {
 namespace {
 
-class LibraryWorkerTest : public ::testing::Test {
+class LibraryWorkerTest : public StudioLibraryTest {
   protected:
-    LibraryWorkerTest() : library_(ORVENNA_LIBRARY_PATH), api_(library_.api()) {}
-
-    SketchStroke circle(double cx, double cy, double r) {
-        SketchStroke s = newStrokeSettings(doc_.currentStroke());
-        const Outline o = ellipseOutline(cx, cy, r, r * 0.98, 0.0, 40);
-        s.xs = o.xs;
-        s.ys = o.ys;
-        return s;
-    }
-    // Polls the progress until the job returns: each fraction within 0..1, none below
-    // the one before while one call runs.
+    // Polls the progress until the job returns: each fraction within 0..1 (the job
+    // makes several library calls, each of which starts its progress afresh).
     void pollUntilReturned(LibraryWorker& worker) {
-        float last = 0.0f;
         int polls = 0;
         while (!worker.hasReturned()) {
             if (const std::optional<float> p = worker.progress()) {
                 EXPECT_GE(*p, 0.0f);
                 EXPECT_LE(*p, 1.0f);
-                last = *p;
             }
             ++polls;
         }
-        (void)last;
         EXPECT_GT(polls, 0);
     }
-
-    DesignerLibrary library_;
-    const DesignerApi& api_;
-    StudioDocument doc_;
 };
 
 TEST_F(LibraryWorkerTest, AStrokeAddedOnTheWorkerIsReadBackAsTheLibrarysMesh) {
@@ -56,7 +40,7 @@ TEST_F(LibraryWorkerTest, AStrokeAddedOnTheWorkerIsReadBackAsTheLibrarysMesh) {
     auto result = std::make_shared<EditResult>();
     const DesignerApi api = api_;
     const OptionalDesignerApi optional = library_.optional();
-    const Edit edit = AddStrokeEdit{0, 0, circle(0.0, 0.0, 0.5)};
+    const Edit edit = AddStrokeEdit{0, 0, circle(0.0, 0.0, 0.5, 40)};
     worker.start(
         WorkKind::Edit,
         [api, optional, &copy, readout, result, edit] {
@@ -101,8 +85,8 @@ TEST_F(LibraryWorkerTest, AStrokeAddedOnTheWorkerIsReadBackAsTheLibrarysMesh) {
 TEST_F(LibraryWorkerTest, ABuildCancelledFromTheCallingThreadLeavesThePreviews) {
     ASSERT_TRUE(library_.optional().canCancel());
     doc_.sketch.resolution = 60;
-    ASSERT_TRUE(applyEdit(api_, doc_, AddStrokeEdit{0, 0, circle(0.0, 0.0, 0.8)}).failure.empty());
-    ASSERT_TRUE(applyEdit(api_, doc_, AddStrokeEdit{0, 1, circle(0.3, 0.1, 0.5)}).failure.empty());
+    ASSERT_TRUE(applyEdit(api_, doc_, AddStrokeEdit{0, 0, circle(0.0, 0.0, 0.8, 40)}).failure.empty());
+    ASSERT_TRUE(applyEdit(api_, doc_, AddStrokeEdit{0, 1, circle(0.3, 0.1, 0.5, 40)}).failure.empty());
     const SceneReadout before = readScene(api_, library_.optional(), true);
     ASSERT_FALSE(before.built);
 
