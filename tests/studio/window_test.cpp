@@ -666,7 +666,8 @@ TEST(StudioWindow, WhileASlowStrokeIsComputedTheWindowDrawsOnAndLaterChangesWait
     const fs::path folder = testFolder("slow-stroke");
     // At 140 cells per unit the solid takes seconds; meanwhile the window goes on
     // drawing the outline and its timer, a second outline is drawn, its colour set and
-    // the sketch saved: all applied after the first solid, in their order.
+    // the sketch saved: all applied after the first solid, in their order; a final
+    // build asked for and cancelled meanwhile never runs.
     const json events = {
         panel("build.resolution", 140),
         circleDrag(0.35, 0.5, widthFraction(0.22), 0.22),
@@ -676,6 +677,8 @@ TEST(StudioWindow, WhileASlowStrokeIsComputedTheWindowDrawsOnAndLaterChangesWait
         whileWorking(circleDrag(0.75, 0.5, widthFraction(0.08), 0.08)),
         whileWorking(panel("stroke.colour", json::array({250, 20, 30}))),
         whileWorking(panel("file.saveAs", (folder / "both.json").string())),
+        whileWorking(panel("build.start")),
+        whileWorking(panel("build.cancel")),
         whileWorking(json{{"screenshot", "working-3"}, {"area", "view"}}),
         shot("done")};
     ASSERT_EQ(runReplay(folder, events), 0) << readText(folder / "studio.err");
@@ -700,6 +703,8 @@ TEST(StudioWindow, WhileASlowStrokeIsComputedTheWindowDrawsOnAndLaterChangesWait
     EXPECT_EQ(saved.resolution, std::optional<std::int32_t>(140));
     EXPECT_NE(saved.groups[0].strokes[0].colour, (std::optional<std::array<std::int32_t, 3>>({250, 20, 30})));
     EXPECT_EQ(saved.groups[0].strokes[1].colour, (std::optional<std::array<std::int32_t, 3>>({250, 20, 30})));
+    const std::string err = readText(folder / "studio.err");
+    EXPECT_NE(err.find("The final build was cancelled"), std::string::npos) << err;
 }
 
 TEST(StudioWindow, AnOrbitDuringTheFinalBuildTurnsThePicture) {

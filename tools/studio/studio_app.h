@@ -100,8 +100,12 @@ class StudioApp {
     // The library is in use beside the window, or changes wait for it: what needs
     // the library now waits (whenLibraryFree).
     bool libraryBusy() const;
-    // Runs action now when the library is free, else queues it behind what waits.
-    void whenLibraryFree(std::function<void()> action);
+    // Runs action now when the library is free, else queues it behind what waits;
+    // panel names the panel action it applies, if it is one.
+    void whenLibraryFree(std::function<void()> action, std::optional<ActionId> panel = std::nullopt);
+    // A cancel of the final build: stops the running build, or takes the last build
+    // waiting in the queue out of it (it never runs; the scene stays as it is).
+    void cancelBuild();
     // Starts job on the worker; done runs on the window thread once it has returned.
     void startWork(WorkKind kind, const std::string& what, std::function<void()> job, std::function<void()> done);
     // The worker's job has returned: joins it, runs its done, and applies what waits
@@ -146,7 +150,11 @@ class StudioApp {
     StudioPanels panels_;
     LibraryWorker worker_;
     std::function<void()> workDone_;                // run on the window thread when the job is done
-    std::deque<std::function<void()>> queued_;      // changes waiting for the library, oldest first
+    struct Queued {
+        std::function<void()> action;
+        std::optional<ActionId> panel; // the panel action it applies, if it is one
+    };
+    std::deque<Queued> queued_;                     // changes waiting for the library, oldest first
     bool draining_ = false;                         // runQueued is applying what waits
     std::size_t insertAt_ = 0;                      // where a change queued while draining goes
     SceneReadout readout_;                          // what was read back last, with its mesh copy

@@ -34,8 +34,8 @@ void StudioApp::handlePanel(const PanelEvent& e) {
         state_.helpShown = e.value.is_boolean() ? e.value.get<bool>() : !state_.helpShown;
         return;
     }
-    if (a == ActionId::BuildCancel && building()) {
-        worker_.cancel();
+    if (a == ActionId::BuildCancel) {
+        cancelBuild(); // never queued: it stops the build running or waiting
         return;
     }
     if (!a) {
@@ -44,7 +44,7 @@ void StudioApp::handlePanel(const PanelEvent& e) {
     }
     if (libraryBusy() && actionNeedsLibrary(*a)) {
         // Applied in order once the library is free: nothing is lost.
-        whenLibraryFree([this, e] { handlePanel(e); });
+        whenLibraryFree([this, e] { handlePanel(e); }, *a);
         return;
     }
     switch (actionGroup(*a)) {
@@ -182,7 +182,9 @@ void StudioApp::handleGroupAction(ActionId a, const PanelEvent& e) {
 void StudioApp::handleBuildAction(ActionId a, const PanelEvent& e) {
     const nlohmann::json& v = e.value;
     if (a == ActionId::BuildStart) {
-        buildPending_ = true;
+        // At once (the library is free here), so that a cancel queued behind it finds it running.
+        if (derivedDirty_) refreshDerivedState();
+        startBuild();
     } else if (a == ActionId::BuildAuto) {
         state_.config.autoBuild = v.is_boolean() && v.get<bool>();
         saveConfig();

@@ -10,16 +10,30 @@ namespace orvenna {
 
 bool StudioApp::libraryBusy() const { return worker_.running() || (!draining_ && !queued_.empty()); }
 
-void StudioApp::whenLibraryFree(std::function<void()> action) {
+void StudioApp::whenLibraryFree(std::function<void()> action, std::optional<ActionId> panel) {
     if (!libraryBusy()) {
         action();
     } else if (draining_) {
         // Queued by a change being applied from the queue: it goes before what came later.
-        queued_.insert(queued_.begin() + static_cast<long>(insertAt_++), std::move(action));
+        queued_.insert(queued_.begin() + static_cast<long>(insertAt_++), Queued{std::move(action), panel});
     } else {
-        queued_.push_back(std::move(action));
+        queued_.push_back(Queued{std::move(action), panel});
     }
     state_.work.waiting = queued_.size();
+}
+
+void StudioApp::cancelBuild() {
+    if (building()) {
+        worker_.cancel();
+        return;
+    }
+    for (auto q = queued_.rbegin(); q != queued_.rend(); ++q)
+        if (q->panel == ActionId::BuildStart) {
+            queued_.erase(std::next(q).base());
+            state_.work.waiting = queued_.size();
+            message("The final build was cancelled; the scene is as it was before it.");
+            return;
+        }
 }
 
 void StudioApp::startWork(WorkKind kind, const std::string& what, std::function<void()> job,
@@ -53,7 +67,7 @@ void StudioApp::finishWork() {
 
 void StudioApp::runQueued() {
     while (!worker_.running() && !queued_.empty()) {
-        std::function<void()> action = std::move(queued_.front());
+        std::function<void()> action = std::move(queued_.front().action);
         queued_.pop_front();
         draining_ = true;
         insertAt_ = 0;
