@@ -5,21 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "outline_shapes.h"
+#include "studio_library_fixture.h"
 
 namespace orvenna {
 namespace {
 
-class SceneEditing : public ::testing::Test {
+class SceneEditing : public StudioLibraryTest {
   protected:
-    SceneEditing() : library_(ORVENNA_LIBRARY_PATH), api_(library_.api()) {}
-
-    SketchStroke circle(double cx, double cy, double r) {
-        SketchStroke s = newStrokeSettings(doc_.currentStroke());
-        const Outline o = ellipseOutline(cx, cy, r, r * 0.98, 0.0, 24);
-        s.xs = o.xs;
-        s.ys = o.ys;
-        return s;
-    }
     // Applies edit and records it, as the studio does.
     void perform(const Edit& edit, bool merge = false) {
         const EditResult r = applyEdit(api_, doc_, edit);
@@ -54,9 +46,6 @@ class SceneEditing : public ::testing::Test {
         selectStroke(api_, doc_, group, stroke);
     }
 
-    DesignerLibrary library_;
-    const DesignerApi& api_;
-    StudioDocument doc_;
     EditHistory history_;
 };
 

@@ -76,9 +76,11 @@ TEST(StudioReplayFiles, EventsAreReadWithTheirPositionsKeysAndPanels) {
         {"scroll": -2, "view": [0.5, 0.5]},
         {"key": "z", "mods": ["ctrl", "shift"]},
         {"panel": "stroke.depthScale", "value": 2.5, "continues": true},
-        {"screenshot": "after", "area": "view"}]})";
+        {"screenshot": "after", "area": "view"},
+        {"pause": 0.5, "whileWorking": true},
+        {"drag": "left", "path": [[0.1, 0.1], [0.2, 0.2]], "whileWorking": true}]})";
     const std::vector<InputEvent> events = readReplayFile(path.string());
-    ASSERT_EQ(events.size(), 9u); // the drag: a move, a press, a move, a release
+    ASSERT_EQ(events.size(), 14u); // each drag: a move, a press, a move, a release
     EXPECT_EQ(events[1].kind, InputEvent::Kind::MouseButton);
     EXPECT_TRUE(events[1].press && events[1].inViewFractions);
     EXPECT_EQ(events[1].button, GLFW_MOUSE_BUTTON_RIGHT);
@@ -94,6 +96,11 @@ TEST(StudioReplayFiles, EventsAreReadWithTheirPositionsKeysAndPanels) {
     EXPECT_TRUE(events[7].panel.continues);
     EXPECT_EQ(events[8].name, "after");
     EXPECT_TRUE(events[8].viewOnly);
+    EXPECT_EQ(events[9].kind, InputEvent::Kind::Pause);
+    EXPECT_EQ(events[9].seconds, 0.5);
+    // "whileWorking" marks every event the entry gives, and those alone.
+    for (std::size_t i = 0; i < events.size(); ++i)
+        EXPECT_EQ(events[i].whileWorking, i >= 9) << i;
     // What the recorder writes reads back as the same events.
     std::ofstream again(folder / "again.json");
     nlohmann::json list = nlohmann::json::array();
@@ -111,6 +118,8 @@ TEST(StudioReplayFiles, EventsAreReadWithTheirPositionsKeysAndPanels) {
             EXPECT_EQ(back[i].mods, events[i].mods);
         }
         EXPECT_EQ(back[i].key, events[i].key);
+        EXPECT_EQ(back[i].seconds, events[i].seconds);
+        EXPECT_EQ(back[i].whileWorking, events[i].whileWorking);
     }
 }
 
@@ -148,6 +157,9 @@ TEST(StudioReplayFiles, MistakesNameTheEvent) {
          "bad.json:1: events[0]: \"value\" is a list of numbers, and value[0] is \"red\""},
         {R"({"events": [{"panel": "file.export", "value": {"binary": "yes"}}]})",
          "bad.json:1: events[0]: value.binary is true or false, not \"yes\""},
+        {R"({"events": [{"pause": -1}]})", "events[0]: \"pause\" is a number of seconds, 0 to 60"},
+        {R"({"events": [{"pause": "long"}]})", "events[0]: \"pause\" is a number of seconds"},
+        {R"({"events": [{"key": "z", "whileWorking": 1}]})", "events[0]: \"whileWorking\" is true or false, not 1"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);

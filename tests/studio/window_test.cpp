@@ -655,6 +655,130 @@ template <typename Condition> bool waitFor(const Condition& condition, double se
     return condition();
 }
 
+// The library's work runs beside the window. A replay's events marked whileWorking
+// are fed while it runs (the others wait for it to end), and a pause lets frames go by.
+json whileWorking(json event) {
+    event["whileWorking"] = true;
+    return event;
+}
+
+// The red of an outline drawn (and of one waiting for its solid).
+const float kOutlineRed[3] = {0.75f, 0.1f, 0.1f};
+
+// The status line: the window's last rows, below the view.
+int differingStatusPixels(const Picture& a, const Picture& b) {
+    const ViewRect view = StudioPanels::viewRectFor(kWidth, kHeight);
+    int n = 0;
+    for (int y = view.y + view.height; y < std::min(a.height, b.height); ++y)
+        for (int x = 0; x < std::min(a.width, b.width); ++x)
+            for (int k = 0; k < 3; ++k)
+                if (a.at(x, y)[k] != b.at(x, y)[k]) {
+                    ++n;
+                    break;
+                }
+    return n;
+}
+
+TEST(StudioWindow, WhileASlowStrokeIsComputedTheWindowDrawsOnAndLaterChangesWaitTheirTurn) {
+    const fs::path folder = testFolder("slow-stroke");
+    // At 140 cells per unit the solid takes seconds; meanwhile the window goes on
+    // drawing the outline and its timer, a second outline is drawn, its colour set and
+    // the sketch saved: all applied after the first solid, in their order; a final
+    // build asked for and cancelled meanwhile never runs.
+    const json events = {
+        panel("build.resolution", 140),
+        circleDrag(0.35, 0.5, widthFraction(0.22), 0.22),
+        whileWorking(json{{"screenshot", "working-1"}, {"area", "window"}}),
+        whileWorking(json{{"pause", 0.7}}),
+        whileWorking(json{{"screenshot", "working-2"}, {"area", "window"}}),
+        whileWorking(circleDrag(0.75, 0.5, widthFraction(0.08), 0.08)),
+        whileWorking(panel("stroke.colour", json::array({250, 20, 30}))),
+        whileWorking(panel("file.saveAs", (folder / "both.json").string())),
+        whileWorking(panel("build.start")),
+        whileWorking(panel("build.cancel")),
+        whileWorking(json{{"screenshot", "working-3"}, {"area", "view"}}),
+        shot("done")};
+    ASSERT_EQ(runReplay(folder, events), 0) << readText(folder / "studio.err");
+    const Picture one = readPicture(folder / "working-1.png"), two = readPicture(folder / "working-2.png");
+    const ViewRect view = StudioPanels::viewRectFor(kWidth, kHeight);
+    const int cx = view.x + static_cast<int>(0.35 * view.width), cy = view.y + view.height / 2;
+    for (const Picture* p : {&one, &two}) {
+        // The outline in the view, no solid inside it yet.
+        EXPECT_GT(p->colourCount(kOutlineRed, view.x, view.y, view.x + view.width, view.y + view.height), 300);
+        EXPECT_EQ(p->solidCount(cx - 20, cy - 20, cx + 20, cy + 20), 0);
+    }
+    // The status line's timer moved on between the two.
+    EXPECT_GT(differingStatusPixels(one, two), 0);
+    // Both outlines while the first is computed; afterwards both solids, the second in its colour.
+    const Picture three = readPicture(folder / "working-3.png"), done = readPicture(folder / "done.png");
+    const int second = static_cast<int>(0.75 * three.width);
+    EXPECT_GT(three.colourCount(kOutlineRed, second - 60, 0, second + 60, three.height), 100);
+    EXPECT_TRUE(done.solidAt(static_cast<int>(0.35 * done.width), done.height / 2));
+    EXPECT_TRUE(done.solidAt(second, done.height / 2));
+    const Sketch saved = readSketchFile((folder / "both.json").string());
+    ASSERT_EQ(strokeCount(saved), 2u);
+    EXPECT_EQ(saved.resolution, std::optional<std::int32_t>(140));
+    EXPECT_NE(saved.groups[0].strokes[0].colour, (std::optional<std::array<std::int32_t, 3>>({250, 20, 30})));
+    EXPECT_EQ(saved.groups[0].strokes[1].colour, (std::optional<std::array<std::int32_t, 3>>({250, 20, 30})));
+    const std::string err = readText(folder / "studio.err");
+    EXPECT_NE(err.find("The final build was cancelled"), std::string::npos) << err;
+}
+
+TEST(StudioWindow, AnOrbitDuringTheFinalBuildTurnsThePicture) {
+    const fs::path folder = testFolder("orbit-building");
+    const json events = {panel("build.resolution", 90),
+                         circleDrag(0.5, 0.5, widthFraction(0.3), 0.3),
+                         circleDrag(0.5, 0.5, widthFraction(0.1), 0.1),
+                         panel("stroke.mode", "subtract"),
+                         shot("before"),
+                         panel("build.start"),
+                         // Ends away from the solid: no vertex is marked under the mouse.
+                         whileWorking(json{{"drag", "right"}, {"path", {{0.5, 0.5}, {0.7, 0.45}, {0.97, 0.4}}}}),
+                         whileWorking(json{{"screenshot", "turning"}, {"area", "window"}}),
+                         json{{"screenshot", "built"}, {"area", "window"}}};
+    ASSERT_EQ(runReplay(folder, events), 0) << readText(folder / "studio.err");
+    const Picture before = readPicture(folder / "before.png"), turning = readPicture(folder / "turning.png"),
+                  built = readPicture(folder / "built.png");
+    const ViewRect view = StudioPanels::viewRectFor(kWidth, kHeight);
+    const int x0 = view.x, y0 = view.y, x1 = view.x + view.width, y1 = view.y + view.height;
+    EXPECT_GT(before.solidCount(), 1000);
+    EXPECT_GT(turning.solidCount(x0, y0, x1, y1), 1000);
+    // Turned while the build ran: the view changed from the start of the drag ...
+    Picture turnedView;
+    turnedView.width = view.width;
+    turnedView.height = view.height;
+    for (int y = y0; y < y1; ++y)
+        turnedView.rgb.insert(turnedView.rgb.end(), turning.at(x0, y), turning.at(x1, y));
+    EXPECT_GT(differingPixels(before, turnedView), before.solidCount() / 5);
+    // ... and the status line still said that the build was running (once it is done
+    // the same window, seen from the same side, shows the build's time instead).
+    EXPECT_GT(differingStatusPixels(turning, built), 0);
+    EXPECT_EQ(readText(folder / "studio.err").find("failure"), std::string::npos) << readText(folder / "studio.err");
+}
+
+TEST(StudioWindow, UndoAfterAStrokeComputedBesideTheWindowGivesTheSamePictureAgain) {
+    const fs::path folder = testFolder("undo-exact");
+    // The mouse away from the solids, so that no vertex is marked under it.
+    const json away = {{"mouse", "move"}, {"view", {0.02, 0.02}}};
+    const json events = {circleDrag(0.4, 0.5, widthFraction(0.2), 0.25),
+                         away,
+                         shot("one"),
+                         circleDrag(0.6, 0.45, widthFraction(0.15), 0.2),
+                         away,
+                         shot("two"),
+                         key("z", {"ctrl"}),
+                         shot("undone"),
+                         key("z", {"ctrl", "shift"}),
+                         shot("redone")};
+    ASSERT_EQ(runReplay(folder, events), 0) << readText(folder / "studio.err");
+    const Picture one = readPicture(folder / "one.png"), two = readPicture(folder / "two.png");
+    const Picture undone = readPicture(folder / "undone.png"), redone = readPicture(folder / "redone.png");
+    EXPECT_GT(differingPixels(one, two), 1000);
+    // Exactly the picture before the second stroke, pixel for pixel.
+    EXPECT_EQ(undone.rgb, one.rgb);
+    EXPECT_NEAR(redone.solidCount(), two.solidCount(), two.solidCount() / 50);
+}
+
 int xdotool(const fs::path& folder, const std::vector<std::string>& args) {
     std::vector<std::string> all = {"xdotool"};
     all.insert(all.end(), args.begin(), args.end());
@@ -696,12 +820,13 @@ TEST(StudioWindow, RealMouseAndKeyEventsDrawAndSaveASolid) {
     }
     moves.insert(moves.end(), {"mouseup", "1"});
     ASSERT_EQ(xdotool(folder, moves), 0) << readText(folder / "xdotool.err");
-    // Saved under the name it was started with, and a screenshot of the window.
-    ASSERT_EQ(xdotool(folder, {"key", "--clearmodifiers", "ctrl+s", "F12"}), 0)
-        << readText(folder / "xdotool.err");
+    // Saved under the name it was started with (a save pressed while the solid is
+    // computed waits for it), and then a screenshot of the window.
+    ASSERT_EQ(xdotool(folder, {"key", "--clearmodifiers", "ctrl+s"}), 0) << readText(folder / "xdotool.err");
+    EXPECT_TRUE(waitFor([&] { return fs::exists(sketch); }, 60.0)) << readText(folder / "studio.err");
+    ASSERT_EQ(xdotool(folder, {"key", "--clearmodifiers", "F12"}), 0) << readText(folder / "xdotool.err");
     const fs::path picture = folder / "screenshot-001.png";
-    EXPECT_TRUE(waitFor([&] { return fs::exists(sketch) && fs::exists(picture); }, 60.0))
-        << readText(folder / "studio.err");
+    EXPECT_TRUE(waitFor([&] { return fs::exists(picture); }, 60.0)) << readText(folder / "studio.err");
     ASSERT_EQ(xdotool(folder, {"key", "--clearmodifiers", "ctrl+q"}), 0);
     EXPECT_EQ(finish(studio, 60.0), 0) << readText(folder / "studio.err");
 

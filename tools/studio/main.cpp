@@ -8,6 +8,7 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl2.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -123,6 +124,9 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, bool& help) {
 
 StudioApp* gApp = nullptr;
 
+// The longest wait between two frames while the library works beside the window.
+constexpr double kWorkingFrameSeconds = 0.1;
+
 // Live input: GLFW's callbacks (which ImGui's backend calls on after its own) become
 // the studio's events.
 void onMouseButton(GLFWwindow* window, int button, int action, int mods) {
@@ -170,14 +174,29 @@ void onClose(GLFWwindow* window) {
     if (gApp != nullptr) gApp->requestQuit();
 }
 
-// Feeds the replay's events, one per frame, each after a running build has returned.
+// Feeds the replay's events, one per frame, each once the library's work before it is
+// done (a stroke, a build, an open), so that a replay gives the same pictures each time.
 int runReplay(GLFWwindow* window, StudioApp& app, const std::vector<InputEvent>& events) {
     std::size_t next = 0;
+    using ReplayClock = std::chrono::steady_clock;
+    ReplayClock::time_point pausedUntil = ReplayClock::time_point::min(); // a pause event's end
     while (!app.quitting()) {
-        glfwPollEvents();
-        if (!app.building()) {
+        const bool paused = ReplayClock::now() < pausedUntil;
+        // While the library works beside the window and no event is due, a frame at
+        // least every 0.1 s (and at once when the work is done).
+        if (app.working() && (paused || next == events.size() || !events[next].whileWorking))
+            glfwWaitEventsTimeout(kWorkingFrameSeconds);
+        else
+            glfwPollEvents();
+        if (!paused && (!app.working() || (next < events.size() && events[next].whileWorking))) {
             if (next == events.size()) break;
             InputEvent e = events[next++];
+            if (e.kind == InputEvent::Kind::Pause) {
+                pausedUntil = ReplayClock::now() + std::chrono::duration_cast<ReplayClock::duration>(
+                                                       std::chrono::duration<double>(e.seconds));
+                app.frame();
+                continue;
+            }
             if (e.inViewFractions) {
                 const ViewRect r = app.viewRect();
                 e.x = r.x + e.x * r.width;
@@ -264,7 +283,13 @@ int main(int argc, char** argv) {
             status = runReplay(window, app, replay);
         } else {
             while (!app.quitting()) {
-                if (app.busy())
+                if (app.working())
+                    // The library computes beside the window: a frame at once on input
+                    // (an orbit is drawn as it goes) and when the work is done, else
+                    // every 0.1 s for the status line's timer, leaving the processor to
+                    // the worker.
+                    glfwWaitEventsTimeout(kWorkingFrameSeconds);
+                else if (app.busy())
                     glfwPollEvents();
                 else
                     glfwWaitEventsTimeout(0.25);

@@ -164,6 +164,14 @@ static_assert(actionNamesAreUnique(), "two actions share a name");
 constexpr const ActionEntry& actionEntry(ActionId id) { return kActions[static_cast<std::size_t>(id)]; }
 constexpr std::string_view actionName(ActionId id) { return actionEntry(id).name; }
 constexpr ActionGroup actionGroup(ActionId id) { return actionEntry(id).group; }
+// The action reads or changes the scene, or must follow the changes before it (Save,
+// fit the view): while the library works beside the window it waits its turn. The
+// window's own actions and the view's others (the camera, the look, the tool) do not.
+constexpr bool actionNeedsLibrary(ActionId id) {
+    const ActionGroup group = actionGroup(id);
+    return group == ActionGroup::File || group == ActionGroup::Stroke || group == ActionGroup::Group ||
+           group == ActionGroup::Build || id == ActionId::ViewFit;
+}
 
 // The action with the text name, or none.
 constexpr std::optional<ActionId> findAction(std::string_view name) {

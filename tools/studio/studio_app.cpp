@@ -44,8 +44,15 @@ StudioApp::StudioApp(GLFWwindow* window, StudioOptions options)
 }
 
 StudioApp::~StudioApp() {
-    if (build_.running()) build_.finish();
-    if (frozenPicture_ != 0) glDeleteTextures(1, &frozenPicture_);
+    if (worker_.running()) {
+        // A running build or stroke is stopped where the library can; nothing of it is kept.
+        worker_.cancel();
+        try {
+            worker_.finish();
+        } catch (const std::exception& e) {
+            std::cerr << "orvenna-studio: " << e.what() << "\n";
+        }
+    }
     if (checkerTexture_ != 0) glDeleteTextures(1, &checkerTexture_);
 }
 
@@ -56,7 +63,7 @@ ViewRect StudioApp::viewRect() const {
 }
 
 bool StudioApp::busy() const {
-    return build_.running() || buildPending_ || panels_.wantsFrames() || !pendingDabs_.empty() ||
+    return working() || buildPending_ || panels_.wantsFrames() || !pendingDabs_.empty() ||
            derivedDirty_ || hoverDirty_ || strokeReleased_.has_value() || !screenshots_.empty() ||
            (state_.config.autoBuild && !state_.built);
 }

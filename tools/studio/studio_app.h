@@ -1,13 +1,16 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "designer_library.h"
-#include "final_build.h"
+#include "library_worker.h"
+#include "scene_readout.h"
 #include "studio_actions.h"
 #include "studio_events.h"
 #include "studio_panels.h"
@@ -31,6 +34,14 @@ struct StudioOptions {
 // handlers that turn every event (live or replayed, handle) into edits of the
 // document, which applyEdit applies to the library. frame draws one frame into the
 // window's OpenGL context (current on the calling thread).
+//
+// The library's work (edits, the final build, opening a sketch) runs on a worker
+// thread (LibraryWorker), one job at a time, so that the window keeps drawing: while
+// a job runs the window draws its own copy of the last mesh read back (MeshSnapshot)
+// with the outlines waiting for their solids, and orbiting, panning and zooming go on;
+// every change that needs the library waits in a queue and is applied in its order
+// when the job is done. Once the library is free again the window draws with the
+// library's DrawScene, as before the job.
 class StudioApp {
   public:
     // Loads the library and opens options.sketchPath when given. Throws LibraryError.
@@ -49,8 +60,11 @@ class StudioApp {
     // The window's close button: asks first when there are unsaved changes.
     void requestQuit();
     bool quitting() const { return quitting_; }
-    // A final build runs (the replay waits for it before its next event).
-    bool building() const { return build_.running(); }
+    // A final build runs.
+    bool building() const { return worker_.running() && worker_.kind() == WorkKind::Build; }
+    // The library is busy: a job runs on the worker, or changes wait for it (the
+    // replay waits for neither before its next event).
+    bool working() const { return worker_.running() || !queued_.empty(); }
     // Something needs frames soon (a build, a pending paint, the auto build timer).
     bool busy() const;
     // Writes the recorded events (when recording).
@@ -80,9 +94,31 @@ class StudioApp {
     void changeTraceSettings(const nlohmann::json& value);
     void addTracedPicture();
     void drawTracedOutlines(const ViewRect& rect, int framebufferHeight) const;
-    void perform(const Edit& edit, bool mergeWithLast);
+    // Applies edit on the worker, to a copy of the document that the window adopts when
+    // it is done; then after(changed) runs on the window thread.
+    void perform(const Edit& edit, bool mergeWithLast, std::function<void(bool changed)> after = {});
+    // The library is in use beside the window, or changes wait for it: what needs
+    // the library now waits (whenLibraryFree).
+    bool libraryBusy() const;
+    // Runs action now when the library is free, else queues it behind what waits;
+    // panel names the panel action it applies, if it is one.
+    void whenLibraryFree(std::function<void()> action, std::optional<ActionId> panel = std::nullopt);
+    // A cancel of the final build: stops the running build, or takes the last build
+    // waiting in the queue out of it (it never runs; the scene stays as it is).
+    void cancelBuild();
+    // Starts job on the worker; done runs on the window thread once it has returned.
+    void startWork(WorkKind kind, const std::string& what, std::function<void()> job, std::function<void()> done);
+    // The worker's job has returned: joins it, runs its done, and applies what waits
+    // until one of them starts another job.
+    void finishWork();
+    void runQueued();
+    // Takes what readScene read as the studio's state (counts, relief, the mesh copy).
+    void adoptReadout(SceneReadout readout);
     void undo();
     void redo();
+    // Applies the history's next undo or redo (edit) on the worker; then step records it.
+    void stepThroughHistory(const Edit& edit, const std::string& what, const std::string& failed,
+                            void (EditHistory::*step)());
     void sceneChanged();
     void refreshDerivedState();
     void changeCurrentStroke(const PanelEvent& event);
@@ -100,7 +136,7 @@ class StudioApp {
     void paintAt(double x, double y);
     void flushPaint();
     void updateHover();
-    void finishBuild();
+    void finishBuild(double took);
     void startBuild();
     bool confirmedOrAsk(const PanelEvent& event);
     void saveConfig();
@@ -112,12 +148,21 @@ class StudioApp {
     std::unique_ptr<DesignerLibrary> library_;
     StudioState state_;
     StudioPanels panels_;
-    FinalBuild build_;
+    LibraryWorker worker_;
+    std::function<void()> workDone_;                // run on the window thread when the job is done
+    struct Queued {
+        std::function<void()> action;
+        std::optional<ActionId> panel; // the panel action it applies, if it is one
+    };
+    std::deque<Queued> queued_;                     // changes waiting for the library, oldest first
+    bool draining_ = false;                         // runQueued is applying what waits
+    std::size_t insertAt_ = 0;                      // where a change queued while draining goes
+    SceneReadout readout_;                          // what was read back last, with its mesh copy
+    std::deque<std::vector<Vec3d>> pendingOutlines_; // released outlines whose solids are not shown yet
     bool buildPending_ = false;
     std::optional<nlohmann::json> pendingExport_; // exported when the final build is done
     std::chrono::steady_clock::time_point noticeTime_;
     std::string title_;
-    unsigned int frozenPicture_ = 0;
     unsigned int checkerTexture_ = 0;
     bool quitting_ = false;
     bool derivedDirty_ = true;

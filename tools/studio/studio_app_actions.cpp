@@ -22,6 +22,11 @@ void StudioApp::handlePanel(const PanelEvent& e) {
         return;
     }
     if (a == ActionId::Quit) {
+        if (libraryBusy() && !building()) {
+            // After the changes under way: they may leave unsaved changes to ask about.
+            whenLibraryFree([this, e] { handlePanel(e); });
+            return;
+        }
         if (confirmedOrAsk(e)) quitting_ = true;
         return;
     }
@@ -29,12 +34,17 @@ void StudioApp::handlePanel(const PanelEvent& e) {
         state_.helpShown = e.value.is_boolean() ? e.value.get<bool>() : !state_.helpShown;
         return;
     }
-    if (build_.running()) {
-        if (a == ActionId::BuildCancel) build_.cancel();
-        return; // no other library call until the build returns
+    if (a == ActionId::BuildCancel) {
+        cancelBuild(); // never queued: it stops the build running or waiting
+        return;
     }
     if (!a) {
         message("Unknown action \"" + e.action + "\".");
+        return;
+    }
+    if (libraryBusy() && actionNeedsLibrary(*a)) {
+        // Applied in order once the library is free: nothing is lost.
+        whenLibraryFree([this, e] { handlePanel(e); }, *a);
         return;
     }
     switch (actionGroup(*a)) {
@@ -95,13 +105,7 @@ void StudioApp::handleViewAction(ActionId a, const PanelEvent& e) {
             message("Unknown view \"" + textOf(v, "name") + "\".");
         hoverDirty_ = true;
     } else if (a == ActionId::ViewFit) {
-        float b[6];
-        api().GetMeshBounds(&b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
-        BoundsBox box;
-        box.valid = b[0] <= b[3];
-        box.min = {b[0], b[1], b[2]};
-        box.max = {b[3], b[4], b[5]};
-        state_.camera.fit(box, viewRect());
+        state_.camera.fit(readout_.bounds, viewRect());
     } else if (a == ActionId::ViewStyle) {
         if (v.is_number_integer() && v.get<int>() >= 1 && v.get<int>() <= 5)
             state_.look.style = v.get<int>() - 1;
@@ -178,7 +182,9 @@ void StudioApp::handleGroupAction(ActionId a, const PanelEvent& e) {
 void StudioApp::handleBuildAction(ActionId a, const PanelEvent& e) {
     const nlohmann::json& v = e.value;
     if (a == ActionId::BuildStart) {
-        buildPending_ = true;
+        // At once (the library is free here), so that a cancel queued behind it finds it running.
+        if (derivedDirty_) refreshDerivedState();
+        startBuild();
     } else if (a == ActionId::BuildAuto) {
         state_.config.autoBuild = v.is_boolean() && v.get<bool>();
         saveConfig();

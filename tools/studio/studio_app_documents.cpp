@@ -27,6 +27,7 @@ void StudioApp::newDocument() {
     state_.lastBuildSeconds.reset();
     state_.libraryState = "no failure";
     sceneChanged();
+    derivedDirty_ = true;
     state_.doc.modified = false;
 }
 
@@ -38,41 +39,54 @@ void StudioApp::openDocument(const std::string& path) {
         message(std::string("Cannot open the sketch: ") + e.what());
         return;
     }
-    loadLibraryAfresh();
-    try {
-        buildSketch(api(), sketch, nullptr);
-    } catch (const SketchLoadError& e) {
-        message(path + ": " + e.what() + ". The sketch was not opened.");
-        newDocument();
-        return;
-    }
-    state_.history.clear();
-    state_.doc = StudioDocument();
-    adoptLoadedSketch(api(), state_.doc, sketch);
-    state_.doc.path = path;
-    state_.camera = ViewCamera();
-    state_.camera.orientation = unitQuaternionOf(sketch.view.orientation);
-    sceneChanged();
-    refreshDerivedState();
-    if (sketch.view.centre && sketch.view.size) {
-        state_.camera.centre = *sketch.view.centre;
-        state_.camera.size = *sketch.view.size;
-    } else {
-        // Picking gathers the mesh, which gives the bounds to fit.
-        float ignored[3];
-        api().PickVertex(0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, true, &ignored[0], &ignored[1],
-                         &ignored[2]);
-        float b[6];
-        api().GetMeshBounds(&b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
-        BoundsBox box;
-        box.valid = b[0] <= b[3];
-        box.min = {b[0], b[1], b[2]};
-        box.max = {b[3], b[4], b[5]};
-        state_.camera.fit(box, viewRect());
-    }
-    state_.doc.modified = false;
-    rememberFile(state_.config, path);
-    saveConfig();
+    // On the worker: the library loaded afresh, the sketch built in it and read back.
+    // The window meanwhile shows the scene it had, without its library.
+    struct OpenWork {
+        StudioDocument doc;
+        SceneReadout readout;
+        std::string failure; // why the library made nothing of the sketch
+    };
+    auto work = std::make_shared<OpenWork>();
+    startWork(
+        WorkKind::Open, "opening the sketch",
+        [this, work, sketch, path] {
+            loadLibraryAfresh();
+            try {
+                buildSketch(api(), sketch, nullptr);
+                adoptLoadedSketch(api(), work->doc, sketch);
+            } catch (const SketchLoadError& e) {
+                work->failure = path + ": " + e.what() + ". The sketch was not opened.";
+                loadLibraryAfresh();
+                work->doc = StudioDocument();
+            }
+            work->readout = readScene(api(), library_->optional(), work->doc.currentStroke() != nullptr);
+        },
+        [this, work, sketch, path] {
+            state_.history.clear();
+            state_.doc = std::move(work->doc);
+            state_.camera = ViewCamera();
+            state_.lastStrokeSeconds.reset();
+            state_.lastBuildSeconds.reset();
+            state_.libraryState = "no failure";
+            adoptReadout(std::move(work->readout));
+            sceneChanged();
+            if (!work->failure.empty()) {
+                message(work->failure);
+                state_.doc.modified = false;
+                return;
+            }
+            state_.doc.path = path;
+            state_.camera.orientation = unitQuaternionOf(sketch.view.orientation);
+            if (sketch.view.centre && sketch.view.size) {
+                state_.camera.centre = *sketch.view.centre;
+                state_.camera.size = *sketch.view.size;
+            } else {
+                state_.camera.fit(readout_.bounds, viewRect());
+            }
+            state_.doc.modified = false;
+            rememberFile(state_.config, path);
+            saveConfig();
+        });
 }
 
 void StudioApp::saveDocument(const std::string& path) {

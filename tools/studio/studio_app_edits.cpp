@@ -1,14 +1,9 @@
 // StudioApp: edits applied, undone and redone, and what the studio reads back after them.
 #include "studio_app.h"
 
-#include <unistd.h>
+#include <memory>
+#include <variant>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-
-#include "fetched_crossings.h"
-#include "mesh_counts.h"
 #include "scene_editor.h"
 #include "studio_actions.h"
 #include "studio_app_helpers.h"
@@ -17,92 +12,80 @@ namespace orvenna {
 
 namespace {
 
-// Counts the gathered mesh's faces through an OFF export into a private temporary
-// file, for a library without the mesh commands.
-std::optional<MeshCounts> countThroughOffExport(const DesignerApi& api) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/orvenna-studio-count-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) return std::nullopt;
-    ::close(fd);
-    api.ExportMesh4(pattern.c_str());
-    std::optional<MeshCounts> counts;
-    if (!api.TakeErrorFlag()) {
-        std::ifstream in(pattern);
-        try {
-            counts = readOffCounts(in);
-        } catch (const std::exception&) {
-        }
-    }
-    std::remove(pattern.c_str());
-    return counts;
+// What an edit applied on the worker comes to: the document it changed (a copy of the
+// studio's), the result, and the scene read back after it.
+struct EditWork {
+    StudioDocument doc;
+    EditResult result;
+    SceneReadout readout;
+};
+
+// Applies edit to work's document and the library, then reads the scene back. Runs on the worker.
+void applyAndRead(const DesignerApi& api, const OptionalDesignerApi& optional, EditWork& work, const Edit& edit) {
+    work.result = applyEdit(api, work.doc, edit);
+    work.readout = readScene(api, optional, work.doc.currentStroke() != nullptr);
 }
 
 } // namespace
 
-void StudioApp::perform(const Edit& edit, bool mergeWithLast) {
-    const EditResult result = applyEdit(api(), state_.doc, edit);
-    if (!result.failure.empty()) message(result.failure);
-    state_.libraryState = result.failure.empty() ? "no failure" : "the last change failed";
-    if (!result.changed) return;
-    state_.history.done(edit, mergeWithLast);
-    sceneChanged();
+void StudioApp::perform(const Edit& edit, bool mergeWithLast, std::function<void(bool changed)> after) {
+    auto work = std::make_shared<EditWork>();
+    work->doc = state_.doc;
+    const DesignerApi api = this->api();
+    const OptionalDesignerApi optional = library_->optional();
+    startWork(
+        WorkKind::Edit, std::holds_alternative<AddStrokeEdit>(edit) ? "adding the stroke" : "applying the change",
+        [api, optional, work, edit] { applyAndRead(api, optional, *work, edit); },
+        [this, work, edit, mergeWithLast, after = std::move(after)] {
+            state_.doc = std::move(work->doc);
+            adoptReadout(std::move(work->readout));
+            const EditResult& result = work->result;
+            if (!result.failure.empty()) message(result.failure);
+            state_.libraryState = result.failure.empty() ? "no failure" : "the last change failed";
+            if (result.changed) {
+                state_.history.done(edit, mergeWithLast);
+                sceneChanged();
+            }
+            if (after) after(result.changed);
+        });
+}
+
+void StudioApp::stepThroughHistory(const Edit& edit, const std::string& what, const std::string& failed,
+                                   void (EditHistory::*step)()) {
+    auto work = std::make_shared<EditWork>();
+    work->doc = state_.doc;
+    const DesignerApi api = this->api();
+    const OptionalDesignerApi optional = library_->optional();
+    startWork(
+        WorkKind::Edit, what, [api, optional, work, edit] { applyAndRead(api, optional, *work, edit); },
+        [this, work, failed, step] {
+            state_.doc = std::move(work->doc);
+            adoptReadout(std::move(work->readout));
+            if (!work->result.failure.empty()) message(work->result.failure);
+            state_.libraryState = work->result.failure.empty() ? "no failure" : failed;
+            (state_.history.*step)();
+            sceneChanged();
+        });
 }
 
 void StudioApp::undo() {
     if (!state_.history.canUndo()) return;
-    const EditResult result = applyEdit(api(), state_.doc, inverseOf(state_.history.nextUndo()));
-    if (!result.failure.empty()) message(result.failure);
-    state_.libraryState = result.failure.empty() ? "no failure" : "the last undo failed";
-    state_.history.undone();
-    sceneChanged();
+    stepThroughHistory(inverseOf(state_.history.nextUndo()), "undoing", "the last undo failed",
+                       &EditHistory::undone);
 }
 
 void StudioApp::redo() {
     if (!state_.history.canRedo()) return;
-    const EditResult result = applyEdit(api(), state_.doc, state_.history.nextRedo());
-    if (!result.failure.empty()) message(result.failure);
-    state_.libraryState = result.failure.empty() ? "no failure" : "the last redo failed";
-    state_.history.redone();
-    sceneChanged();
+    stepThroughHistory(state_.history.nextRedo(), "redoing", "the last redo failed", &EditHistory::redone);
 }
 
 void StudioApp::sceneChanged() {
-    derivedDirty_ = true;
     hoverDirty_ = true;
-    state_.built = false;
     lastEdit_ = Clock::now();
 }
 
 void StudioApp::refreshDerivedState() {
-    derivedDirty_ = false;
-    const OptionalDesignerApi& optional = library_->optional();
-    state_.triangles.reset();
-    state_.quads.reset();
-    state_.crossingPairs.reset();
-    if (optional.hasMeshCounts()) {
-        optional.FetchMesh(true);
-        state_.triangles = optional.GetFetchedTriangleCount();
-        state_.quads = optional.GetFetchedQuadCount();
-        state_.crossingPairs = api().IsBuilt() ? countFetchedCrossings(optional) : std::nullopt;
-        optional.ClearFetchedMesh();
-    } else if (auto counts = countThroughOffExport(api())) {
-        state_.triangles = counts->triangles;
-        state_.quads = counts->quads;
-    }
-    state_.built = api().IsBuilt();
-    state_.reliefImage.clear();
-    state_.reliefWidth = state_.reliefHeight = 0;
-    if (state_.doc.currentStroke() != nullptr) {
-        state_.reliefWidth = api().GetReliefWidth();
-        state_.reliefHeight = api().GetReliefHeight();
-        if (state_.reliefWidth > 0 && state_.reliefHeight > 0) {
-            state_.reliefImage.resize(static_cast<std::size_t>(state_.reliefWidth) * state_.reliefHeight);
-            api().GetReliefImage(state_.reliefImage.data());
-        }
-    }
-    ++state_.reliefVersion;
-    if (api().TakeErrorFlag()) state_.libraryState = "failed while reading the scene";
+    adoptReadout(readScene(api(), library_->optional(), state_.doc.currentStroke() != nullptr));
 }
 
 void StudioApp::changeCurrentStroke(const PanelEvent& e) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "mesh_snapshot_drawing.h"
 #include "studio_app_helpers.h"
 #include "work_limit_note.h"
 #include "view_drawing.h"
@@ -48,19 +49,30 @@ void StudioApp::frame() {
     state_.viewRect = rect;
     updateTitle();
 
-    if (build_.running() && build_.hasReturned()) finishBuild();
-    if (build_.running()) {
-        state_.build.progress = build_.progress();
-        state_.build.elapsed = build_.elapsed();
-        state_.build.cancelRequested = build_.cancelRequested();
-    } else {
+    if (worker_.running() && worker_.hasReturned()) finishWork();
+    runQueued();
+    if (!worker_.running()) {
         flushPaint();
         if (state_.config.autoBuild && !state_.built && !derivedDirty_ && drag_ == Drag::None &&
-            state_.doc.sketch.groups.size() > 0 &&
+            state_.doc.sketch.groups.size() > 0 && !worker_.running() &&
             seconds(Clock::now() - lastEdit_) >= state_.config.autoBuildDelay)
             buildPending_ = buildPending_ || !api().IsBuilt();
+    }
+    if (!worker_.running()) {
         if (derivedDirty_) refreshDerivedState();
         if (hoverDirty_) updateHover();
+        if (buildPending_) startBuild();
+    }
+    if (worker_.running()) {
+        state_.work.elapsed = worker_.elapsed();
+        state_.work.progress = worker_.progress();
+        state_.work.waiting = queued_.size();
+        if (building()) {
+            if (worker_.cancelRequested()) worker_.cancel(); // until the BuildAll has begun and stops
+            state_.build.progress = state_.work.progress;
+            state_.build.elapsed = state_.work.elapsed;
+            state_.build.cancelRequested = worker_.cancelRequested();
+        }
     }
 
     ImGui_ImplOpenGL2_NewFrame();
@@ -74,8 +86,11 @@ void StudioApp::frame() {
     glClearColor(0.18f, 0.19f, 0.21f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const bool showsNewStroke = strokeReleased_.has_value();
-    if (build_.running() && frozenPicture_ != 0) {
-        drawViewTexture(frozenPicture_, rect, height);
+    if (worker_.running()) {
+        // The library is busy beside the window: its last mesh, as the studio copied it.
+        const double depth = state_.camera.depthFor(readout_.bounds);
+        drawMeshSnapshot(readout_.mesh, state_.camera, rect, height, state_.look, depth);
+        if (state_.config.showGrid) drawGroundGrid(state_.camera, rect, height, depth);
     } else {
         float b[6];
         api().GetMeshBounds(&b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
@@ -91,12 +106,22 @@ void StudioApp::frame() {
             message("The library failed while drawing: " + withLargestStroke(api(), libraryReason(api(), {}), 1) + ".");
         }
         if (state_.config.showGrid) drawGroundGrid(state_.camera, rect, height, state_.camera.depthFor(box));
-        if (buildPending_) {
-            // The picture the window keeps showing while the build runs.
-            frozenPicture_ = copyViewToTexture(rect, height, frozenPicture_);
-            startBuild();
-        }
+    }
+    {
+        // The outline being drawn, and those released whose solids are still computed.
         if (drag_ == Drag::Drawing) drawPixelLine(drawn_, false, rect, height, kOutlineColour, 2.0f);
+        for (const std::vector<Vec3d>& outline : pendingOutlines_) {
+            std::vector<double> xy;
+            for (const Vec3d& p : outline) {
+                const Vec3d v = state_.camera.viewOf(p);
+                const Vec2d pixel = state_.camera.pixelOf({v[0], v[1]}, rect);
+                xy.push_back(pixel[0]);
+                xy.push_back(pixel[1]);
+            }
+            drawPixelLine(xy, true, rect, height, kOutlineColour, 2.0f);
+        }
+    }
+    if (!worker_.running()) {
         if (state_.hoverVertex) {
             const Vec3d v = state_.camera.viewOf(*state_.hoverVertex);
             const Vec2d p = state_.camera.pixelOf({v[0], v[1]}, rect);

@@ -60,16 +60,16 @@ void StudioApp::handleKey(int key, int mods) {
         case GLFW_KEY_N:
             return act(ActionId::FileNew);
         case GLFW_KEY_O:
-            if (!build_.running()) panels_.chooseFile(FilePurpose::Open, state_);
+            if (!building()) panels_.chooseFile(FilePurpose::Open, state_);
             return;
         case GLFW_KEY_S:
             if (shift) {
-                if (!build_.running()) panels_.chooseFile(FilePurpose::SaveAs, state_);
+                if (!building()) panels_.chooseFile(FilePurpose::SaveAs, state_);
                 return;
             }
             return act(ActionId::FileSave);
         case GLFW_KEY_E:
-            if (!build_.running()) panels_.openExport(state_);
+            if (!building()) panels_.openExport(state_);
             return;
         case GLFW_KEY_Q:
             return act(ActionId::Quit);
@@ -112,15 +112,18 @@ void StudioApp::handleMouseButton(const InputEvent& e) {
     if (!e.press) {
         if (drag_ == Drag::Drawing && e.button == GLFW_MOUSE_BUTTON_LEFT) finishDrawnStroke();
         if (drag_ == Drag::Painting && e.button == GLFW_MOUSE_BUTTON_LEFT) {
-            flushPaint();
-            brushStroke_.reset();
-            paintBefore_.reset();
+            // After the dabs laid before the release (which may wait for the library).
+            whenLibraryFree([this] {
+                flushPaint();
+                brushStroke_.reset();
+                paintBefore_.reset();
+            });
         }
         drag_ = Drag::None;
         hoverDirty_ = true;
         return;
     }
-    if (drag_ != Drag::None || build_.running() || !viewRect().contains(e.x, e.y)) return;
+    if (drag_ != Drag::None || !viewRect().contains(e.x, e.y)) return;
     if (!state_.replaying && (ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId) ||
                               ImGui::IsAnyItemActive() || !state_.messages.empty() || overAWindow()))
         return;
@@ -136,6 +139,9 @@ void StudioApp::handleMouseButton(const InputEvent& e) {
         if (state_.tool == Tool::Draw) {
             drag_ = Drag::Drawing;
             drawn_ = {e.x, e.y};
+        } else if (libraryBusy()) {
+            // Painting follows the surface under the mouse, which the library gives.
+            message("Wait for the library to finish before painting relief.");
         } else if (const SketchStroke* s = state_.doc.currentStroke()) {
             drag_ = Drag::Painting;
             brushStroke_.emplace(state_.brush);
@@ -171,7 +177,7 @@ void StudioApp::handleMouseMove(double x, double y) {
         state_.camera.pan(dx, dy, rect);
         break;
     case Drag::Painting:
-        paintAt(x, y);
+        whenLibraryFree([this, x, y] { paintAt(x, y); });
         break;
     case Drag::None:
         hoverDirty_ = true;
@@ -183,31 +189,40 @@ void StudioApp::handleMouseMove(double x, double y) {
 
 void StudioApp::finishDrawnStroke() {
     drag_ = Drag::None;
-    const ViewRect rect = viewRect();
-    const ViewCamera& c = state_.camera;
-    const std::array<float, 4> orientation = orientationForSketch(c.orientation);
-    const SketchGroup& group = state_.doc.currentGroup();
-    std::vector<double> xs, ys;
-    for (std::size_t i = 0; i + 1 < drawn_.size(); i += 2) {
-        const Vec2d s = strokePointOf(c.scenePoint(c.viewPoint(drawn_[i], drawn_[i + 1], rect), 0.0),
-                                      orientation, group.offset, group.scale);
-        xs.push_back(s[0]);
-        ys.push_back(s[1]);
-    }
-    drawn_.clear();
-    const Outline outline = resampleClosedOutline(xs, ys);
-    if (const std::string problem = outlineProblem(outline); !problem.empty()) {
-        message(problem);
-        return;
-    }
-    SketchStroke stroke = newStrokeSettings(state_.doc.currentStroke());
-    stroke.xs = outline.xs;
-    stroke.ys = outline.ys;
-    stroke.orientation = orientation;
     const auto released = Clock::now();
-    const std::size_t before = state_.doc.currentGroup().strokes.size();
-    perform(AddStrokeEdit{state_.doc.group, state_.doc.stroke, stroke}, false);
-    if (state_.doc.currentGroup().strokes.size() > before) strokeReleased_ = released;
+    const ViewRect rect = viewRect();
+    const ViewCamera camera = state_.camera; // the view it was drawn in, should the view move meanwhile
+    std::vector<Vec3d> scenePoints;
+    for (std::size_t i = 0; i + 1 < drawn_.size(); i += 2)
+        scenePoints.push_back(camera.scenePoint(camera.viewPoint(drawn_[i], drawn_[i + 1], rect), 0.0));
+    drawn_.clear();
+    // Shown until its solid is (or the library refused it).
+    pendingOutlines_.push_back(scenePoints);
+    whenLibraryFree([this, camera, scenePoints, released] {
+        // In the group current when the library takes it (after the changes before it).
+        const std::array<float, 4> orientation = orientationForSketch(camera.orientation);
+        const SketchGroup& group = state_.doc.currentGroup();
+        std::vector<double> xs, ys;
+        for (const Vec3d& p : scenePoints) {
+            const Vec2d s = strokePointOf(p, orientation, group.offset, group.scale);
+            xs.push_back(s[0]);
+            ys.push_back(s[1]);
+        }
+        const Outline outline = resampleClosedOutline(xs, ys);
+        if (const std::string problem = outlineProblem(outline); !problem.empty()) {
+            pendingOutlines_.pop_front();
+            message(problem);
+            return;
+        }
+        SketchStroke stroke = newStrokeSettings(state_.doc.currentStroke());
+        stroke.xs = outline.xs;
+        stroke.ys = outline.ys;
+        stroke.orientation = orientation;
+        perform(AddStrokeEdit{state_.doc.group, state_.doc.stroke, stroke}, false, [this, released](bool added) {
+            pendingOutlines_.pop_front();
+            if (added) strokeReleased_ = released;
+        });
+    });
 }
 
 void StudioApp::paintAt(double x, double y) {
@@ -264,7 +279,7 @@ void StudioApp::handle(const InputEvent& e) {
         handleMouseMove(e.x, e.y);
         break;
     case InputEvent::Kind::Scroll:
-        if (!build_.running() && viewRect().contains(e.x, e.y) && !overAWindow()) {
+        if (viewRect().contains(e.x, e.y) && !overAWindow()) {
             state_.camera.zoom(e.scroll, e.x, e.y, viewRect());
             hoverDirty_ = true;
         }
@@ -275,6 +290,8 @@ void StudioApp::handle(const InputEvent& e) {
     case InputEvent::Kind::Panel:
         handlePanel(e.panel);
         break;
+    case InputEvent::Kind::Pause:
+        break; // the replay's own: it goes on drawing frames
     case InputEvent::Kind::Screenshot:
         if (options_.screenshotDir.empty()) {
             message("The replay asks for a screenshot, but no --screenshot-dir was given.");

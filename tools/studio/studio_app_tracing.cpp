@@ -55,9 +55,9 @@ void StudioApp::addTracedPicture() {
         message("The picture gives no outlines to add: " + state_.trace->failure);
         return;
     }
-    const std::size_t before = state_.doc.currentGroup().strokes.size();
-    perform(AddStrokesEdit{state_.doc.group, state_.doc.stroke, strokes}, false);
-    if (state_.doc.currentGroup().strokes.size() > before) state_.trace.reset();
+    perform(AddStrokesEdit{state_.doc.group, state_.doc.stroke, strokes}, false, [this](bool added) {
+        if (added) state_.trace.reset();
+    });
 }
 
 void StudioApp::drawTracedOutlines(const ViewRect& rect, int framebufferHeight) const {

@@ -154,8 +154,7 @@ std::vector<int> eventLines(const std::string& text) {
     return lines;
 }
 
-void readEvent(const json& e, const std::string& where, std::vector<InputEvent>& out) {
-    if (!e.is_object()) fail(where, "an event is an object");
+void readOneEvent(const json& e, const std::string& where, std::vector<InputEvent>& out) {
     InputEvent event;
     if (auto it = e.find("mouse"); it != e.end()) {
         const std::string what = it->is_string() ? it->get<std::string>() : "";
@@ -235,8 +234,25 @@ void readEvent(const json& e, const std::string& where, std::vector<InputEvent>&
         if (area != "view" && area != "window") fail(where, "\"area\" must be \"view\" or \"window\"");
         event.viewOnly = area == "view";
         out.push_back(event);
+    } else if (auto pause = e.find("pause"); pause != e.end()) {
+        if (!pause->is_number() || pause->get<double>() < 0.0 || pause->get<double>() > kMaxReplayPause)
+            fail(where, "\"pause\" is a number of seconds, 0 to " + std::to_string(int(kMaxReplayPause)));
+        event.kind = InputEvent::Kind::Pause;
+        event.seconds = pause->get<double>();
+        out.push_back(event);
     } else {
-        fail(where, "unknown event (known: mouse, drag, scroll, key, panel, screenshot)");
+        fail(where, "unknown event (known: mouse, drag, scroll, key, panel, screenshot, pause)");
+    }
+}
+
+void readEvent(const json& e, const std::string& where, std::vector<InputEvent>& out) {
+    if (!e.is_object()) fail(where, "an event is an object");
+    const std::size_t first = out.size();
+    readOneEvent(e, where, out);
+    if (auto w = e.find("whileWorking"); w != e.end()) {
+        if (!w->is_boolean()) fail(where, "\"whileWorking\" is true or false, not " + w->dump());
+        for (std::size_t i = first; i < out.size(); ++i)
+            out[i].whileWorking = w->get<bool>();
     }
 }
 
@@ -275,7 +291,9 @@ std::vector<InputEvent> readReplayFile(const std::string& path) {
     return events;
 }
 
-json replayEventJson(const InputEvent& e) {
+namespace {
+
+json eventJson(const InputEvent& e) {
     const json position = json::array({e.x, e.y});
     const char* place = e.inViewFractions ? "view" : "at";
     switch (e.kind) {
@@ -297,8 +315,18 @@ json replayEventJson(const InputEvent& e) {
     }
     case InputEvent::Kind::Screenshot:
         return {{"screenshot", e.name}, {"area", e.viewOnly ? "view" : "window"}};
+    case InputEvent::Kind::Pause:
+        return {{"pause", e.seconds}};
     }
     return {};
+}
+
+} // namespace
+
+json replayEventJson(const InputEvent& e) {
+    json j = eventJson(e);
+    if (e.whileWorking) j["whileWorking"] = true;
+    return j;
 }
 
 int keyCode(const std::string& name) {

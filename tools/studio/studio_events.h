@@ -22,7 +22,7 @@ struct PanelEvent {
 // or read from a replay file. Mouse positions are in window pixels (origin top left);
 // key and button codes and modifier bits are GLFW's.
 struct InputEvent {
-    enum class Kind { MouseButton, MouseMove, Scroll, Key, Panel, Screenshot };
+    enum class Kind { MouseButton, MouseMove, Scroll, Key, Panel, Screenshot, Pause };
     Kind kind = Kind::MouseMove;
     double x = 0.0;
     double y = 0.0;
@@ -37,6 +37,10 @@ struct InputEvent {
     PanelEvent panel;      // Panel
     std::string name;      // Screenshot: the file name without .png
     bool viewOnly = false; // Screenshot: the view rectangle only, not the whole window
+    double seconds = 0.0;  // Pause: how long the replay goes on drawing frames before the next event
+    // A replay feeds the event while the library still works beside the window,
+    // rather than once that work is done.
+    bool whileWorking = false;
 };
 
 // A replay file that cannot be read. The message names the file and the event.
@@ -54,10 +58,14 @@ class ReplayError : public std::runtime_error {
 //   {"key": "z" | "1" | "delete" | "escape" | "f12" | ..., "mods": [...]}
 //   {"panel": action, "value": ..., "continues": true}
 //   {"screenshot": name, "area": "view" | "window"}
+//   {"pause": seconds} (frames go on being drawn; at most kMaxReplayPause)
+// Any event may carry "whileWorking": true: the replay feeds it without waiting for
+// the library's work under way (a stroke, a build, an open) to end, as it does otherwise.
 // Only a regular file of at most kMaxReplayBytes is read. A value of the wrong type
 // (e.g. "continues": "yes", "area": 5, a colour of texts) is refused with the file, the
 // line and the event it is in. Throws ReplayError.
 inline constexpr std::size_t kMaxReplayBytes = 64u * 1024u * 1024u;
+inline constexpr double kMaxReplayPause = 60.0;
 std::vector<InputEvent> readReplayFile(const std::string& path);
 
 // The event as a replay file holds it (the inverse of reading one event).

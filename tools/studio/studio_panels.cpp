@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -585,6 +586,13 @@ void StudioPanels::drawStatusLine(const StudioState& state) {
         line += ", self-intersecting (" + std::to_string(*state.crossingPairs) +
                 (*state.crossingPairs == 1 ? " pair)" : " pairs)");
     line += "   library: " + state.libraryState;
+    if (state.work.running) {
+        // The library computes beside the window: what, for how long, and what waits.
+        std::snprintf(text, sizeof text, "   %s... %.1f s", state.work.what.c_str(), state.work.elapsed);
+        line += text;
+        if (state.work.progress) line += " (" + std::to_string(std::lround(*state.work.progress * 100)) + " %)";
+        if (state.work.waiting > 0) line += ", " + std::to_string(state.work.waiting) + " more to apply";
+    }
     if (state.hoverVertex) {
         std::snprintf(text, sizeof text, "   vertex (%.3f, %.3f, %.3f)", (*state.hoverVertex)[0],
                       (*state.hoverVertex)[1], (*state.hoverVertex)[2]);

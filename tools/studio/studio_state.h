@@ -26,6 +26,15 @@ struct BuildState {
     double elapsed = 0.0;
 };
 
+// The work a thread beside the window does in the library, as the status line shows it.
+struct WorkState {
+    bool running = false;
+    std::string what;              // "adding the stroke", "opening the sketch", ...
+    double elapsed = 0.0;          // seconds since it started
+    std::optional<float> progress; // when the library reports it
+    std::size_t waiting = 0;       // changes queued behind it, applied in order when it is done
+};
+
 // Everything the panels show, kept by the studio and read by the panels each frame.
 struct StudioState {
     StudioDocument doc;
@@ -35,6 +44,7 @@ struct StudioState {
     Tool tool = Tool::Draw;
     ReliefBrush brush;
     BuildState build;
+    WorkState work;
     StudioConfig config;
     bool built = false;                    // every group's final surface is built (IsBuilt)
     std::optional<std::int64_t> triangles; // of the gathered mesh, when known

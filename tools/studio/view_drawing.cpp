@@ -33,8 +33,7 @@ void pixelProjection(const ViewRect& rect, int framebufferHeight) {
 
 } // namespace
 
-void drawSceneView(const DesignerApi& api, const ViewCamera& camera, const ViewRect& rect,
-                   int framebufferHeight, const ViewLook& look, unsigned int checkerTexture, double depth) {
+void beginSceneView(const ViewCamera& camera, const ViewRect& rect, int framebufferHeight, double depth) {
     setViewport(rect, framebufferHeight);
     glEnable(GL_SCISSOR_TEST);
     glScissor(rect.x, framebufferHeight - rect.y - rect.height, rect.width, rect.height);
@@ -64,7 +63,11 @@ void drawSceneView(const DesignerApi& api, const ViewCamera& camera, const ViewR
     glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
+}
 
+void drawSceneView(const DesignerApi& api, const ViewCamera& camera, const ViewRect& rect,
+                   int framebufferHeight, const ViewLook& look, unsigned int checkerTexture, double depth) {
+    beginSceneView(camera, rect, framebufferHeight, depth);
     const RenderStyle& style = kRenderStyles[look.style];
     glShadeModel(style.renderType == 1 ? GL_FLAT : GL_SMOOTH);
     if (style.renderType == 3) {

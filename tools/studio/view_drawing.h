@@ -24,6 +24,11 @@ struct ViewLook {
 void drawSceneView(const DesignerApi& api, const ViewCamera& camera, const ViewRect& rect,
                    int framebufferHeight, const ViewLook& look, unsigned int checkerTexture, double depth);
 
+// What drawSceneView does before the library draws: clears the view rectangle to the
+// background, sets the orthographic projection of the camera reaching depth, the
+// viewer's light and the view's rotation, and enables the depth test.
+void beginSceneView(const ViewCamera& camera, const ViewRect& rect, int framebufferHeight, double depth);
+
 // Draws the ground grid (groundGridLines) seen by the camera, after drawSceneView:
 // the model in front of a line hides it (the depth buffer is kept). Faint lines, the
 // x axis red and the z axis blue.
