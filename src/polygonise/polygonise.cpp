@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "control/call_control.h"
+#include "control/thread_pool.h"
 #include "control/work_limit.h"
 #include "field/prefix_search.h"
 #include "field/shape.h"
@@ -22,6 +24,10 @@ namespace {
 constexpr double kIndexTolerance = 1e-7;
 constexpr double kEdgeTolerance = 1e-5;
 constexpr double kDecimationRatio = 0.4;
+// Lattices and meshes below these sizes are worked on the calling thread alone:
+// starting threads would cost more than they save.
+constexpr std::int64_t kThreadedLatticeNodes = 16384;
+constexpr std::size_t kThreadedWeldPositions = 16384;
 
 // Corner pairs of the twelve cell edges; the first corner is the edge's first endpoint.
 constexpr int kEdgeCorners[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
@@ -101,13 +107,29 @@ std::int32_t boundedIndex(std::int32_t index) {
 namespace {
 
 // The lattice nodes of a region: columns i0 .. i1, rows j0 .. j1, layers k0 .. k1,
-// w nodes per row and layerSize per layer, nodes in all; h is the cell size.
+// w nodes per row and layerSize per layer, nodes in all; h is the cell size. team,
+// when not null, samples the nodes of a layer (or the columns) in several threads at
+// once: the shape was readied for it (prepareConcurrentReads). Every node's value is
+// the one the calling thread alone would read, so the mesh is the same.
 struct Region {
     std::int32_t i0, j0, k0, i1, j1, k1;
     std::size_t w, layerSize;
     std::int64_t nodes;
     double h;
+    ThreadTeam* team;
 };
+
+// Calls rows(begin, end) for the row offsets 0 .. count - 1 of a layer: on the calling
+// thread, or cut into pieces over the region's team.
+template <class Rows> void forRows(const Region& r, std::size_t count, Rows&& rows) {
+    if (r.team == nullptr) {
+        rows(std::size_t{0}, count);
+        return;
+    }
+    r.team->forRange(static_cast<std::int64_t>(count), 1, [&](std::int64_t begin, std::int64_t end) {
+        rows(static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
+    });
+}
 
 // Sweeps the cells of the region layer by layer from the bottom, row by row, column
 // by column, into out; fill(layer, k) gives the values of layer k, row by row.
@@ -157,12 +179,25 @@ template <class Fill> void sweepCells(const Region& r, Fill&& fill, DisplayMesh&
 void sweepEveryNode(Shape& shape, const Region& r, DisplayMesh& out) {
     WorkMeter meter(r.nodes);
     auto fill = [&](std::vector<float>& layer, std::int32_t k) {
-        for (std::int32_t j = r.j0; j <= r.j1; ++j)
-            for (std::int32_t i = r.i0; i <= r.i1; ++i) {
-                layer[static_cast<std::size_t>(j - r.j0) * r.w + static_cast<std::size_t>(i - r.i0)] =
-                    static_cast<float>(shape.sampleCell(i, j, k));
-                meter.step();
+        if (r.team == nullptr) {
+            for (std::int32_t j = r.j0; j <= r.j1; ++j)
+                for (std::int32_t i = r.i0; i <= r.i1; ++i) {
+                    layer[static_cast<std::size_t>(j - r.j0) * r.w + static_cast<std::size_t>(i - r.i0)] =
+                        static_cast<float>(shape.sampleCell(i, j, k));
+                    meter.step();
+                }
+            return;
+        }
+        forRows(r, static_cast<std::size_t>(r.j1 - r.j0) + 1, [&](std::size_t y0, std::size_t y1) {
+            for (std::size_t y = y0; y < y1; ++y) {
+                const auto j = static_cast<std::int32_t>(r.j0 + static_cast<std::int64_t>(y));
+                for (std::int32_t i = r.i0; i <= r.i1; ++i)
+                    layer[y * r.w + static_cast<std::size_t>(i - r.i0)] =
+                        static_cast<float>(shape.sampleCell(i, j, k));
+                checkCancelled();
             }
+        });
+        meter.advance(static_cast<std::int64_t>(r.layerSize));
     };
     sweepCells(r, fill, out);
 }
@@ -172,14 +207,16 @@ struct ColumnSpan {
     std::int32_t lo, hi;
 };
 
-// Fills layer k of the region: a node whose column and eight neighbouring columns
-// are all uniform (1 all inside, 2 all outside, 0 mixed: uniform[c] for the layers
-// k - 1 .. k + 1) and alike gets a value of that sign (1 or -0.5), every other node its
-// sample.
-void fillNearSurface(Shape& shape, const Region& r, std::int32_t k, const std::vector<std::uint8_t>& uniform,
-                     std::vector<float>& layer, WorkMeter& meter) {
+// Fills rows y0 .. y1 - 1 (offsets in the region) of layer k: a node whose column
+// and eight neighbouring columns are all uniform (1 all inside, 2 all outside, 0
+// mixed: uniform[c] for the layers k - 1 .. k + 1) and alike gets a value of that sign
+// (1 or -0.5), every other node its sample. step() follows every node, rowDone()
+// every row.
+template <class Step, class RowDone>
+void fillRowsNearSurface(Shape& shape, const Region& r, std::int32_t k, const std::vector<std::uint8_t>& uniform,
+                         std::vector<float>& layer, std::size_t y0, std::size_t y1, Step&& step, RowDone&& rowDone) {
     const std::size_t w = r.w, rows = static_cast<std::size_t>(r.j1 - r.j0) + 1;
-    for (std::size_t y = 0; y < rows; ++y) {
+    for (std::size_t y = y0; y < y1; ++y) {
         const std::size_t ya = y > 0 ? y - 1 : y, yb = y + 1 < rows ? y + 1 : y;
         for (std::size_t x = 0; x < w; ++x) {
             const std::size_t xa = x > 0 ? x - 1 : x, xb = x + 1 < w ? x + 1 : x;
@@ -199,9 +236,27 @@ void fillNearSurface(Shape& shape, const Region& r, std::int32_t k, const std::v
                 const auto j = static_cast<std::int32_t>(r.j0 + static_cast<std::int64_t>(y));
                 layer[o] = static_cast<float>(shape.sampleCell(i, j, k));
             }
-            meter.step();
+            step();
         }
+        rowDone();
     }
+}
+
+// Fills layer k of the region (fillRowsNearSurface for every row): on the calling
+// thread, the meter stepped at every node; with a team, rows in pieces over its
+// threads, which check for cancellation after every row, and the layer counted once
+// it is done.
+void fillNearSurface(Shape& shape, const Region& r, std::int32_t k, const std::vector<std::uint8_t>& uniform,
+                     std::vector<float>& layer, WorkMeter& meter) {
+    const std::size_t rows = static_cast<std::size_t>(r.j1 - r.j0) + 1;
+    if (r.team == nullptr) {
+        fillRowsNearSurface(shape, r, k, uniform, layer, 0, rows, [&] { meter.step(); }, [] {});
+        return;
+    }
+    forRows(r, rows, [&](std::size_t y0, std::size_t y1) {
+        fillRowsNearSurface(shape, r, k, uniform, layer, y0, y1, [] {}, [] { checkCancelled(); });
+    });
+    meter.advance(static_cast<std::int64_t>(r.layerSize));
 }
 
 // Only the nodes that are corners of crossing cells are sampled; the others get a
@@ -219,10 +274,13 @@ void sweepMonotoneColumns(Shape& shape, const Region& r, DisplayMesh& out) {
     {
         // Layers from the middle up (0 or k0 .. k1) and down (-1 or k1 .. k0), each
         // searched as the distance from its first layer; the last column's answers are
-        // the guesses for the next.
+        // the guesses for the next (a guess changes which nodes a search reads, never
+        // its answer: each piece of rows of a team starts from 0).
         const std::int32_t upFirst = std::max(k0, 0), downFirst = std::min(k1, -1);
+        auto searchRows = [&](std::size_t y0, std::size_t y1) {
         std::int32_t upGuess = 0, downGuess = 0;
-        for (std::int32_t j = r.j0; j <= r.j1; ++j) {
+        for (auto j = static_cast<std::int32_t>(r.j0 + static_cast<std::int64_t>(y0));
+             j < static_cast<std::int32_t>(r.j0 + static_cast<std::int64_t>(y1)); ++j) {
             for (std::int32_t i = r.i0; i <= r.i1; ++i) {
                 auto inside = [&](std::int32_t k) {
                     return !(static_cast<float>(shape.sampleCell(i, j, k)) < 0);
@@ -247,6 +305,8 @@ void sweepMonotoneColumns(Shape& shape, const Region& r, DisplayMesh& out) {
                 checkCancelled();
             }
         }
+        };
+        forRows(r, static_cast<std::size_t>(r.j1 - r.j0) + 1, searchRows);
     }
     // Per column, for the layers k - 1 .. k + 1 (in the region): 1 when all are
     // inside, 2 when all are outside, 0 when mixed.
@@ -301,7 +361,8 @@ void sweepKnownColumns(Shape& shape, const Region& r, DisplayMesh& out) {
     sweepCells(r, fill, out);
 }
 
-void polygonise(Shape& shape, const Box3& box, DisplayMesh& mesh, LatticeField field) {
+// threaded false keeps everything on the calling thread (the plain form).
+void polygonise(Shape& shape, const Box3& box, DisplayMesh& mesh, LatticeField field, bool threaded) {
     // The surface is made in a mesh of its own and handed over complete: when anything
     // fails (memory, the work limit, a cancelled call), mesh is left as it was.
     DisplayMesh out;
@@ -333,6 +394,13 @@ void polygonise(Shape& shape, const Box3& box, DisplayMesh& mesh, LatticeField f
     chargeCallNodes(r.nodes, "the lattice to polygonise");
     r.w = static_cast<std::size_t>(width);
     r.layerSize = r.w * static_cast<std::size_t>(height);
+    // A team for a large lattice when more than one thread is allowed; it samples only
+    // when the shape says its nodes may be read by several threads at once, and welds.
+    // Its threads are joined when this call returns or throws.
+    std::optional<ThreadTeam> team;
+    const std::int32_t threads = threaded ? threadCount() : 1;
+    if (threads > 1 && r.nodes >= kThreadedLatticeNodes) team.emplace(threads);
+    r.team = team && team->size() > 1 && shape.prepareConcurrentReads() ? &*team : nullptr;
     {
         // Sampling and the cells take most of the time; welding and decimating the rest.
         const ProgressSpan sampling(0.0, 0.85);
@@ -350,7 +418,7 @@ void polygonise(Shape& shape, const Box3& box, DisplayMesh& mesh, LatticeField f
         TriMesh whole;
         whole.positions = std::move(out.positions);
         whole.triangles = std::move(out.triangles);
-        weldVertices(whole);
+        weldVertices(whole, team && whole.positions.size() >= kThreadedWeldPositions ? &*team : nullptr);
         out.positions = std::move(whole.positions);
         out.triangles = std::move(whole.triangles);
     }
@@ -368,11 +436,11 @@ void polygonise(Shape& shape, const Box3& box, DisplayMesh& mesh, LatticeField f
 } // namespace
 
 void polygoniseShape(Shape& shape, const Box3& box, DisplayMesh& mesh, LatticeField field) {
-    polygonise(shape, box, mesh, field);
+    polygonise(shape, box, mesh, field, true);
 }
 
 void polygoniseShapePlain(Shape& shape, const Box3& box, DisplayMesh& mesh, LatticeField) {
-    polygonise(shape, box, mesh, LatticeField::general);
+    polygonise(shape, box, mesh, LatticeField::general, false);
 }
 
 } // namespace orvenna

@@ -1,5 +1,6 @@
 #include "shapes/placed_shape.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "control/call_control.h"
@@ -35,9 +36,36 @@ bool boundedIndex(std::int32_t index) {
     return index != INT32_MIN && index >= -kLatticeIndexBound && index <= kLatticeIndexBound;
 }
 
+// The entries this thread is computing, innermost first: a node's entry reads the
+// node's own field, which must then not read the cache. A list through the guards on
+// the stack, so that the thread-local part is one plain pointer.
+struct ComputingEntry {
+    const PlacedShape* node;
+    const ComputingEntry* outer;
+};
+thread_local const ComputingEntry* tComputing = nullptr;
+
+// Marks node's entry as being computed by this thread while it lives.
+class EntryGuard {
+  public:
+    explicit EntryGuard(const PlacedShape* node) : entry_{node, tComputing} { tComputing = &entry_; }
+    ~EntryGuard() { tComputing = entry_.outer; }
+    EntryGuard(const EntryGuard&) = delete;
+    EntryGuard& operator=(const EntryGuard&) = delete;
+
+  private:
+    ComputingEntry entry_;
+};
+
 } // namespace
 
 PlacedShape::PlacedShape() = default;
+
+bool PlacedShape::computingEntry() const {
+    for (const ComputingEntry* e = tComputing; e != nullptr; e = e->outer)
+        if (e->node == this) return true;
+    return false;
+}
 
 std::unique_ptr<ShapeMemo> PlacedShape::saveState(ShapeChange change) {
     auto memo = std::make_unique<PlacedMemo>();
@@ -60,7 +88,6 @@ void PlacedShape::restoreState(ShapeMemo& memo) noexcept {
     tilt_ = m.tilt;
     thickness_ = m.thickness;
     for (int c = 0; c < 3; ++c) colour_[c] = m.colour[c];
-    cacheBuilding_ = false;
     dropCache();
 }
 
@@ -261,55 +288,51 @@ double PlacedShape::uncachedCellValue(std::int32_t i, std::int32_t j, std::int32
     // The node's entry as the fill computes it: its own sample with the cache bypassed,
     // in single precision.
     const SampleMemoPause filling;
-    cacheBuilding_ = true;
+    const EntryGuard computing(this);
+    return static_cast<float>(sample(Vec3(h * i, h * j, h * k)));
+}
+
+void PlacedShape::makeCache() {
+    // The cache is made here, its entries as they are read.
+    const SampleMemoPause filling;
+    const EntryGuard computing(this);
     try {
-        const float value = static_cast<float>(sample(Vec3(h * i, h * j, h * k)));
-        cacheBuilding_ = false;
-        return value;
+        fillCache();
     } catch (...) {
-        cacheBuilding_ = false;
+        dropCache();
         throw;
     }
 }
 
+bool PlacedShape::prepareConcurrentReads() {
+    if (level_ < kLevelPreview || input_ == nullptr || sampleMemoActive() || computingEntry()) return false;
+    if (cache_.empty()) makeCache();
+    return !cache_.empty() && input_->prepareConcurrentReads();
+}
+
 double PlacedShape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) {
+    const bool computing = computingEntry();
     // A colour lookup reads a few single nodes (of vertices on the lattice): each is
     // computed alone, as the fill would compute it, instead of filling the whole box.
-    if (cache_.empty() && !cacheBuilding_ && sampleMemoActive()) return uncachedCellValue(i, j, k);
-    if (cache_.empty() && !cacheBuilding_) {
-        // The cache is made here, its entries as they are read below.
-        const SampleMemoPause filling;
-        cacheBuilding_ = true;
-        try {
-            fillCache();
-        } catch (...) {
-            cacheBuilding_ = false;
-            dropCache();
-            throw;
-        }
-        cacheBuilding_ = false;
-    }
-    if (!cacheBuilding_ && !cache_.empty() && imin_ <= i && i <= imax_ && jmin_ <= j && j <= jmax_ && kmin_ <= k &&
+    if (cache_.empty() && !computing && sampleMemoActive()) return uncachedCellValue(i, j, k);
+    if (cache_.empty() && !computing) makeCache();
+    if (!computing && !cache_.empty() && imin_ <= i && i <= imax_ && jmin_ <= j && j <= jmax_ && kmin_ <= k &&
         k <= kmax_) {
         const std::size_t at = static_cast<std::size_t>(i - imin_) +
                                static_cast<std::size_t>(ni_) *
                                    (static_cast<std::size_t>(j - jmin_) +
                                     static_cast<std::size_t>(nj_) * static_cast<std::size_t>(k - kmin_));
-        if (cached_[at] == 0) {
-            // The node's own sample with the cache bypassed, in single precision.
-            const SampleMemoPause filling;
-            const double h = 1.0 / resolution_;
-            cacheBuilding_ = true;
-            try {
-                cache_[at] = static_cast<float>(sample(Vec3(h * i, h * j, h * k)));
-            } catch (...) {
-                cacheBuilding_ = false;
-                throw;
-            }
-            cacheBuilding_ = false;
-            cached_[at] = 1;
-        }
-        return cache_[at];
+        std::atomic_ref<float> entry(cache_[at]);
+        std::atomic_ref<std::uint8_t> computed(cached_[at]);
+        if (computed.load(std::memory_order_acquire) != 0) return entry.load(std::memory_order_relaxed);
+        // The node's own sample with the cache bypassed, in single precision.
+        const SampleMemoPause filling;
+        const EntryGuard computingThis(this);
+        const double h = 1.0 / resolution_;
+        const auto value = static_cast<float>(sample(Vec3(h * i, h * j, h * k)));
+        entry.store(value, std::memory_order_relaxed);
+        computed.store(1, std::memory_order_release);
+        return value;
     }
     const double h = 1.0 / resolution_;
     return valueAt(Vec3(h * i, h * j, h * k));
