@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -139,6 +140,64 @@ const bool kRegistered = [] {
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         testing::RegisterTest("GoldenHashes", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
                               [sketch]() -> testing::Test* { return new GoldenHashes(sketch); });
+    }
+    return true;
+}();
+
+// The bytes of the OBJ exports (preview, then final) of sketch, built as
+// checkGoldenHashes builds it in a freshly loaded library using threads threads.
+std::vector<std::string> exportsWithThreads(const GoldenSketch& sketch, std::int32_t threads) {
+    const fs::path folder = fs::path(ORVENNA_TEST_OUTPUT_DIR) / "golden-threads";
+    fs::create_directories(folder);
+    std::string stem = sketch.name;
+    std::replace(stem.begin(), stem.end(), '/', '-');
+    DesignerLibrary library(ORVENNA_LIBRARY_PATH);
+    const DesignerApi& api = library.api();
+    std::vector<std::string> bytes;
+    if (api.SetThreadCount == nullptr || api.GetThreadCount == nullptr) {
+        ADD_FAILURE() << "the library lacks SetThreadCount";
+        return bytes;
+    }
+    api.SetThreadCount(threads);
+    EXPECT_EQ(api.GetThreadCount(), threads);
+    const Sketch parsed = readSketchFile(sketch.path);
+    loadSketch(api, parsed, nullptr);
+    for (const char* level : {"preview", "final"}) {
+        if (std::string(level) == "final") buildFinalSurfaces(api, strokeCount(parsed), nullptr);
+        const fs::path obj = folder / (stem + "-" + std::to_string(threads) + "-" + level + ".obj");
+        fs::remove(obj);
+        api.ExportMesh1(obj.string().c_str(), true, true, "");
+        EXPECT_FALSE(api.TakeErrorFlag()) << sketch.name << " " << level << ": the export failed";
+        std::ifstream in(obj, std::ios::binary);
+        bytes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        EXPECT_GT(bytes.back().size(), 1000u) << "an export of almost nothing: " << obj;
+    }
+    return bytes;
+}
+
+// One test per sketch, GoldenThreads.<folder>_<name>: built with one thread and with
+// four, both exports are the same bytes.
+const bool kThreadsRegistered = [] {
+    for (const GoldenSketch& sketch : goldenSketches()) {
+        std::string name = sketch.name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        testing::RegisterTest("GoldenThreads", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                              [sketch]() -> testing::Test* {
+                                  struct Same : testing::Test {
+                                      explicit Same(GoldenSketch s) : sketch(std::move(s)) {}
+                                      void TestBody() override {
+                                          const std::vector<std::string> one = exportsWithThreads(sketch, 1);
+                                          const std::vector<std::string> four = exportsWithThreads(sketch, 4);
+                                          ASSERT_EQ(one.size(), 2u);
+                                          ASSERT_EQ(four.size(), 2u);
+                                          EXPECT_TRUE(one[0] == four[0]) << sketch.name << ": the previews differ";
+                                          EXPECT_TRUE(one[1] == four[1]) << sketch.name << ": the final surfaces differ";
+                                      }
+                                      GoldenSketch sketch;
+                                  };
+                                  return new Same(sketch);
+                              });
     }
     return true;
 }();
