@@ -25,8 +25,15 @@ std::int32_t defaultThreadCount() {
     return processors < 8 ? static_cast<std::int32_t>(processors) : 8;
 }
 
-// The threads of this process (Linux: the entries of /proc/self/task).
+// The threads of this process (Linux: the entries of /proc/self/task). A thread is
+// started and joined first: a sanitizer's runtime starts a thread of its own with the
+// process's first one, which must not count as one left behind.
 std::size_t threadsAlive() {
+    static const bool started = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)started;
     std::size_t n = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
         (void)entry;
