@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -131,6 +132,65 @@ template <class Rows> void forRows(const Region& r, std::size_t count, Rows&& ro
     });
 }
 
+// The layers of a region filled ahead by its team, several at a time, so that the
+// threads meet once for a block of layers rather than for every layer. before(k,
+// count) runs on the calling thread ahead of each block (layers k .. k + count - 1);
+// rows(k, slot, y0, y1, values) then fills rows y0 .. y1 - 1 of layer k (the block's
+// layer slot) into values, the layer's layerSize floats, on the team's threads. Each
+// layer handed out counts layerSize steps of the meter.
+class LayersAhead {
+  public:
+    using Before = std::function<void(std::int32_t k, std::int32_t count)>;
+    using Rows = std::function<void(std::int32_t k, std::int32_t slot, std::size_t y0, std::size_t y1, float* values)>;
+
+    LayersAhead(const Region& r, WorkMeter& meter, Before before, Rows rows)
+        : r_(r), meter_(meter), before_(std::move(before)), rows_(std::move(rows)) {
+        // At most 16 layers, and at most about 4 million values, ahead.
+        const std::size_t byMemory = r.layerSize > 0 ? (std::size_t{1} << 22) / r.layerSize : 1;
+        block_ = static_cast<std::int32_t>(std::clamp<std::size_t>(byMemory, 1, 16));
+    }
+
+    // Layer k of the region into layer (layerSize floats); layers are asked for in
+    // rising order.
+    void fill(std::vector<float>& layer, std::int32_t k) {
+        if (k < first_ || k >= first_ + count_) fillBlock(k);
+        const std::size_t at = static_cast<std::size_t>(k - first_) * r_.layerSize;
+        std::copy(values_.begin() + static_cast<std::ptrdiff_t>(at),
+                  values_.begin() + static_cast<std::ptrdiff_t>(at + r_.layerSize), layer.begin());
+        meter_.advance(static_cast<std::int64_t>(r_.layerSize));
+    }
+
+  private:
+    void fillBlock(std::int32_t k) {
+        const std::int64_t left = static_cast<std::int64_t>(r_.k1) - k + 1;
+        count_ = static_cast<std::int32_t>(std::min<std::int64_t>(block_, left));
+        first_ = k;
+        values_.resize(static_cast<std::size_t>(count_) * r_.layerSize);
+        before_(first_, count_);
+        const std::size_t rows = static_cast<std::size_t>(r_.j1 - r_.j0) + 1;
+        // Pieces of the block's rows, layer after layer, none across two layers.
+        const std::int64_t total = static_cast<std::int64_t>(count_) * static_cast<std::int64_t>(rows);
+        r_.team->forRange(total, 1, [&](std::int64_t begin, std::int64_t end) {
+            while (begin < end) {
+                const auto slot = static_cast<std::int32_t>(begin / static_cast<std::int64_t>(rows));
+                const auto y0 = static_cast<std::size_t>(begin % static_cast<std::int64_t>(rows));
+                const std::int64_t slotEnd = std::min<std::int64_t>(end, (slot + 1) * static_cast<std::int64_t>(rows));
+                const std::size_t y1 = y0 + static_cast<std::size_t>(slotEnd - begin);
+                rows_(first_ + slot, slot, y0, y1, values_.data() + static_cast<std::size_t>(slot) * r_.layerSize);
+                begin = slotEnd;
+            }
+        });
+    }
+
+    const Region& r_;
+    WorkMeter& meter_;
+    Before before_;
+    Rows rows_;
+    std::int32_t block_ = 1;
+    std::int32_t first_ = 0, count_ = 0;
+    std::vector<float> values_;
+};
+
 // Sweeps the cells of the region layer by layer from the bottom, row by row, column
 // by column, into out; fill(layer, k) gives the values of layer k, row by row.
 template <class Fill> void sweepCells(const Region& r, Fill&& fill, DisplayMesh& out) {
@@ -175,31 +235,33 @@ template <class Fill> void sweepCells(const Region& r, Fill&& fill, DisplayMesh&
     }
 }
 
-// Every node sampled, in order.
+// Every node sampled, in order: layer by layer on the calling thread, or blocks of
+// layers ahead on the team's threads (each row then checks for cancellation).
 void sweepEveryNode(Shape& shape, const Region& r, DisplayMesh& out) {
     WorkMeter meter(r.nodes);
-    auto fill = [&](std::vector<float>& layer, std::int32_t k) {
-        if (r.team == nullptr) {
+    if (r.team == nullptr) {
+        auto fill = [&](std::vector<float>& layer, std::int32_t k) {
             for (std::int32_t j = r.j0; j <= r.j1; ++j)
                 for (std::int32_t i = r.i0; i <= r.i1; ++i) {
                     layer[static_cast<std::size_t>(j - r.j0) * r.w + static_cast<std::size_t>(i - r.i0)] =
                         static_cast<float>(shape.sampleCell(i, j, k));
                     meter.step();
                 }
-            return;
-        }
-        forRows(r, static_cast<std::size_t>(r.j1 - r.j0) + 1, [&](std::size_t y0, std::size_t y1) {
-            for (std::size_t y = y0; y < y1; ++y) {
-                const auto j = static_cast<std::int32_t>(r.j0 + static_cast<std::int64_t>(y));
-                for (std::int32_t i = r.i0; i <= r.i1; ++i)
-                    layer[y * r.w + static_cast<std::size_t>(i - r.i0)] =
-                        static_cast<float>(shape.sampleCell(i, j, k));
-                checkCancelled();
-            }
-        });
-        meter.advance(static_cast<std::int64_t>(r.layerSize));
-    };
-    sweepCells(r, fill, out);
+        };
+        sweepCells(r, fill, out);
+        return;
+    }
+    LayersAhead ahead(r, meter, [](std::int32_t, std::int32_t) {},
+                      [&](std::int32_t k, std::int32_t, std::size_t y0, std::size_t y1, float* values) {
+                          for (std::size_t y = y0; y < y1; ++y) {
+                              const auto j = static_cast<std::int32_t>(r.j0 + static_cast<std::int64_t>(y));
+                              for (std::int32_t i = r.i0; i <= r.i1; ++i)
+                                  values[y * r.w + static_cast<std::size_t>(i - r.i0)] =
+                                      static_cast<float>(shape.sampleCell(i, j, k));
+                              checkCancelled();
+                          }
+                      });
+    sweepCells(r, [&](std::vector<float>& layer, std::int32_t k) { ahead.fill(layer, k); }, out);
 }
 
 // The inside nodes of one column, layers lo .. hi (lo > hi when there are none).
@@ -213,8 +275,8 @@ struct ColumnSpan {
 // (1 or -0.5), every other node its sample. step() follows every node, rowDone()
 // every row.
 template <class Step, class RowDone>
-void fillRowsNearSurface(Shape& shape, const Region& r, std::int32_t k, const std::vector<std::uint8_t>& uniform,
-                         std::vector<float>& layer, std::size_t y0, std::size_t y1, Step&& step, RowDone&& rowDone) {
+void fillRowsNearSurface(Shape& shape, const Region& r, std::int32_t k, const std::uint8_t* uniform, float* layer,
+                         std::size_t y0, std::size_t y1, Step&& step, RowDone&& rowDone) {
     const std::size_t w = r.w, rows = static_cast<std::size_t>(r.j1 - r.j0) + 1;
     for (std::size_t y = y0; y < y1; ++y) {
         const std::size_t ya = y > 0 ? y - 1 : y, yb = y + 1 < rows ? y + 1 : y;
@@ -242,21 +304,36 @@ void fillRowsNearSurface(Shape& shape, const Region& r, std::int32_t k, const st
     }
 }
 
-// Fills layer k of the region (fillRowsNearSurface for every row): on the calling
-// thread, the meter stepped at every node; with a team, rows in pieces over its
-// threads, which check for cancellation after every row, and the layer counted once
-// it is done.
-void fillNearSurface(Shape& shape, const Region& r, std::int32_t k, const std::vector<std::uint8_t>& uniform,
-                     std::vector<float>& layer, WorkMeter& meter) {
+// Sweeps the cells of the region with each layer filled near the surface
+// (fillRowsNearSurface), uniformOf(k, uniform) giving the layer's column states
+// (layerSize of them). On the calling thread layer by layer, the meter stepped at every
+// node; with a team, blocks of layers ahead (LayersAhead), the column states of a
+// block on the calling thread, its rows on the team's threads, which check for
+// cancellation after every row.
+template <class UniformOf>
+void sweepNearSurface(Shape& shape, const Region& r, WorkMeter& meter, UniformOf&& uniformOf, DisplayMesh& out) {
     const std::size_t rows = static_cast<std::size_t>(r.j1 - r.j0) + 1;
+    std::vector<std::uint8_t> uniform;
     if (r.team == nullptr) {
-        fillRowsNearSurface(shape, r, k, uniform, layer, 0, rows, [&] { meter.step(); }, [] {});
+        uniform.resize(r.layerSize);
+        auto fill = [&](std::vector<float>& layer, std::int32_t k) {
+            uniformOf(k, uniform.data());
+            fillRowsNearSurface(shape, r, k, uniform.data(), layer.data(), 0, rows, [&] { meter.step(); }, [] {});
+        };
+        sweepCells(r, fill, out);
         return;
     }
-    forRows(r, rows, [&](std::size_t y0, std::size_t y1) {
-        fillRowsNearSurface(shape, r, k, uniform, layer, y0, y1, [] {}, [] { checkCancelled(); });
-    });
-    meter.advance(static_cast<std::int64_t>(r.layerSize));
+    LayersAhead ahead(
+        r, meter,
+        [&](std::int32_t k, std::int32_t count) {
+            uniform.resize(static_cast<std::size_t>(count) * r.layerSize);
+            for (std::int32_t b = 0; b < count; ++b) uniformOf(k + b, uniform.data() + static_cast<std::size_t>(b) * r.layerSize);
+        },
+        [&](std::int32_t k, std::int32_t slot, std::size_t y0, std::size_t y1, float* values) {
+            fillRowsNearSurface(shape, r, k, uniform.data() + static_cast<std::size_t>(slot) * r.layerSize, values, y0,
+                                y1, [] {}, [] { checkCancelled(); });
+        });
+    sweepCells(r, [&](std::vector<float>& layer, std::int32_t k) { ahead.fill(layer, k); }, out);
 }
 
 // Only the nodes that are corners of crossing cells are sampled; the others get a
@@ -310,16 +387,14 @@ void sweepMonotoneColumns(Shape& shape, const Region& r, DisplayMesh& out) {
     }
     // Per column, for the layers k - 1 .. k + 1 (in the region): 1 when all are
     // inside, 2 when all are outside, 0 when mixed.
-    std::vector<std::uint8_t> uniform(r.layerSize);
-    auto fill = [&](std::vector<float>& layer, std::int32_t k) {
+    auto uniformOf = [&](std::int32_t k, std::uint8_t* uniform) {
         const std::int32_t ka = std::max(k - 1, k0), kb = std::min(k + 1, k1);
         for (std::size_t c = 0; c < r.layerSize; ++c) {
             const ColumnSpan& s = spans[c];
             uniform[c] = s.lo <= ka && kb <= s.hi ? 1 : (s.hi < ka || kb < s.lo ? 2 : 0);
         }
-        fillNearSurface(shape, r, k, uniform, layer, meter);
     };
-    sweepCells(r, fill, out);
+    sweepNearSurface(shape, r, meter, uniformOf, out);
 }
 
 // As sweepMonotoneColumns, with each column's inside layers from the shape.
@@ -342,8 +417,7 @@ void sweepKnownColumns(Shape& shape, const Region& r, DisplayMesh& out) {
         checkCancelled();
     }
     first[r.layerSize] = spans.size();
-    std::vector<std::uint8_t> uniform(r.layerSize);
-    auto fill = [&](std::vector<float>& layer, std::int32_t k) {
+    auto uniformOf = [&](std::int32_t k, std::uint8_t* uniform) {
         const std::int32_t ka = std::max(k - 1, k0), kb = std::min(k + 1, k1);
         for (std::size_t n = 0; n < r.layerSize; ++n) {
             std::uint8_t state = 2;
@@ -356,9 +430,8 @@ void sweepKnownColumns(Shape& shape, const Region& r, DisplayMesh& out) {
             }
             uniform[n] = state;
         }
-        fillNearSurface(shape, r, k, uniform, layer, meter);
     };
-    sweepCells(r, fill, out);
+    sweepNearSurface(shape, r, meter, uniformOf, out);
 }
 
 // threaded false keeps everything on the calling thread (the plain form).

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <optional>
 
 #include "control/call_control.h"
 #include "control/work_limit.h"
@@ -325,8 +326,12 @@ double PlacedShape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) 
         std::atomic_ref<float> entry(cache_[at]);
         std::atomic_ref<std::uint8_t> computed(cached_[at]);
         if (computed.load(std::memory_order_acquire) != 0) return entry.load(std::memory_order_relaxed);
-        // The node's own sample with the cache bypassed, in single precision.
-        const SampleMemoPause filling;
+        // The node's own sample with the cache bypassed, in single precision, the memo
+        // paused when it is in use. A pause while it is not changes nothing (nothing is
+        // memoised then, and what turns it on again forgets first); leaving it out
+        // spares the threads of a lattice sweep the memo's shared counters.
+        std::optional<SampleMemoPause> filling;
+        if (sampleMemoActive()) filling.emplace();
         const EntryGuard computingThis(this);
         const double h = 1.0 / resolution_;
         const auto value = static_cast<float>(sample(Vec3(h * i, h * j, h * k)));
