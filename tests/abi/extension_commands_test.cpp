@@ -4,13 +4,13 @@
 
 #include <atomic>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "abi/designer_session.h"
+#include "support/process_threads.h"
 
 namespace {
 
@@ -186,22 +186,7 @@ TEST_F(ExtensionCommands, TheLastErrorMessageFollowsTheFlagAndOutlivesItsTakingB
     EXPECT_STREQ(api().GetLastErrorMessage(), "") << "and so is DrawScene";
 }
 
-// The threads of this process (Linux: the entries of /proc/self/task). A thread is
-// started and joined first: a sanitizer's runtime starts a thread of its own with the
-// process's first one, which must not count as one left behind.
-std::size_t threadsAlive() {
-    static const bool started = [] {
-        std::thread([] {}).join();
-        return true;
-    }();
-    (void)started;
-    std::size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        (void)entry;
-        ++n;
-    }
-    return n;
-}
+using testing_support::threadsAlive;
 
 TEST_F(ExtensionCommands, ThreadCountStartsAtTheDefaultKeepsItsRangeAndOutlivesAReset) {
     const unsigned processors = std::thread::hardware_concurrency();

@@ -3,13 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "control/thread_pool.h"
+#include "support/process_threads.h"
 
 namespace orvenna {
 namespace {
@@ -25,22 +25,7 @@ std::int32_t defaultThreadCount() {
     return processors < 8 ? static_cast<std::int32_t>(processors) : 8;
 }
 
-// The threads of this process (Linux: the entries of /proc/self/task). A thread is
-// started and joined first: a sanitizer's runtime starts a thread of its own with the
-// process's first one, which must not count as one left behind.
-std::size_t threadsAlive() {
-    static const bool started = [] {
-        std::thread([] {}).join();
-        return true;
-    }();
-    (void)started;
-    std::size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        (void)entry;
-        ++n;
-    }
-    return n;
-}
+using testing_support::threadsAlive;
 
 TEST(ThreadTeam, TheSettingKeepsItsRangeAndZeroIsTheProcessorCountUpToEight) {
     const ThreadSettingRestorer restore;

@@ -122,27 +122,31 @@ void checkGoldenHashes(const GoldenSketch& sketch) {
     }
 }
 
-class GoldenHashes : public testing::Test {
+// A test that runs body on one sketch.
+class SketchTest : public testing::Test {
   public:
-    explicit GoldenHashes(GoldenSketch sketch) : sketch_(std::move(sketch)) {}
-    void TestBody() override { checkGoldenHashes(sketch_); }
+    SketchTest(GoldenSketch sketch, void (*body)(const GoldenSketch&)) : sketch_(std::move(sketch)), body_(body) {}
+    void TestBody() override { body_(sketch_); }
 
   private:
     GoldenSketch sketch_;
+    void (*body_)(const GoldenSketch&);
 };
 
-// One test per sketch, GoldenHashes.<folder>_<name>, so that ctest runs each in a
-// process of its own and in parallel.
-const bool kRegistered = [] {
+// One test of suite per sketch, <suite>.<folder>_<name>, so that ctest runs each in a
+// process of its own and in parallel; body(sketch) is the test.
+bool registerPerSketch(const char* suite, void (*body)(const GoldenSketch&)) {
     for (const GoldenSketch& sketch : goldenSketches()) {
         std::string name = sketch.name;
         for (char& c : name)
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        testing::RegisterTest("GoldenHashes", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                              [sketch]() -> testing::Test* { return new GoldenHashes(sketch); });
+        testing::RegisterTest(suite, name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                              [sketch, body]() -> testing::Test* { return new SketchTest(sketch, body); });
     }
     return true;
-}();
+}
+
+const bool kRegistered = registerPerSketch("GoldenHashes", checkGoldenHashes);
 
 // The bytes of the OBJ exports (preview, then final) of sketch, built as
 // checkGoldenHashes builds it in a freshly loaded library using threads threads.
@@ -175,32 +179,18 @@ std::vector<std::string> exportsWithThreads(const GoldenSketch& sketch, std::int
     return bytes;
 }
 
-// One test per sketch, GoldenThreads.<folder>_<name>: built with one thread and with
-// four, both exports are the same bytes.
-const bool kThreadsRegistered = [] {
-    for (const GoldenSketch& sketch : goldenSketches()) {
-        std::string name = sketch.name;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        testing::RegisterTest("GoldenThreads", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                              [sketch]() -> testing::Test* {
-                                  struct Same : testing::Test {
-                                      explicit Same(GoldenSketch s) : sketch(std::move(s)) {}
-                                      void TestBody() override {
-                                          const std::vector<std::string> one = exportsWithThreads(sketch, 1);
-                                          const std::vector<std::string> four = exportsWithThreads(sketch, 4);
-                                          ASSERT_EQ(one.size(), 2u);
-                                          ASSERT_EQ(four.size(), 2u);
-                                          EXPECT_TRUE(one[0] == four[0]) << sketch.name << ": the previews differ";
-                                          EXPECT_TRUE(one[1] == four[1]) << sketch.name << ": the final surfaces differ";
-                                      }
-                                      GoldenSketch sketch;
-                                  };
-                                  return new Same(sketch);
-                              });
-    }
-    return true;
-}();
+// GoldenThreads.<folder>_<name>: built with one thread and with four, both exports
+// are the same bytes.
+void checkSameBytesWithThreads(const GoldenSketch& sketch) {
+    const std::vector<std::string> one = exportsWithThreads(sketch, 1);
+    const std::vector<std::string> four = exportsWithThreads(sketch, 4);
+    ASSERT_EQ(one.size(), 2u);
+    ASSERT_EQ(four.size(), 2u);
+    EXPECT_TRUE(one[0] == four[0]) << sketch.name << ": the previews differ";
+    EXPECT_TRUE(one[1] == four[1]) << sketch.name << ": the final surfaces differ";
+}
+
+const bool kThreadsRegistered = registerPerSketch("GoldenThreads", checkSameBytesWithThreads);
 
 TEST(GoldenHashFile, NamesEverySketchAndNothingElse) {
     std::vector<std::string> expected;
