@@ -1,6 +1,5 @@
 #include "shapes/placed_shape.h"
 
-#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -37,36 +36,23 @@ bool boundedIndex(std::int32_t index) {
     return index != INT32_MIN && index >= -kLatticeIndexBound && index <= kLatticeIndexBound;
 }
 
-// The entries this thread is computing, innermost first: a node's entry reads the
-// node's own field, which must then not read the cache. A list through the guards on
-// the stack, so that the thread-local part is one plain pointer.
-struct ComputingEntry {
-    const PlacedShape* node;
-    const ComputingEntry* outer;
-};
-thread_local const ComputingEntry* tComputing = nullptr;
-
-// Marks node's entry as being computed by this thread while it lives.
-class EntryGuard {
-  public:
-    explicit EntryGuard(const PlacedShape* node) : entry_{node, tComputing} { tComputing = &entry_; }
-    ~EntryGuard() { tComputing = entry_.outer; }
-    EntryGuard(const EntryGuard&) = delete;
-    EntryGuard& operator=(const EntryGuard&) = delete;
-
-  private:
-    ComputingEntry entry_;
-};
+// Atomic reads and writes of one cache entry and its flag, through the compilers'
+// builtins (GCC's and clang's alike; std::atomic_ref is missing from the standard
+// library of the WebAssembly toolchain): a flag set with release is read with acquire
+// before its entry.
+float loadEntry(const float& entry) {
+    float value;
+    __atomic_load(&entry, &value, __ATOMIC_RELAXED);
+    return value;
+}
+void storeEntry(float& entry, float value) { __atomic_store(&entry, &value, __ATOMIC_RELAXED); }
+bool entryComputed(const std::uint8_t& flag) { return __atomic_load_n(&flag, __ATOMIC_ACQUIRE) != 0; }
+void markComputed(std::uint8_t& flag) { __atomic_store_n(&flag, std::uint8_t{1}, __ATOMIC_RELEASE); }
 
 } // namespace
 
 PlacedShape::PlacedShape() = default;
 
-bool PlacedShape::computingEntry() const {
-    for (const ComputingEntry* e = tComputing; e != nullptr; e = e->outer)
-        if (e->node == this) return true;
-    return false;
-}
 
 std::unique_ptr<ShapeMemo> PlacedShape::saveState(ShapeChange change) {
     auto memo = std::make_unique<PlacedMemo>();
@@ -280,23 +266,35 @@ bool PlacedShape::layerCentre(double& centre) {
     return true;
 }
 
+double PlacedShape::entryValue(std::int32_t i, std::int32_t j, std::int32_t k) {
+    // What the node's own sample at the node's point gives with the cache bypassed
+    // (the memo is not in use): the point read at the lattice node it snaps to, or
+    // evaluated, in single precision.
+    ensureLevel(kLevelPreview);
+    const double h = 1.0 / resolution_;
+    const Vec3 p(h * i, h * j, h * k);
+    std::int32_t a, b, c;
+    if (snapToLattice(p, resolution_, a, b, c)) {
+        ensureLevel(kLevelPreview);
+        return static_cast<float>(valueAt(Vec3(h * a, h * b, h * c)));
+    }
+    return static_cast<float>(valueAt(p));
+}
+
 double PlacedShape::uncachedCellValue(std::int32_t i, std::int32_t j, std::int32_t k) {
     std::int32_t extent[6];
     const double h = 1.0 / resolution_;
     if (!cacheExtent(extent) || i < extent[0] || i > extent[3] || j < extent[1] || j > extent[4] ||
         k < extent[2] || k > extent[5])
         return valueAt(Vec3(h * i, h * j, h * k));
-    // The node's entry as the fill computes it: its own sample with the cache bypassed,
-    // in single precision.
+    // The node's entry as the fill computes it.
     const SampleMemoPause filling;
-    const EntryGuard computing(this);
-    return static_cast<float>(sample(Vec3(h * i, h * j, h * k)));
+    return entryValue(i, j, k);
 }
 
 void PlacedShape::makeCache() {
     // The cache is made here, its entries as they are read.
     const SampleMemoPause filling;
-    const EntryGuard computing(this);
     try {
         fillCache();
     } catch (...) {
@@ -306,37 +304,31 @@ void PlacedShape::makeCache() {
 }
 
 bool PlacedShape::prepareConcurrentReads() {
-    if (level_ < kLevelPreview || input_ == nullptr || sampleMemoActive() || computingEntry()) return false;
+    if (level_ < kLevelPreview || input_ == nullptr || sampleMemoActive()) return false;
     if (cache_.empty()) makeCache();
     return !cache_.empty() && input_->prepareConcurrentReads();
 }
 
 double PlacedShape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) {
-    const bool computing = computingEntry();
     // A colour lookup reads a few single nodes (of vertices on the lattice): each is
     // computed alone, as the fill would compute it, instead of filling the whole box.
-    if (cache_.empty() && !computing && sampleMemoActive()) return uncachedCellValue(i, j, k);
-    if (cache_.empty() && !computing) makeCache();
-    if (!computing && !cache_.empty() && imin_ <= i && i <= imax_ && jmin_ <= j && j <= jmax_ && kmin_ <= k &&
-        k <= kmax_) {
+    if (cache_.empty() && sampleMemoActive()) return uncachedCellValue(i, j, k);
+    if (cache_.empty()) makeCache();
+    if (!cache_.empty() && imin_ <= i && i <= imax_ && jmin_ <= j && j <= jmax_ && kmin_ <= k && k <= kmax_) {
         const std::size_t at = static_cast<std::size_t>(i - imin_) +
                                static_cast<std::size_t>(ni_) *
                                    (static_cast<std::size_t>(j - jmin_) +
                                     static_cast<std::size_t>(nj_) * static_cast<std::size_t>(k - kmin_));
-        std::atomic_ref<float> entry(cache_[at]);
-        std::atomic_ref<std::uint8_t> computed(cached_[at]);
-        if (computed.load(std::memory_order_acquire) != 0) return entry.load(std::memory_order_relaxed);
-        // The node's own sample with the cache bypassed, in single precision, the memo
-        // paused when it is in use. A pause while it is not changes nothing (nothing is
-        // memoised then, and what turns it on again forgets first); leaving it out
-        // spares the threads of a lattice sweep the memo's shared counters.
+        if (entryComputed(cached_[at])) return loadEntry(cache_[at]);
+        // The entry, the memo paused when it is in use. A pause while it is not
+        // changes nothing (nothing is memoised then, and what turns it on again
+        // forgets first); leaving it out spares the threads of a lattice sweep the
+        // memo's shared counters.
         std::optional<SampleMemoPause> filling;
         if (sampleMemoActive()) filling.emplace();
-        const EntryGuard computingThis(this);
-        const double h = 1.0 / resolution_;
-        const auto value = static_cast<float>(sample(Vec3(h * i, h * j, h * k)));
-        entry.store(value, std::memory_order_relaxed);
-        computed.store(1, std::memory_order_release);
+        const auto value = static_cast<float>(entryValue(i, j, k));
+        storeEntry(cache_[at], value);
+        markComputed(cached_[at]);
         return value;
     }
     const double h = 1.0 / resolution_;

@@ -80,9 +80,9 @@ private:
     // What the first read of valueAtCell does with an empty cache outside the memo:
     // makes it (fillCache, the memo paused), dropping it again when that fails.
     void makeCache();
-    // Whether this thread is computing one of this node's entries (valueAtCell then
-    // reads the field itself, not the cache).
-    bool computingEntry() const;
+    // The entry of node (i, j, k) as the node's own sample at its point gives it with
+    // the cache bypassed, in single precision (the memo not in use).
+    double entryValue(std::int32_t i, std::int32_t j, std::int32_t k);
     // The node index ranges the cache covers (imin, jmin, kmin, imax, jmax, kmax) for the
     // current box, and (when nodes is given) its node count; false when the cache would
     // stay empty or is not made: an index beyond the lattice bound, or more nodes than
@@ -104,7 +104,7 @@ private:
     double colour_[3] = {0.8, 0.8, 0.8};
     std::vector<float> cache_;
     // Per entry of cache_: 1 once computed. Entries and flags are read and written
-    // through atomic references, so that threads may fill them at once.
+    // atomically, so that threads may fill them at once.
     std::vector<std::uint8_t> cached_;
     std::int32_t ni_ = 0, nj_ = 0, nk_ = 0;
     std::int32_t imin_ = 0, jmin_ = 0, kmin_ = 0, imax_ = 0, jmax_ = 0, kmax_ = 0;
