@@ -375,7 +375,10 @@ ORVENNA_API const char* GetLastErrorMessage(void);
  * the last bit, is the same for every count. 0 (at load) means the default, the
  * processor count but at most 8; 1 runs everything on the calling thread. Every
  * thread a command starts has ended before the command returns, so that no thread of
- * the library runs between commands (a host may fork, or unload the library).
+ * the library runs between commands (a host may fork, or unload the library). A child
+ * forked from a process that runs other threads sets 1 before its first command:
+ * threads started there may wait for ever on locks that the parent's other threads
+ * held at the fork.
  * SetThreadCount accepts 0 .. 64; other values set the error flag and change nothing.
  * The setting holds until it is set again or the library is unloaded (ResetScene
  * keeps it). A build without threads (WebAssembly) accepts the same values and always
