@@ -19,6 +19,7 @@
 #include "orvenna/designer.h"
 #include "render/gl_api.h"
 #include "scene/scene.h"
+#include "support/bench_scenes.h"
 #include "support/do_nothing_gl.h"
 #include "support/example_sketches.h"
 #include "support/offscreen_gl.h"
@@ -142,6 +143,7 @@ void pickVertex(benchmark::State& state, const Sketch& sketch) {
 }
 
 const bool kRegistered = [] {
+    benchmark::AddCustomContext("threads", std::to_string(bench::applyBenchThreadSetting()));
     const std::vector<bench::ExampleSketch> examples = bench::exampleSketches();
     for (const auto& example : examples) {
         std::size_t k = 0;

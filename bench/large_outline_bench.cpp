@@ -108,6 +108,7 @@ void warpBuild(benchmark::State& state, const LargeOutline& outline) {
 }
 
 const bool kRegistered = [] {
+    benchmark::AddCustomContext("threads", std::to_string(bench::applyBenchThreadSetting()));
     for (const LargeOutline& o : outlines()) {
         benchmark::RegisterBenchmark(("largeStrokeToPreview/" + o.name).c_str(), strokeToPreview, o)
             ->Unit(benchmark::kMillisecond);

@@ -149,6 +149,7 @@ void polygoniseComposed(benchmark::State& state, int count, bool known) {
 }
 
 const bool kRegistered = [] {
+    benchmark::AddCustomContext("threads", std::to_string(bench::applyBenchThreadSetting()));
     for (std::int32_t resolution : {20, 40, 80}) {
         bench::SketchSpec sketch = bench::fiveStrokesWithDifference();
         sketch.resolution = resolution;

@@ -70,6 +70,7 @@ void blobPreview(benchmark::State& state, const std::vector<Vec3>& points) {
 }
 
 const bool kRegistered = [] {
+    benchmark::AddCustomContext("threads", std::to_string(bench::applyBenchThreadSetting()));
     for (const NamedStroke& s : strokes()) {
         benchmark::RegisterBenchmark(("strokeToPreview/" + s.name).c_str(), strokeToPreview, s.points)
             ->Unit(benchmark::kMillisecond);

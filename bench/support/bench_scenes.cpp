@@ -1,7 +1,10 @@
 #include "support/bench_scenes.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
+#include "control/thread_pool.h"
 #include "geometry/crt_rand.h"
 #include "scene/scene.h"
 
@@ -23,6 +26,15 @@ StrokeSpec circleStroke(double cx, double cy, double radius, std::int32_t mode, 
 }
 
 } // namespace
+
+std::int32_t applyBenchThreadSetting() {
+    if (const char* text = std::getenv("ORVENNA_BENCH_THREADS"); text != nullptr && *text != '\0') {
+        char* end = nullptr;
+        const long value = std::strtol(text, &end, 10);
+        if (*end == '\0' && value >= 0 && value <= kMaxThreadCount) setThreadCount(static_cast<std::int32_t>(value));
+    }
+    return threadCount();
+}
 
 std::vector<Vec3> circlePoints(const Vec3& centre, double radius, int count) {
     std::vector<Vec3> points;

@@ -18,6 +18,11 @@ class Scene;
 
 namespace orvenna::bench {
 
+// Sets the library's thread count from $ORVENNA_BENCH_THREADS (0 .. 64; unset or
+// anything else keeps the default, the processor count up to 8) and returns the count
+// the calls use, so that one benchmark program measures each setting in turn.
+std::int32_t applyBenchThreadSetting();
+
 // One stroke as a host sends it: points in the plane z = 0 (each coordinate already a
 // float, as the C entry point receives it), the view orientation, the combine mode of
 // its history entry (0 union, 1 intersection, 2 carves what was drawn before) and a

@@ -368,4 +368,24 @@ ORVENNA_API int32_t GetWorkLimit(void);
  * TakeErrorFlag. */
 ORVENNA_API const char* GetLastErrorMessage(void);
 
+/* ---- Extension: threads ---- */
+
+/* How many threads a command may use for the work whose result does not depend on
+ * their number (sampling a large lattice, welding a large surface): every result, to
+ * the last bit, is the same for every count. 0 (at load) means the default, the
+ * processor count but at most 8; 1 runs everything on the calling thread. Every
+ * thread a command starts has ended before the command returns, so that no thread of
+ * the library runs between commands (a host may fork, or unload the library). A child
+ * forked from a process that runs other threads sets 1 before its first command:
+ * threads started there may wait for ever on locks that the parent's other threads
+ * held at the fork.
+ * SetThreadCount accepts 0 .. 64; other values set the error flag and change nothing.
+ * The setting holds until it is set again or the library is unloaded (ResetScene
+ * keeps it). A build without threads (WebAssembly) accepts the same values and always
+ * uses one thread. */
+ORVENNA_API void SetThreadCount(int32_t threads);
+/* The number of threads commands use now: the setting, 0 given as the default it
+ * stands for; always 1 in a build without threads. */
+ORVENNA_API int32_t GetThreadCount(void);
+
 #endif /* ORVENNA_DESIGNER_H */

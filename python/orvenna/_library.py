@@ -140,13 +140,15 @@ SIGNATURES = {
     "SetWorkLimit": (None, [_I]),
     "GetWorkLimit": (_I, []),
     "GetLastErrorMessage": (_S, []),
+    "SetThreadCount": (None, [_I]),
+    "GetThreadCount": (_I, []),
 }
 
 # Entry points of SIGNATURES that a library may lack (built without its renderer, or
 # older than the extension): bound as None then.
 OPTIONAL_ENTRY_POINTS = frozenset(
     {"DrawScene", "PickVertex", "CancelRunningCall", "GetCallProgress", "SetWorkLimit", "GetWorkLimit",
-     "GetLastErrorMessage"})
+     "GetLastErrorMessage", "SetThreadCount", "GetThreadCount"})
 
 
 # Entry points made to be called from any thread while another call runs (to cancel

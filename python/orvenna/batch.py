@@ -282,6 +282,12 @@ def run_task(task: Task) -> Dict[str, Any]:
         try:
             os.close(read_end)
             signal.signal(signal.SIGINT, signal.SIG_DFL)
+            # One thread in the child: it is a copy of a worker that may run other
+            # threads (a Dask worker does), whose locks, held at the fork, stay held
+            # here, so the child must not start threads; the batch's parallelism is
+            # its processes anyway.
+            if getattr(_worker_library, "SetThreadCount", None) is not None:
+                _worker_library.SetThreadCount(1)
             data = json.dumps(_convert_here(task)).encode()
             while data:
                 data = data[os.write(write_end, data):]

@@ -85,6 +85,13 @@ class WorkMeter {
     void step() {
         if (++done_ % kStride == 0) checkpoint();
     }
+    // Counts steps at once (work other threads did): a checkpoint when the count
+    // passes a multiple of kStride.
+    void advance(std::int64_t steps) {
+        const std::int64_t before = done_ / kStride;
+        done_ += steps;
+        if (done_ / kStride != before) checkpoint();
+    }
     // Checks for cancellation and reports now.
     void checkpoint();
 

@@ -1,5 +1,6 @@
 #include "field/shape.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -17,9 +18,11 @@ constexpr double kLatticeSnap = 1e-7;
 
 // The sample memo: open scopes, open pauses, and the epoch that every memoised value
 // carries (a value is valid while its epoch is the current one; 0 is never current).
-int gMemoScopes = 0;
-int gMemoPauses = 0;
-std::uint64_t gMemoEpoch = 1;
+// Atomic because the threads of a lattice sweep pause the memo while they fill a
+// node's cache entries (see prepareConcurrentReads); the memo itself is not in use then.
+std::atomic<int> gMemoScopes{0};
+std::atomic<int> gMemoPauses{0};
+std::atomic<std::uint64_t> gMemoEpoch{1};
 
 bool sameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
 
@@ -107,6 +110,8 @@ void Shape::build(ShapeLevel) {}
 double Shape::valueAt(const Vec3&) { return kEmptyField; }
 
 bool Shape::unimodalInDepth() { return false; }
+
+bool Shape::prepareConcurrentReads() { return false; }
 
 bool Shape::layerCentre(double&) { return false; }
 

@@ -194,6 +194,15 @@ class Shape {
     virtual void insideLayers(std::int32_t i, std::int32_t j, std::int32_t k0, std::int32_t k1,
                               std::vector<LayerSpan>& out, bool above);
 
+    // Readies the node and every node it reads for sampleCell from several threads at
+    // once, and says whether that is safe: true when every such node is built (level
+    // at least 1), the sample memo is not in use and each node's reads change nothing
+    // that another thread's reads depend on (a cache the first read would make is
+    // made here). Then, until something changes a node, concurrent sampleCell calls
+    // (of any nodes, even the same one) each return what they return on one thread.
+    // False (the base node and kinds that do not say otherwise): read from one thread.
+    virtual bool prepareConcurrentReads();
+
     // The callback that connectInput registers with an input: when data is not null it
     // is the reading node, which is invalidated (not deeply).
     static void inputChanged(Shape* source, void* data);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/call_control.h"
+#include "control/thread_pool.h"
 #include "control/work_limit.h"
 #include "export/exporters.h"
 #include "frame/command_args.h"
@@ -693,5 +694,28 @@ ORVENNA_API int32_t GetWorkLimit(void) {
     args.clear();
     args.rewind();
     runGuardedInteger(args, [] { return workLimit(); });
+    return args.takeResultInteger();
+}
+
+// ---- Extension: threads --------------------------------------------------------------
+
+ORVENNA_API void SetThreadCount(int32_t threads) {
+    CommandArgs& args = commandArgs();
+    args.clear();
+    args.append(kArgInteger, threads);
+    args.rewind();
+    const auto count = static_cast<std::int32_t>(args.readInteger());
+    runGuarded([&] {
+        if (!setThreadCount(count))
+            throw std::invalid_argument("the thread count " + std::to_string(count) + " lies outside 0 .. " +
+                                        std::to_string(kMaxThreadCount));
+    });
+}
+
+ORVENNA_API int32_t GetThreadCount(void) {
+    CommandArgs& args = commandArgs();
+    args.clear();
+    args.rewind();
+    runGuardedInteger(args, [] { return threadCount(); });
     return args.takeResultInteger();
 }

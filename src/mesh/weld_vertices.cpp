@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/call_control.h"
+#include "control/thread_pool.h"
 #include "geometry/point_grid.h"
 #include "geometry/scalar.h"
 
@@ -29,7 +30,7 @@ double l1Distance(const Vec3& p, const Vec3& q) {
 
 } // namespace
 
-void weldVertices(TriMesh& mesh) {
+void weldVertices(TriMesh& mesh, ThreadTeam* team) {
     const std::size_t n = mesh.positions.size();
     // Small meshes (one marching-cubes cell) keep the index map on the stack.
     std::array<std::int32_t, kFullScanLimit> smallMap;
@@ -68,10 +69,43 @@ void weldVertices(TriMesh& mesh) {
             if (i % 4096 == 0) checkCancelled();
             if (map[i] == static_cast<std::int32_t>(i)) grid.insert(static_cast<std::int32_t>(i), mesh.positions[i]);
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i % 4096 == 0) checkCancelled();
-            if (map[i] != static_cast<std::int32_t>(i)) continue;
-            grid.forEachNear(mesh.positions[i], [&](std::int32_t j) { tryMerge(i, static_cast<std::size_t>(j)); });
+        if (team == nullptr || team->size() < 2) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (i % 4096 == 0) checkCancelled();
+                if (map[i] != static_cast<std::int32_t>(i)) continue;
+                grid.forEachNear(mesh.positions[i], [&](std::int32_t j) { tryMerge(i, static_cast<std::size_t>(j)); });
+            }
+        } else {
+            // The threads find, for every representative i, the later representatives
+            // in reach (the map as it is before any merge: a vertex that is not a
+            // representative now never becomes one), each piece of i in ascending
+            // order. The merges then run on this thread, piece after piece: i's pairs
+            // come after those of every earlier vertex, so each test sees the map the
+            // scan above would.
+            struct Pair {
+                std::int32_t i, j;
+            };
+            const std::int64_t pieceCount = 8 * static_cast<std::int64_t>(team->size());
+            std::vector<std::vector<Pair>> pieces(static_cast<std::size_t>(pieceCount));
+            const auto count = static_cast<std::int64_t>(n);
+            team->run(pieceCount, [&](std::int64_t p) {
+                std::vector<Pair>& pairs = pieces[static_cast<std::size_t>(p)];
+                const auto begin = static_cast<std::size_t>(count * p / pieceCount);
+                const auto end = static_cast<std::size_t>(count * (p + 1) / pieceCount);
+                for (std::size_t i = begin; i < end; ++i) {
+                    if ((i - begin) % 4096 == 0) checkCancelled();
+                    if (map[i] != static_cast<std::int32_t>(i)) continue;
+                    grid.forEachNear(mesh.positions[i], [&](std::int32_t j) {
+                        const auto at = static_cast<std::size_t>(j);
+                        if (at > i && map[at] == j &&
+                            l1Distance(mesh.positions[i], mesh.positions[at]) <= kMeshTolerance)
+                            pairs.push_back({static_cast<std::int32_t>(i), j});
+                    });
+                }
+            });
+            for (const std::vector<Pair>& pairs : pieces)
+                for (const Pair& pair : pairs)
+                    if (map[static_cast<std::size_t>(pair.i)] == pair.i) tryMerge(static_cast<std::size_t>(pair.i), static_cast<std::size_t>(pair.j));
         }
     }
 

@@ -4,6 +4,8 @@
 
 namespace orvenna {
 
+class ThreadTeam;
+
 // Compacts a mesh in place: vertices that no triangle uses are dropped, vertices
 // within kMeshTolerance (L1 distance |dx| + |dy| + |dz|, inclusive) of an earlier
 // representative are merged into it, the survivors are renumbered densely in their
@@ -11,6 +13,8 @@ namespace orvenna {
 // corner order. Representatives are chosen by an ascending scan (the earliest one in
 // reach wins, a merged vertex is never compared again), so merging is not transitive.
 // NaN positions never merge. Every triangle index must lie in 0 .. positions.size()-1.
-void weldVertices(TriMesh& mesh);
+// With a team (not null), a large mesh's neighbour search runs on its threads; the
+// merges then follow in the same ascending order, so the result is the same.
+void weldVertices(TriMesh& mesh, ThreadTeam* team = nullptr);
 
 } // namespace orvenna

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "control/call_control.h"
+#include "control/thread_pool.h"
 #include "control/work_limit.h"
 #include "field/prefix_search.h"
 #include "field/shape.h"
@@ -22,6 +25,10 @@ namespace {
 constexpr double kIndexTolerance = 1e-7;
 constexpr double kEdgeTolerance = 1e-5;
 constexpr double kDecimationRatio = 0.4;
+// Lattices and meshes below these sizes are worked on the calling thread alone:
+// starting threads would cost more than they save.
+constexpr std::int64_t kThreadedLatticeNodes = 16384;
+constexpr std::size_t kThreadedWeldPositions = 16384;
 
 // Corner pairs of the twelve cell edges; the first corner is the edge's first endpoint.
 constexpr int kEdgeCorners[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
@@ -101,12 +108,87 @@ std::int32_t boundedIndex(std::int32_t index) {
 namespace {
 
 // The lattice nodes of a region: columns i0 .. i1, rows j0 .. j1, layers k0 .. k1,
-// w nodes per row and layerSize per layer, nodes in all; h is the cell size.
+// w nodes per row and layerSize per layer, nodes in all; h is the cell size. team,
+// when not null, samples the nodes of a layer (or the columns) in several threads at
+// once: the shape was readied for it (prepareConcurrentReads). Every node's value is
+// the one the calling thread alone would read, so the mesh is the same.
 struct Region {
     std::int32_t i0, j0, k0, i1, j1, k1;
     std::size_t w, layerSize;
     std::int64_t nodes;
     double h;
+    ThreadTeam* team;
+};
+
+// Calls rows(begin, end) for the row offsets 0 .. count - 1 of a layer: on the calling
+// thread, or cut into pieces over the region's team.
+template <class Rows> void forRows(const Region& r, std::size_t count, Rows&& rows) {
+    if (r.team == nullptr) {
+        rows(std::size_t{0}, count);
+        return;
+    }
+    r.team->forRange(static_cast<std::int64_t>(count), 1, [&](std::int64_t begin, std::int64_t end) {
+        rows(static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
+    });
+}
+
+// The layers of a region filled ahead by its team, several at a time, so that the
+// threads meet once for a block of layers rather than for every layer. before(k,
+// count) runs on the calling thread ahead of each block (layers k .. k + count - 1);
+// rows(k, slot, y0, y1, values) then fills rows y0 .. y1 - 1 of layer k (the block's
+// layer slot) into values, the layer's layerSize floats, on the team's threads. Each
+// layer handed out counts layerSize steps of the meter.
+class LayersAhead {
+  public:
+    using Before = std::function<void(std::int32_t k, std::int32_t count)>;
+    using Rows = std::function<void(std::int32_t k, std::int32_t slot, std::size_t y0, std::size_t y1, float* values)>;
+
+    LayersAhead(const Region& r, WorkMeter& meter, Before before, Rows rows)
+        : r_(r), meter_(meter), before_(std::move(before)), rows_(std::move(rows)) {
+        // At most 16 layers, and at most about 4 million values, ahead.
+        const std::size_t byMemory = r.layerSize > 0 ? (std::size_t{1} << 22) / r.layerSize : 1;
+        block_ = static_cast<std::int32_t>(std::clamp<std::size_t>(byMemory, 1, 16));
+    }
+
+    // Layer k of the region into layer (layerSize floats); layers are asked for in
+    // rising order.
+    void fill(std::vector<float>& layer, std::int32_t k) {
+        if (k < first_ || k >= first_ + count_) fillBlock(k);
+        const std::size_t at = static_cast<std::size_t>(k - first_) * r_.layerSize;
+        std::copy(values_.begin() + static_cast<std::ptrdiff_t>(at),
+                  values_.begin() + static_cast<std::ptrdiff_t>(at + r_.layerSize), layer.begin());
+        meter_.advance(static_cast<std::int64_t>(r_.layerSize));
+    }
+
+  private:
+    void fillBlock(std::int32_t k) {
+        const std::int64_t left = static_cast<std::int64_t>(r_.k1) - k + 1;
+        count_ = static_cast<std::int32_t>(std::min<std::int64_t>(block_, left));
+        first_ = k;
+        values_.resize(static_cast<std::size_t>(count_) * r_.layerSize);
+        before_(first_, count_);
+        const std::size_t rows = static_cast<std::size_t>(r_.j1 - r_.j0) + 1;
+        // Pieces of the block's rows, layer after layer, none across two layers.
+        const std::int64_t total = static_cast<std::int64_t>(count_) * static_cast<std::int64_t>(rows);
+        r_.team->forRange(total, 1, [&](std::int64_t begin, std::int64_t end) {
+            while (begin < end) {
+                const auto slot = static_cast<std::int32_t>(begin / static_cast<std::int64_t>(rows));
+                const auto y0 = static_cast<std::size_t>(begin % static_cast<std::int64_t>(rows));
+                const std::int64_t slotEnd = std::min<std::int64_t>(end, (slot + 1) * static_cast<std::int64_t>(rows));
+                const std::size_t y1 = y0 + static_cast<std::size_t>(slotEnd - begin);
+                rows_(first_ + slot, slot, y0, y1, values_.data() + static_cast<std::size_t>(slot) * r_.layerSize);
+                begin = slotEnd;
+            }
+        });
+    }
+
+    const Region& r_;
+    WorkMeter& meter_;
+    Before before_;
+    Rows rows_;
+    std::int32_t block_ = 1;
+    std::int32_t first_ = 0, count_ = 0;
+    std::vector<float> values_;
 };
 
 // Sweeps the cells of the region layer by layer from the bottom, row by row, column
@@ -153,18 +235,33 @@ template <class Fill> void sweepCells(const Region& r, Fill&& fill, DisplayMesh&
     }
 }
 
-// Every node sampled, in order.
+// Every node sampled, in order: layer by layer on the calling thread, or blocks of
+// layers ahead on the team's threads (each row then checks for cancellation).
 void sweepEveryNode(Shape& shape, const Region& r, DisplayMesh& out) {
     WorkMeter meter(r.nodes);
-    auto fill = [&](std::vector<float>& layer, std::int32_t k) {
-        for (std::int32_t j = r.j0; j <= r.j1; ++j)
-            for (std::int32_t i = r.i0; i <= r.i1; ++i) {
-                layer[static_cast<std::size_t>(j - r.j0) * r.w + static_cast<std::size_t>(i - r.i0)] =
-                    static_cast<float>(shape.sampleCell(i, j, k));
-                meter.step();
-            }
-    };
-    sweepCells(r, fill, out);
+    if (r.team == nullptr) {
+        auto fill = [&](std::vector<float>& layer, std::int32_t k) {
+            for (std::int32_t j = r.j0; j <= r.j1; ++j)
+                for (std::int32_t i = r.i0; i <= r.i1; ++i) {
+                    layer[static_cast<std::size_t>(j - r.j0) * r.w + static_cast<std::size_t>(i - r.i0)] =
+                        static_cast<float>(shape.sampleCell(i, j, k));
+                    meter.step();
+                }
+        };
+        sweepCells(r, fill, out);
+        return;
+    }
+    LayersAhead ahead(r, meter, [](std::int32_t, std::int32_t) {},
+                      [&](std::int32_t k, std::int32_t, std::size_t y0, std::size_t y1, float* values) {
+                          for (std::size_t y = y0; y < y1; ++y) {
+                              const auto j = static_cast<std::int32_t>(r.j0 + static_cast<std::int64_t>(y));
+                              for (std::int32_t i = r.i0; i <= r.i1; ++i)
+                                  values[y * r.w + static_cast<std::size_t>(i - r.i0)] =
+                                      static_cast<float>(shape.sampleCell(i, j, k));
+                              checkCancelled();
+                          }
+                      });
+    sweepCells(r, [&](std::vector<float>& layer, std::int32_t k) { ahead.fill(layer, k); }, out);
 }
 
 // The inside nodes of one column, layers lo .. hi (lo > hi when there are none).
@@ -172,14 +269,16 @@ struct ColumnSpan {
     std::int32_t lo, hi;
 };
 
-// Fills layer k of the region: a node whose column and eight neighbouring columns
-// are all uniform (1 all inside, 2 all outside, 0 mixed: uniform[c] for the layers
-// k - 1 .. k + 1) and alike gets a value of that sign (1 or -0.5), every other node its
-// sample.
-void fillNearSurface(Shape& shape, const Region& r, std::int32_t k, const std::vector<std::uint8_t>& uniform,
-                     std::vector<float>& layer, WorkMeter& meter) {
+// Fills rows y0 .. y1 - 1 (offsets in the region) of layer k: a node whose column
+// and eight neighbouring columns are all uniform (1 all inside, 2 all outside, 0
+// mixed: uniform[c] for the layers k - 1 .. k + 1) and alike gets a value of that sign
+// (1 or -0.5), every other node its sample. step() follows every node, rowDone()
+// every row.
+template <class Step, class RowDone>
+void fillRowsNearSurface(Shape& shape, const Region& r, std::int32_t k, const std::uint8_t* uniform, float* layer,
+                         std::size_t y0, std::size_t y1, Step&& step, RowDone&& rowDone) {
     const std::size_t w = r.w, rows = static_cast<std::size_t>(r.j1 - r.j0) + 1;
-    for (std::size_t y = 0; y < rows; ++y) {
+    for (std::size_t y = y0; y < y1; ++y) {
         const std::size_t ya = y > 0 ? y - 1 : y, yb = y + 1 < rows ? y + 1 : y;
         for (std::size_t x = 0; x < w; ++x) {
             const std::size_t xa = x > 0 ? x - 1 : x, xb = x + 1 < w ? x + 1 : x;
@@ -199,9 +298,42 @@ void fillNearSurface(Shape& shape, const Region& r, std::int32_t k, const std::v
                 const auto j = static_cast<std::int32_t>(r.j0 + static_cast<std::int64_t>(y));
                 layer[o] = static_cast<float>(shape.sampleCell(i, j, k));
             }
-            meter.step();
+            step();
         }
+        rowDone();
     }
+}
+
+// Sweeps the cells of the region with each layer filled near the surface
+// (fillRowsNearSurface), uniformOf(k, uniform) giving the layer's column states
+// (layerSize of them). On the calling thread layer by layer, the meter stepped at every
+// node; with a team, blocks of layers ahead (LayersAhead), the column states of a
+// block on the calling thread, its rows on the team's threads, which check for
+// cancellation after every row.
+template <class UniformOf>
+void sweepNearSurface(Shape& shape, const Region& r, WorkMeter& meter, UniformOf&& uniformOf, DisplayMesh& out) {
+    const std::size_t rows = static_cast<std::size_t>(r.j1 - r.j0) + 1;
+    std::vector<std::uint8_t> uniform;
+    if (r.team == nullptr) {
+        uniform.resize(r.layerSize);
+        auto fill = [&](std::vector<float>& layer, std::int32_t k) {
+            uniformOf(k, uniform.data());
+            fillRowsNearSurface(shape, r, k, uniform.data(), layer.data(), 0, rows, [&] { meter.step(); }, [] {});
+        };
+        sweepCells(r, fill, out);
+        return;
+    }
+    LayersAhead ahead(
+        r, meter,
+        [&](std::int32_t k, std::int32_t count) {
+            uniform.resize(static_cast<std::size_t>(count) * r.layerSize);
+            for (std::int32_t b = 0; b < count; ++b) uniformOf(k + b, uniform.data() + static_cast<std::size_t>(b) * r.layerSize);
+        },
+        [&](std::int32_t k, std::int32_t slot, std::size_t y0, std::size_t y1, float* values) {
+            fillRowsNearSurface(shape, r, k, uniform.data() + static_cast<std::size_t>(slot) * r.layerSize, values, y0,
+                                y1, [] {}, [] { checkCancelled(); });
+        });
+    sweepCells(r, [&](std::vector<float>& layer, std::int32_t k) { ahead.fill(layer, k); }, out);
 }
 
 // Only the nodes that are corners of crossing cells are sampled; the others get a
@@ -219,10 +351,13 @@ void sweepMonotoneColumns(Shape& shape, const Region& r, DisplayMesh& out) {
     {
         // Layers from the middle up (0 or k0 .. k1) and down (-1 or k1 .. k0), each
         // searched as the distance from its first layer; the last column's answers are
-        // the guesses for the next.
+        // the guesses for the next (a guess changes which nodes a search reads, never
+        // its answer: each piece of rows of a team starts from 0).
         const std::int32_t upFirst = std::max(k0, 0), downFirst = std::min(k1, -1);
+        auto searchRows = [&](std::size_t y0, std::size_t y1) {
         std::int32_t upGuess = 0, downGuess = 0;
-        for (std::int32_t j = r.j0; j <= r.j1; ++j) {
+        for (auto j = static_cast<std::int32_t>(r.j0 + static_cast<std::int64_t>(y0));
+             j < static_cast<std::int32_t>(r.j0 + static_cast<std::int64_t>(y1)); ++j) {
             for (std::int32_t i = r.i0; i <= r.i1; ++i) {
                 auto inside = [&](std::int32_t k) {
                     return !(static_cast<float>(shape.sampleCell(i, j, k)) < 0);
@@ -247,19 +382,19 @@ void sweepMonotoneColumns(Shape& shape, const Region& r, DisplayMesh& out) {
                 checkCancelled();
             }
         }
+        };
+        forRows(r, static_cast<std::size_t>(r.j1 - r.j0) + 1, searchRows);
     }
     // Per column, for the layers k - 1 .. k + 1 (in the region): 1 when all are
     // inside, 2 when all are outside, 0 when mixed.
-    std::vector<std::uint8_t> uniform(r.layerSize);
-    auto fill = [&](std::vector<float>& layer, std::int32_t k) {
+    auto uniformOf = [&](std::int32_t k, std::uint8_t* uniform) {
         const std::int32_t ka = std::max(k - 1, k0), kb = std::min(k + 1, k1);
         for (std::size_t c = 0; c < r.layerSize; ++c) {
             const ColumnSpan& s = spans[c];
             uniform[c] = s.lo <= ka && kb <= s.hi ? 1 : (s.hi < ka || kb < s.lo ? 2 : 0);
         }
-        fillNearSurface(shape, r, k, uniform, layer, meter);
     };
-    sweepCells(r, fill, out);
+    sweepNearSurface(shape, r, meter, uniformOf, out);
 }
 
 // As sweepMonotoneColumns, with each column's inside layers from the shape.
@@ -282,8 +417,7 @@ void sweepKnownColumns(Shape& shape, const Region& r, DisplayMesh& out) {
         checkCancelled();
     }
     first[r.layerSize] = spans.size();
-    std::vector<std::uint8_t> uniform(r.layerSize);
-    auto fill = [&](std::vector<float>& layer, std::int32_t k) {
+    auto uniformOf = [&](std::int32_t k, std::uint8_t* uniform) {
         const std::int32_t ka = std::max(k - 1, k0), kb = std::min(k + 1, k1);
         for (std::size_t n = 0; n < r.layerSize; ++n) {
             std::uint8_t state = 2;
@@ -296,12 +430,12 @@ void sweepKnownColumns(Shape& shape, const Region& r, DisplayMesh& out) {
             }
             uniform[n] = state;
         }
-        fillNearSurface(shape, r, k, uniform, layer, meter);
     };
-    sweepCells(r, fill, out);
+    sweepNearSurface(shape, r, meter, uniformOf, out);
 }
 
-void polygonise(Shape& shape, const Box3& box, DisplayMesh& mesh, LatticeField field) {
+// threaded false keeps everything on the calling thread (the plain form).
+void polygonise(Shape& shape, const Box3& box, DisplayMesh& mesh, LatticeField field, bool threaded) {
     // The surface is made in a mesh of its own and handed over complete: when anything
     // fails (memory, the work limit, a cancelled call), mesh is left as it was.
     DisplayMesh out;
@@ -333,6 +467,13 @@ void polygonise(Shape& shape, const Box3& box, DisplayMesh& mesh, LatticeField f
     chargeCallNodes(r.nodes, "the lattice to polygonise");
     r.w = static_cast<std::size_t>(width);
     r.layerSize = r.w * static_cast<std::size_t>(height);
+    // A team for a large lattice when more than one thread is allowed; it samples only
+    // when the shape says its nodes may be read by several threads at once, and welds.
+    // Its threads are joined when this call returns or throws.
+    std::optional<ThreadTeam> team;
+    const std::int32_t threads = threaded ? threadCount() : 1;
+    if (threads > 1 && r.nodes >= kThreadedLatticeNodes) team.emplace(threads);
+    r.team = team && team->size() > 1 && shape.prepareConcurrentReads() ? &*team : nullptr;
     {
         // Sampling and the cells take most of the time; welding and decimating the rest.
         const ProgressSpan sampling(0.0, 0.85);
@@ -350,7 +491,7 @@ void polygonise(Shape& shape, const Box3& box, DisplayMesh& mesh, LatticeField f
         TriMesh whole;
         whole.positions = std::move(out.positions);
         whole.triangles = std::move(out.triangles);
-        weldVertices(whole);
+        weldVertices(whole, team && whole.positions.size() >= kThreadedWeldPositions ? &*team : nullptr);
         out.positions = std::move(whole.positions);
         out.triangles = std::move(whole.triangles);
     }
@@ -368,11 +509,11 @@ void polygonise(Shape& shape, const Box3& box, DisplayMesh& mesh, LatticeField f
 } // namespace
 
 void polygoniseShape(Shape& shape, const Box3& box, DisplayMesh& mesh, LatticeField field) {
-    polygonise(shape, box, mesh, field);
+    polygonise(shape, box, mesh, field, true);
 }
 
 void polygoniseShapePlain(Shape& shape, const Box3& box, DisplayMesh& mesh, LatticeField) {
-    polygonise(shape, box, mesh, LatticeField::general);
+    polygonise(shape, box, mesh, LatticeField::general, false);
 }
 
 } // namespace orvenna

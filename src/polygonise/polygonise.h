@@ -49,7 +49,9 @@ enum class LatticeField {
 // welds the whole mesh and decimates it to 40 % of its triangles. An empty box yields
 // an empty mesh. With LatticeField::monotoneColumns or knownColumns (which the caller
 // must have checked) the nodes that do not touch a crossing cell are not sampled: the
-// mesh is the same, bit for bit.
+// mesh is the same, bit for bit. Large lattices are sampled and welded by several
+// threads (threadCount) when the shape allows it (prepareConcurrentReads); every node
+// keeps its value and the mesh is the same, bit for bit, for every thread count.
 void polygoniseShape(Shape& shape, const Box3& box, DisplayMesh& mesh,
                      LatticeField field = LatticeField::general);
 
@@ -58,7 +60,8 @@ void polygoniseShape(Shape& shape, const Box3& box, DisplayMesh& mesh,
 // bit for bit (pinned by PolygoniseShape.MonotoneColumnShortcutGivesTheMeshOfEveryNodeBitForBit
 // and BlobShape.SurfaceFromTheMonotoneColumnShortcutEqualsEveryNodeSampledBitForBit).
 
-// polygoniseShape sampling every node in order, whatever field says.
+// polygoniseShape sampling every node in order on the calling thread alone, whatever
+// field says.
 void polygoniseShapePlain(Shape& shape, const Box3& box, DisplayMesh& mesh,
                           LatticeField field = LatticeField::general);
 

@@ -173,6 +173,8 @@ bool BlobShape::layerCentre(double& centre) {
     return true;
 }
 
+bool BlobShape::prepareConcurrentReads() { return level_ >= kLevelPreview && !sampleMemoActive(); }
+
 double BlobShape::valueAt(const Vec3& p) {
     ensureLevel(kLevelPreview);
     const double m = 2.0 / resolution_;

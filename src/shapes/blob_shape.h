@@ -67,6 +67,8 @@ public:
     // either side of 0 for any (x, y), on the lattice or not.
     bool unimodalInDepth() override;
     bool layerCentre(double& centre) override;
+    // Built: its field reads only what the build made (skeleton grid, warp, relief).
+    bool prepareConcurrentReads() override;
 
     const std::vector<Vec3>& centres() const { return centres_; }
     const std::vector<float>& weights() const { return weights_; }

@@ -82,6 +82,16 @@ double CombineShape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k)
     return combine(mode_, fA, fB);
 }
 
+bool CombineShape::prepareConcurrentReads() {
+    if (level_ < kLevelPreview || sampleMemoActive()) return false;
+    // The inputs exactly as valueAtCell reads them.
+    if (inputA_ == nullptr && inputB_ == nullptr) return true;
+    if ((mode_ == 4 && inputA_ == nullptr) || (mode_ == 5 && inputB_ == nullptr)) return true;
+    if (inputA_ == nullptr || mode_ == 5) return inputB_->prepareConcurrentReads();
+    if (inputB_ == nullptr || mode_ == 4) return inputA_->prepareConcurrentReads();
+    return inputA_->prepareConcurrentReads() && inputB_->prepareConcurrentReads();
+}
+
 bool CombineShape::alwaysEmpty() const {
     if (inputA_ == nullptr && inputB_ == nullptr) return true;
     if ((mode_ == 4 && inputA_ == nullptr) || (mode_ == 5 && inputB_ == nullptr)) return true;

@@ -47,6 +47,8 @@ public:
     bool knowsInsideLayers() override;
     void insideLayers(std::int32_t i, std::int32_t j, std::int32_t k0, std::int32_t k1,
                       std::vector<LayerSpan>& out, bool above) override;
+    // Built, with the inputs that valueAtCell reads (by mode) ready too.
+    bool prepareConcurrentReads() override;
     void setResolution(std::int32_t n) override;
     void releaseCaches() override;
     // The colour of the input whose own surface is nearer (the smaller absolute field

@@ -60,6 +60,10 @@ void MirrorShape::setAxis(std::int32_t a) {
     invalidate(false);
 }
 
+bool MirrorShape::prepareConcurrentReads() {
+    return level_ >= kLevelPreview && !sampleMemoActive() && input_ != nullptr && input_->prepareConcurrentReads();
+}
+
 double MirrorShape::valueAt(const Vec3& p) { return input_->sample(mirrorPoint(p)); }
 
 double MirrorShape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) {

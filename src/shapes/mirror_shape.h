@@ -23,6 +23,8 @@ public:
     // column across the plane: the input's layer centre, when it has one. Across z
     // (or without an input) none.
     bool layerCentre(double& centre) override;
+    // Built, over an input that is ready too.
+    bool prepareConcurrentReads() override;
     void setResolution(std::int32_t n) override;
     void releaseCaches() override;
     void colourAt(const Vec3& p, double& r, double& g, double& b) override;

@@ -1,6 +1,7 @@
 #include "shapes/placed_shape.h"
 
 #include <cmath>
+#include <optional>
 
 #include "control/call_control.h"
 #include "control/work_limit.h"
@@ -35,9 +36,23 @@ bool boundedIndex(std::int32_t index) {
     return index != INT32_MIN && index >= -kLatticeIndexBound && index <= kLatticeIndexBound;
 }
 
+// Atomic reads and writes of one cache entry and its flag, through the compilers'
+// builtins (GCC's and clang's alike; std::atomic_ref is missing from the standard
+// library of the WebAssembly toolchain): a flag set with release is read with acquire
+// before its entry.
+float loadEntry(const float& entry) {
+    float value;
+    __atomic_load(&entry, &value, __ATOMIC_RELAXED);
+    return value;
+}
+void storeEntry(float& entry, float value) { __atomic_store(&entry, &value, __ATOMIC_RELAXED); }
+bool entryComputed(const std::uint8_t& flag) { return __atomic_load_n(&flag, __ATOMIC_ACQUIRE) != 0; }
+void markComputed(std::uint8_t& flag) { __atomic_store_n(&flag, std::uint8_t{1}, __ATOMIC_RELEASE); }
+
 } // namespace
 
 PlacedShape::PlacedShape() = default;
+
 
 std::unique_ptr<ShapeMemo> PlacedShape::saveState(ShapeChange change) {
     auto memo = std::make_unique<PlacedMemo>();
@@ -60,7 +75,6 @@ void PlacedShape::restoreState(ShapeMemo& memo) noexcept {
     tilt_ = m.tilt;
     thickness_ = m.thickness;
     for (int c = 0; c < 3; ++c) colour_[c] = m.colour[c];
-    cacheBuilding_ = false;
     dropCache();
 }
 
@@ -252,64 +266,70 @@ bool PlacedShape::layerCentre(double& centre) {
     return true;
 }
 
+double PlacedShape::entryValue(std::int32_t i, std::int32_t j, std::int32_t k) {
+    // What the node's own sample at the node's point gives with the cache bypassed
+    // (the memo is not in use): the point read at the lattice node it snaps to, or
+    // evaluated, in single precision.
+    ensureLevel(kLevelPreview);
+    const double h = 1.0 / resolution_;
+    const Vec3 p(h * i, h * j, h * k);
+    std::int32_t a, b, c;
+    if (snapToLattice(p, resolution_, a, b, c)) {
+        ensureLevel(kLevelPreview);
+        return static_cast<float>(valueAt(Vec3(h * a, h * b, h * c)));
+    }
+    return static_cast<float>(valueAt(p));
+}
+
 double PlacedShape::uncachedCellValue(std::int32_t i, std::int32_t j, std::int32_t k) {
     std::int32_t extent[6];
     const double h = 1.0 / resolution_;
     if (!cacheExtent(extent) || i < extent[0] || i > extent[3] || j < extent[1] || j > extent[4] ||
         k < extent[2] || k > extent[5])
         return valueAt(Vec3(h * i, h * j, h * k));
-    // The node's entry as the fill computes it: its own sample with the cache bypassed,
-    // in single precision.
+    // The node's entry as the fill computes it.
     const SampleMemoPause filling;
-    cacheBuilding_ = true;
+    return entryValue(i, j, k);
+}
+
+void PlacedShape::makeCache() {
+    // The cache is made here, its entries as they are read.
+    const SampleMemoPause filling;
     try {
-        const float value = static_cast<float>(sample(Vec3(h * i, h * j, h * k)));
-        cacheBuilding_ = false;
-        return value;
+        fillCache();
     } catch (...) {
-        cacheBuilding_ = false;
+        dropCache();
         throw;
     }
+}
+
+bool PlacedShape::prepareConcurrentReads() {
+    if (level_ < kLevelPreview || input_ == nullptr || sampleMemoActive()) return false;
+    if (cache_.empty()) makeCache();
+    return !cache_.empty() && input_->prepareConcurrentReads();
 }
 
 double PlacedShape::valueAtCell(std::int32_t i, std::int32_t j, std::int32_t k) {
     // A colour lookup reads a few single nodes (of vertices on the lattice): each is
     // computed alone, as the fill would compute it, instead of filling the whole box.
-    if (cache_.empty() && !cacheBuilding_ && sampleMemoActive()) return uncachedCellValue(i, j, k);
-    if (cache_.empty() && !cacheBuilding_) {
-        // The cache is made here, its entries as they are read below.
-        const SampleMemoPause filling;
-        cacheBuilding_ = true;
-        try {
-            fillCache();
-        } catch (...) {
-            cacheBuilding_ = false;
-            dropCache();
-            throw;
-        }
-        cacheBuilding_ = false;
-    }
-    if (!cacheBuilding_ && !cache_.empty() && imin_ <= i && i <= imax_ && jmin_ <= j && j <= jmax_ && kmin_ <= k &&
-        k <= kmax_) {
+    if (cache_.empty() && sampleMemoActive()) return uncachedCellValue(i, j, k);
+    if (cache_.empty()) makeCache();
+    if (!cache_.empty() && imin_ <= i && i <= imax_ && jmin_ <= j && j <= jmax_ && kmin_ <= k && k <= kmax_) {
         const std::size_t at = static_cast<std::size_t>(i - imin_) +
                                static_cast<std::size_t>(ni_) *
                                    (static_cast<std::size_t>(j - jmin_) +
                                     static_cast<std::size_t>(nj_) * static_cast<std::size_t>(k - kmin_));
-        if (cached_[at] == 0) {
-            // The node's own sample with the cache bypassed, in single precision.
-            const SampleMemoPause filling;
-            const double h = 1.0 / resolution_;
-            cacheBuilding_ = true;
-            try {
-                cache_[at] = static_cast<float>(sample(Vec3(h * i, h * j, h * k)));
-            } catch (...) {
-                cacheBuilding_ = false;
-                throw;
-            }
-            cacheBuilding_ = false;
-            cached_[at] = 1;
-        }
-        return cache_[at];
+        if (entryComputed(cached_[at])) return loadEntry(cache_[at]);
+        // The entry, the memo paused when it is in use. A pause while it is not
+        // changes nothing (nothing is memoised then, and what turns it on again
+        // forgets first); leaving it out spares the threads of a lattice sweep the
+        // memo's shared counters.
+        std::optional<SampleMemoPause> filling;
+        if (sampleMemoActive()) filling.emplace();
+        const auto value = static_cast<float>(entryValue(i, j, k));
+        storeEntry(cache_[at], value);
+        markComputed(cached_[at]);
+        return value;
     }
     const double h = 1.0 / resolution_;
     return valueAt(Vec3(h * i, h * j, h * k));

@@ -31,6 +31,11 @@ public:
     // h k - offset is not below 0 upwards and not above 0 under it. The centre is the
     // offset.
     bool layerCentre(double& centre) override;
+    // Built, over an input that is ready too, with the lattice cache made (a cache
+    // that is not made, past the work limit, is tried again at every read: not ready).
+    // Entries are then computed by whichever thread reads them first (two threads may
+    // both compute one; they store the same value).
+    bool prepareConcurrentReads() override;
     void setResolution(std::int32_t n) override;
     void releaseCaches() override;
     void colourAt(const Vec3& p, double& r, double& g, double& b) override;
@@ -72,6 +77,12 @@ protected:
 private:
     void dropCache() noexcept;
     void fillCache();
+    // What the first read of valueAtCell does with an empty cache outside the memo:
+    // makes it (fillCache, the memo paused), dropping it again when that fails.
+    void makeCache();
+    // The entry of node (i, j, k) as the node's own sample at its point gives it with
+    // the cache bypassed, in single precision (the memo not in use).
+    double entryValue(std::int32_t i, std::int32_t j, std::int32_t k);
     // The node index ranges the cache covers (imin, jmin, kmin, imax, jmax, kmax) for the
     // current box, and (when nodes is given) its node count; false when the cache would
     // stay empty or is not made: an index beyond the lattice bound, or more nodes than
@@ -92,8 +103,9 @@ private:
     double thickness_ = 0.0;
     double colour_[3] = {0.8, 0.8, 0.8};
     std::vector<float> cache_;
-    std::vector<std::uint8_t> cached_; // per entry of cache_: 1 once computed
-    bool cacheBuilding_ = false;
+    // Per entry of cache_: 1 once computed. Entries and flags are read and written
+    // atomically, so that threads may fill them at once.
+    std::vector<std::uint8_t> cached_;
     std::int32_t ni_ = 0, nj_ = 0, nk_ = 0;
     std::int32_t imin_ = 0, jmin_ = 0, kmin_ = 0, imax_ = 0, jmax_ = 0, kmax_ = 0;
 };

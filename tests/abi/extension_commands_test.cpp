@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "abi/designer_session.h"
+#include "support/process_threads.h"
 
 namespace {
 
@@ -183,6 +184,70 @@ TEST_F(ExtensionCommands, TheLastErrorMessageFollowsTheFlagAndOutlivesItsTakingB
     EXPECT_TRUE(api().TakeErrorFlag());
     api().DrawScene(0, false, false, 0, 0, 0, 0, 1);
     EXPECT_STREQ(api().GetLastErrorMessage(), "") << "and so is DrawScene";
+}
+
+using testing_support::threadsAlive;
+
+TEST_F(ExtensionCommands, ThreadCountStartsAtTheDefaultKeepsItsRangeAndOutlivesAReset) {
+    const unsigned processors = std::thread::hardware_concurrency();
+    const int32_t byDefault = processors == 0 ? 1 : (processors < 8 ? static_cast<int32_t>(processors) : 8);
+    EXPECT_EQ(api().GetThreadCount(), byDefault);
+    EXPECT_FALSE(api().TakeErrorFlag());
+    for (int32_t refused : {-1, 65, INT32_MIN}) {
+        api().SetThreadCount(refused);
+        expectFailed("the thread count " + std::to_string(refused) + " lies outside 0 .. 64");
+        EXPECT_EQ(api().GetThreadCount(), byDefault);
+    }
+    api().SetThreadCount(3);
+    EXPECT_FALSE(api().TakeErrorFlag());
+    api().ResetScene();
+    EXPECT_EQ(api().GetThreadCount(), 3);
+    api().SetThreadCount(1);
+    EXPECT_EQ(api().GetThreadCount(), 1);
+    api().SetThreadCount(0);
+    EXPECT_EQ(api().GetThreadCount(), byDefault);
+    EXPECT_FALSE(api().TakeErrorFlag());
+}
+
+// A scene with every kind of node the threads read: a face-on stroke, a turned one
+// (its placement read node by node), a carved one lifted in depth, a mirrored one and
+// a second group; previews and final surfaces exported. Every thread count gives the
+// same bytes, and no thread of the library is left when a command returns. Each count
+// in a freshly loaded library (the library's rand sequence goes on across ResetScene),
+// which is unloaded after its threads ran.
+TEST_F(ExtensionCommands, EveryThreadCountGivesTheSameSurfacesAndLeavesNoThreadBehind) {
+    const std::size_t before = threadsAlive();
+    std::string preview1, final1;
+    for (int32_t threads : {1, 2, 4, 7}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        TearDown();
+        SetUp();
+        api().SetThreadCount(threads);
+        draw(ellipse(0, 0, 0.6f, 0.4f, 48));
+        const Stroke turned = circle(0.4f, 0.2f, 0.35f, 36);
+        api().AddStroke(turned.count(), turned.xs.data(), turned.ys.data(), 0.96f, 0.28f, 0.0f, 0.0f);
+        api().SetMirrorEnabled(true);
+        api().SetMirrorAxis(0);
+        draw(circle(-0.3f, -0.1f, 0.25f));
+        api().SetCombineMode(2);
+        api().SetDepthOffset(0.1f);
+        api().AddGroup();
+        draw(circle(0.2f, -0.5f, 0.3f, 30));
+        EXPECT_EQ(threadsAlive(), before) << "after the strokes";
+        const std::string preview = offExport("threads-preview.off");
+        api().BuildAll();
+        EXPECT_EQ(threadsAlive(), before) << "after BuildAll";
+        const std::string final = offExport("threads-final.off");
+        ASSERT_FALSE(api().TakeErrorFlag());
+        ASSERT_GT(final.size(), 1000u);
+        if (threads == 1) {
+            preview1 = preview;
+            final1 = final;
+            continue;
+        }
+        EXPECT_TRUE(preview == preview1) << "the previews differ";
+        EXPECT_TRUE(final == final1) << "the final surfaces differ";
+    }
 }
 
 } // namespace

@@ -291,6 +291,9 @@ std::map<std::string, Command> commands(const testing_support::TempFolder& folde
     c["GetCallProgress"] = [](ScriptLine&) { GetCallProgress(); };
     c["SetWorkLimit"] = [](ScriptLine& l) { SetWorkLimit(l.integer()); };
     c["GetWorkLimit"] = [](ScriptLine&) { GetWorkLimit(); };
+    // Threads.
+    c["SetThreadCount"] = [](ScriptLine& l) { SetThreadCount(l.integer()); };
+    c["GetThreadCount"] = [](ScriptLine&) { GetThreadCount(); };
     c["reload"] = [](ScriptLine&) {
         detachModule();
         ASSERT_TRUE(attachModule());
@@ -336,7 +339,7 @@ TEST(KeptMeshSession, EveryCommandOfTheHostScriptLeavesTheKeptMeshThePlainOne) {
         if (HasFailure()) return;
     }
     EXPECT_GT(strokes, 10);
-    EXPECT_EQ(exports, 21); // every export line of the script ran
+    EXPECT_EQ(exports, 23); // every export line of the script ran
     TakeErrorFlag();
 }
 

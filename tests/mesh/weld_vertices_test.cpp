@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/thread_pool.h"
 #include "mesh/weld_vertices.h"
 #include "support/mesh_printers.h"
 
@@ -230,6 +231,45 @@ TEST(WeldVertices, EqualsTheFullScanOnLatticeFaceAndFarMeshes) {
         EXPECT_EQ(
             std::memcmp(m.positions.data(), expected.positions.data(), m.positions.size() * sizeof(Vec3)), 0);
         EXPECT_EQ(m.triangles, expected.triangles);
+    }
+}
+
+// The neighbour search spread over a team: for every team size the same merges as the
+// full scan, bit for bit, on meshes where the order decides (chains of points exactly
+// one tolerance apart, which an ascending scan merges in pairs, and clusters), with
+// representatives of one chain falling into different pieces of the team.
+TEST(WeldVertices, ThreadedNeighbourSearchMergesAsTheFullScanForEveryTeamSize) {
+    std::mt19937 rng(23);
+    auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    for (int trial = 0; trial < 6; ++trial) {
+        TriMesh m;
+        for (int c = 0; c < 2000; ++c) {
+            const Vec3 centre(real(-1, 1), real(-1, 1), real(-1, 1));
+            const int copies = 1 + pick(6);
+            for (int k = 0; k < copies; ++k)
+                m.positions.push_back(trial % 2 == 0 ? centre + Vec3(0, k * 1e-6, 0)
+                                                     : centre + Vec3(real(-8e-7, 8e-7), real(-8e-7, 8e-7), 0));
+        }
+        // A chain whose links lie far apart in the array: its first half early, its
+        // second half at the end, so that one piece's merges decide another's.
+        const Vec3 start(0.25, 0.25, 0.25);
+        for (int k = 0; k < 20; k += 2) m.positions.insert(m.positions.begin() + k, start + Vec3(k * 1e-6, 0, 0));
+        for (int k = 1; k < 20; k += 2) m.positions.push_back(start + Vec3(k * 1e-6, 0, 0));
+        const int n = static_cast<int>(m.positions.size());
+        for (int t = 0; t < 2 * n; ++t) m.triangles.emplace_back(pick(n), pick(n), pick(n));
+        const TriMesh expected = weldByFullScan(m);
+        for (std::int32_t threads : {1, 2, 4, 8}) {
+            SCOPED_TRACE("trial " + std::to_string(trial) + ", " + std::to_string(threads) + " threads");
+            ThreadTeam team(threads);
+            TriMesh welded = m;
+            weldVertices(welded, &team);
+            ASSERT_EQ(welded.positions.size(), expected.positions.size());
+            EXPECT_EQ(std::memcmp(welded.positions.data(), expected.positions.data(),
+                                  welded.positions.size() * sizeof(Vec3)),
+                      0);
+            EXPECT_EQ(welded.triangles, expected.triangles);
+        }
     }
 }
 

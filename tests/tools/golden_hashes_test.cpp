@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -121,27 +122,75 @@ void checkGoldenHashes(const GoldenSketch& sketch) {
     }
 }
 
-class GoldenHashes : public testing::Test {
+// A test that runs body on one sketch.
+class SketchTest : public testing::Test {
   public:
-    explicit GoldenHashes(GoldenSketch sketch) : sketch_(std::move(sketch)) {}
-    void TestBody() override { checkGoldenHashes(sketch_); }
+    SketchTest(GoldenSketch sketch, void (*body)(const GoldenSketch&)) : sketch_(std::move(sketch)), body_(body) {}
+    void TestBody() override { body_(sketch_); }
 
   private:
     GoldenSketch sketch_;
+    void (*body_)(const GoldenSketch&);
 };
 
-// One test per sketch, GoldenHashes.<folder>_<name>, so that ctest runs each in a
-// process of its own and in parallel.
-const bool kRegistered = [] {
+// One test of suite per sketch, <suite>.<folder>_<name>, so that ctest runs each in a
+// process of its own and in parallel; body(sketch) is the test.
+bool registerPerSketch(const char* suite, void (*body)(const GoldenSketch&)) {
     for (const GoldenSketch& sketch : goldenSketches()) {
         std::string name = sketch.name;
         for (char& c : name)
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        testing::RegisterTest("GoldenHashes", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                              [sketch]() -> testing::Test* { return new GoldenHashes(sketch); });
+        testing::RegisterTest(suite, name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                              [sketch, body]() -> testing::Test* { return new SketchTest(sketch, body); });
     }
     return true;
-}();
+}
+
+const bool kRegistered = registerPerSketch("GoldenHashes", checkGoldenHashes);
+
+// The bytes of the OBJ exports (preview, then final) of sketch, built as
+// checkGoldenHashes builds it in a freshly loaded library using threads threads.
+std::vector<std::string> exportsWithThreads(const GoldenSketch& sketch, std::int32_t threads) {
+    const fs::path folder = fs::path(ORVENNA_TEST_OUTPUT_DIR) / "golden-threads";
+    fs::create_directories(folder);
+    std::string stem = sketch.name;
+    std::replace(stem.begin(), stem.end(), '/', '-');
+    DesignerLibrary library(ORVENNA_LIBRARY_PATH);
+    const DesignerApi& api = library.api();
+    std::vector<std::string> bytes;
+    if (api.SetThreadCount == nullptr || api.GetThreadCount == nullptr) {
+        ADD_FAILURE() << "the library lacks SetThreadCount";
+        return bytes;
+    }
+    api.SetThreadCount(threads);
+    EXPECT_EQ(api.GetThreadCount(), threads);
+    const Sketch parsed = readSketchFile(sketch.path);
+    loadSketch(api, parsed, nullptr);
+    for (const char* level : {"preview", "final"}) {
+        if (std::string(level) == "final") buildFinalSurfaces(api, strokeCount(parsed), nullptr);
+        const fs::path obj = folder / (stem + "-" + std::to_string(threads) + "-" + level + ".obj");
+        fs::remove(obj);
+        api.ExportMesh1(obj.string().c_str(), true, true, "");
+        EXPECT_FALSE(api.TakeErrorFlag()) << sketch.name << " " << level << ": the export failed";
+        std::ifstream in(obj, std::ios::binary);
+        bytes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        EXPECT_GT(bytes.back().size(), 1000u) << "an export of almost nothing: " << obj;
+    }
+    return bytes;
+}
+
+// GoldenThreads.<folder>_<name>: built with one thread and with four, both exports
+// are the same bytes.
+void checkSameBytesWithThreads(const GoldenSketch& sketch) {
+    const std::vector<std::string> one = exportsWithThreads(sketch, 1);
+    const std::vector<std::string> four = exportsWithThreads(sketch, 4);
+    ASSERT_EQ(one.size(), 2u);
+    ASSERT_EQ(four.size(), 2u);
+    EXPECT_TRUE(one[0] == four[0]) << sketch.name << ": the previews differ";
+    EXPECT_TRUE(one[1] == four[1]) << sketch.name << ": the final surfaces differ";
+}
+
+const bool kThreadsRegistered = registerPerSketch("GoldenThreads", checkSameBytesWithThreads);
 
 TEST(GoldenHashFile, NamesEverySketchAndNothingElse) {
     std::vector<std::string> expected;

@@ -324,6 +324,9 @@ static Command gCommands[] = {
     {"GetCallProgress", KIND_FLOAT, false, NULL},
     {"SetWorkLimit", KIND_OF_INT, false, NULL},
     {"GetWorkLimit", KIND_INT, false, NULL},
+    /* Extension: threads */
+    {"SetThreadCount", KIND_OF_INT, false, NULL},
+    {"GetThreadCount", KIND_INT, false, NULL},
 };
 enum { kCommandCount = sizeof gCommands / sizeof gCommands[0] };
 
