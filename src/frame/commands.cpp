@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/call_control.h"
+#include "control/memory_limit.h"
 #include "control/work_limit.h"
 #include "export/exporters.h"
 #include "frame/command_args.h"
@@ -31,13 +32,23 @@ void store(T* to, T value) {
     if (to != nullptr) *to = value;
 }
 
+// The memory a stroke's outline point takes while AddStroke or SetStroke builds it:
+// the point, the stroke's copy, the warp map's two samples per point with their
+// targets, and the copies of both lists; measured at about 260 bytes a point for
+// 500,000 points.
+constexpr std::int64_t kBytesPerOutlinePoint = 256;
+
 // The points (xs[i], ys[i], 0) for i = 0 .. count - 1, each widened to double. A count
-// of 0 or less means no points; null arrays with points to read are a failure.
+// of 0 or less means no points; null arrays with points to read are a failure. The
+// memory of the stroke's points is charged first (a stroke past the memory limit is
+// refused before they are copied).
 std::vector<Vec3> strokePoints(std::intptr_t count, const float* xs, const float* ys) {
     std::vector<Vec3> points;
     if (count <= 0) return points;
     if (xs == nullptr || ys == nullptr)
         throw std::invalid_argument("a null coordinate array was given for " + std::to_string(count) + " points");
+    chargeCallBytes(bytesOf(count, kBytesPerOutlinePoint),
+                    ("a stroke of " + std::to_string(count) + " points").c_str());
     points.reserve(static_cast<std::size_t>(count));
     for (std::intptr_t i = 0; i < count; ++i) points.emplace_back(xs[i], ys[i], 0.0);
     return points;
@@ -693,5 +704,27 @@ ORVENNA_API int32_t GetWorkLimit(void) {
     args.clear();
     args.rewind();
     runGuardedInteger(args, [] { return workLimit(); });
+    return args.takeResultInteger();
+}
+
+ORVENNA_API void SetMemoryLimit(int32_t megabytes) {
+    CommandArgs& args = commandArgs();
+    args.clear();
+    args.append(kArgInteger, megabytes);
+    args.rewind();
+    const auto limit = static_cast<std::int32_t>(args.readInteger());
+    runGuarded([&] {
+        if (!setMemoryLimit(limit))
+            throw std::invalid_argument("the memory limit " + std::to_string(limit) + " lies outside " +
+                                        std::to_string(kMinMemoryLimit) + " .. " +
+                                        std::to_string(kMaxMemoryLimit) + " MB");
+    });
+}
+
+ORVENNA_API int32_t GetMemoryLimit(void) {
+    CommandArgs& args = commandArgs();
+    args.clear();
+    args.rewind();
+    runGuardedInteger(args, [] { return memoryLimit(); });
     return args.takeResultInteger();
 }
