@@ -685,46 +685,42 @@ ORVENNA_API void CancelRunningCall(void) {
 
 ORVENNA_API float GetCallProgress(void) { return callProgress(); }
 
-ORVENNA_API void SetWorkLimit(int32_t millionNodes) {
+namespace {
+
+// A limit's two commands: the setter stores value through set, or refuses it (the
+// flag, nothing changed) naming the limit, its range and its unit; the getter answers.
+void setLimitCommand(std::int32_t value, bool (*set)(std::int32_t), const char* limit, std::int32_t lowest,
+                     std::int32_t highest, const char* unit) {
     CommandArgs& args = commandArgs();
     args.clear();
-    args.append(kArgInteger, millionNodes);
+    args.append(kArgInteger, value);
     args.rewind();
-    const auto limit = static_cast<std::int32_t>(args.readInteger());
+    const auto v = static_cast<std::int32_t>(args.readInteger());
     runGuarded([&] {
-        if (!setWorkLimit(limit))
-            throw std::invalid_argument("the work limit " + std::to_string(limit) + " lies outside " +
-                                        std::to_string(kMinWorkLimit) + " .. " + std::to_string(kMaxWorkLimit) +
-                                        " million nodes");
+        if (!set(v))
+            throw std::invalid_argument(std::string("the ") + limit + " " + std::to_string(v) + " lies outside " +
+                                        std::to_string(lowest) + " .. " + std::to_string(highest) + " " + unit);
     });
 }
 
-ORVENNA_API int32_t GetWorkLimit(void) {
+std::int32_t getLimitCommand(std::int32_t (*get)()) {
     CommandArgs& args = commandArgs();
     args.clear();
     args.rewind();
-    runGuardedInteger(args, [] { return workLimit(); });
+    runGuardedInteger(args, [&] { return get(); });
     return args.takeResultInteger();
 }
+
+} // namespace
+
+ORVENNA_API void SetWorkLimit(int32_t millionNodes) {
+    setLimitCommand(millionNodes, setWorkLimit, "work limit", kMinWorkLimit, kMaxWorkLimit, "million nodes");
+}
+
+ORVENNA_API int32_t GetWorkLimit(void) { return getLimitCommand(workLimit); }
 
 ORVENNA_API void SetMemoryLimit(int32_t megabytes) {
-    CommandArgs& args = commandArgs();
-    args.clear();
-    args.append(kArgInteger, megabytes);
-    args.rewind();
-    const auto limit = static_cast<std::int32_t>(args.readInteger());
-    runGuarded([&] {
-        if (!setMemoryLimit(limit))
-            throw std::invalid_argument("the memory limit " + std::to_string(limit) + " lies outside " +
-                                        std::to_string(kMinMemoryLimit) + " .. " +
-                                        std::to_string(kMaxMemoryLimit) + " MB");
-    });
+    setLimitCommand(megabytes, setMemoryLimit, "memory limit", kMinMemoryLimit, kMaxMemoryLimit, "MB");
 }
 
-ORVENNA_API int32_t GetMemoryLimit(void) {
-    CommandArgs& args = commandArgs();
-    args.clear();
-    args.rewind();
-    runGuardedInteger(args, [] { return memoryLimit(); });
-    return args.takeResultInteger();
-}
+ORVENNA_API int32_t GetMemoryLimit(void) { return getLimitCommand(memoryLimit); }
