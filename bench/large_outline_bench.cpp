@@ -122,6 +122,11 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(("largeWarpBuild/" + o.name).c_str(), warpBuild, o)
             ->Unit(benchmark::kMillisecond);
     }
+    // One AddStroke's worth of points: the de-duplication of 5,000,000 points on a
+    // circle of radius 0.9 (whose warp samples the work limit refuses at once).
+    const LargeOutline fiveMillion{"circle5000000/radius0.9", 0.9, 5000000};
+    benchmark::RegisterBenchmark(("largeDeduplicate/" + fiveMillion.name).c_str(), deduplicate, fiveMillion)
+        ->Unit(benchmark::kMillisecond);
     return true;
 }();
 

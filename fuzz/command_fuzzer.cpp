@@ -1,6 +1,7 @@
 // Fuzz target: sequences of calls over the whole C interface. The input is read as
-// commands and their arguments (fuzz_input.h); outlines stay small and the work limit
-// at its minimum, so that one execution takes milliseconds. Besides what the sanitizers
+// commands and their arguments (fuzz_input.h); outlines stay small, the work limit at
+// its minimum and the memory limit at 256 MB, and most executions build no surface at
+// all (buildBudget), so that one execution takes about a millisecond. Besides what the sanitizers
 // find, every call is checked: the scene stays consistent, a call that sets the error
 // flag leaves the scene (and the fetch buffers) exactly as it was, and a BuildAll that
 // does not fail leaves the scene built.
@@ -425,13 +426,41 @@ void run(FuzzInput& in, int command) {
     case 79:
         GetWorkLimit();
         break;
+    case 80: {
+        // Valid limits stay small too (megabytes); the others are refused.
+        static const std::int32_t kLimits[] = {1, 8, 64, 0, -1, 1048577, INT32_MIN};
+        SetMemoryLimit(kLimits[in.below(7)]);
+        break;
+    }
+    case 81:
+        GetMemoryLimit();
+        break;
     default:
         break;
     }
 }
 
-constexpr int kCommands = 80;
+constexpr int kCommands = 82;
 constexpr int kMostCalls = 48;
+
+// The commands that build a stroke's surface (AddStroke, SetStroke, BuildAll): each
+// makes the warp map's raster and decimates a surface, some milliseconds in this
+// build, against microseconds for any other command.
+bool buildsSurfaces(int command) { return (command >= 9 && command <= 11) || command == 20 || command == 27; }
+
+// How many of those an execution may make, from a hash of its whole input (FNV-1a, 32
+// bits): most executions none (every other command, on an empty scene and on what it
+// makes of one), one in 16 one, one in 64 as many as it holds. A mutation draws the
+// class anew, so the mutants of an input that builds mostly do not. Commands past the
+// budget are passed over. (fuzz/seed_corpus.py pads each seed into the last class.)
+int buildBudget(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
+    if (hash % 64 == 0) return kMostCalls;
+    if (hash % 16 == 0) return 1;
+    return 0;
+}
 
 } // namespace
 
@@ -453,12 +482,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ClearFetchedStroke();
     ClearFetchedSpheres();
     SetWorkLimit(1);
+    SetMemoryLimit(256);
     orvenna::resetCrtRand();
     TakeErrorFlag();
 
     FuzzInput in(data, size);
+    int builds = buildBudget(data, size);
     for (int calls = 0; calls < kMostCalls && !in.empty(); ++calls) {
         const int command = static_cast<int>(in.below(kCommands));
+        if (buildsSurfaces(command) && builds-- <= 0) continue;
         const std::uint64_t before = stateDigest();
         run(in, command);
         const bool failed = TakeErrorFlag();

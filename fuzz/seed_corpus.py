@@ -22,6 +22,31 @@ FETCH_STROKE, COPY_STROKE, SET_STROKE, FETCH_SPHERES, COPY_SPHERES = 23, 25, 27,
 SET_COLOUR, SET_DEPTH_OFFSET, SET_DEPTH_SCALE, SET_THICKNESS, SET_TILT_X = 34, 36, 38, 40, 42
 SET_MIRROR, SET_MIRROR_AXIS, RELIEF_IMAGE, SET_RELIEF = 46, 50, 53, 54
 SHAPE_BOUNDS, EXPORTS, DUMP, DRAW, PICK, CANCEL, PROGRESS, SET_LIMIT = 60, range(62, 72), 72, 73, 74, 76, 77, 78
+SET_MEMORY_LIMIT, GET_MEMORY_LIMIT = 80, 81
+# Queries that change nothing (GetGroupCount, GetCurrentGroup, GetTotalShapeCount, as
+# any byte of their number modulo 82): the padding that puts a seed into the class of
+# inputs that may run all their surface-building commands.
+QUERY_BYTES = [c + 82 * k for c in (5, 7, 8) for k in range(4) if c + 82 * k < 256]
+
+
+def fnv1a(data):
+    h = 2166136261
+    for b in data:
+        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+    return h
+
+
+def with_all_builds(data):
+    """data followed by up to three queries, so that the target's hash of the input
+    (buildBudget) lets it run every surface-building command; the queries past the
+    target's 48 calls are not run."""
+    for a in QUERY_BYTES:
+        for b in QUERY_BYTES:
+            for c in QUERY_BYTES:
+                padded = data + [a, b, c]
+                if fnv1a(padded) % 64 == 0:
+                    return padded
+    raise SystemExit("no padding gives the seed every build")
 
 
 def coordinate(c, scale=0.08):
@@ -87,6 +112,8 @@ COMMANDS = {
     + [DUMP, DRAW, integer(0), 0, 0, integer(4)] + real(0) + real(0) + real(0) + real(1)
     + [PICK, 0] + real(0) * 7 + [integer(5), integer(5), integer(9), integer(9), 1, 0],
     "limit-and-cancel": [SET_LIMIT, 1, CANCEL] + stroke(circle(0, 0, 0.075, 12)) + [BUILD_ALL, PROGRESS, RESET],
+    "memory-limit": [SET_MEMORY_LIMIT, 0] + stroke(BODY) + [SET_MEMORY_LIMIT, 3, GET_MEMORY_LIMIT] + stroke(ARM)
+    + [BUILD_ALL, SET_MEMORY_LIMIT, 1, BUILD_ALL, IS_BUILT],
 }
 
 OFF = {
@@ -218,7 +245,7 @@ def main():
         shutil.rmtree(os.path.join(CORPUS, folder), ignore_errors=True)
         os.makedirs(os.path.join(CORPUS, folder))
     for name, data in COMMANDS.items():
-        write("commands", name, data)
+        write("commands", name, with_all_builds(data))
     for name, text in OFF.items():
         write("off_import", name, text)
     for name, text in SKETCHES.items():

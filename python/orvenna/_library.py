@@ -139,6 +139,8 @@ SIGNATURES = {
     "GetCallProgress": (_F, []),
     "SetWorkLimit": (None, [_I]),
     "GetWorkLimit": (_I, []),
+    "SetMemoryLimit": (None, [_I]),
+    "GetMemoryLimit": (_I, []),
     "GetLastErrorMessage": (_S, []),
     "SetThreadCount": (None, [_I]),
     "GetThreadCount": (_I, []),
@@ -148,7 +150,7 @@ SIGNATURES = {
 # older than the extension): bound as None then.
 OPTIONAL_ENTRY_POINTS = frozenset(
     {"DrawScene", "PickVertex", "CancelRunningCall", "GetCallProgress", "SetWorkLimit", "GetWorkLimit",
-     "GetLastErrorMessage", "SetThreadCount", "GetThreadCount"})
+     "SetMemoryLimit", "GetMemoryLimit", "GetLastErrorMessage", "SetThreadCount", "GetThreadCount"})
 
 
 # Entry points made to be called from any thread while another call runs (to cancel
@@ -267,7 +269,10 @@ class Library:
             if "work limit" in reason:
                 reason += refused if refused is not None else self.largest_stroke_note()
             message = f"the library reported a failure while {what}: {reason}"
-            if cause is not None and ("work limit" in reason or "memory" in reason):
+            if cause is not None and "memory limit" in reason:
+                message += (f"; it would take more than the library's memory limit of {self.GetMemoryLimit()} MB "
+                            f"(raise Scene.memory_limit, 1..1048576, or lower the resolution)")
+            elif cause is not None and ("work limit" in reason or "memory" in reason):
                 message += (f"; it would need more than the library's work limit of {self.GetWorkLimit()} million "
                             f"lattice nodes ({cause}), or more memory than there is (raise Scene.work_limit, "
                             f"1..2000, or lower the resolution)")

@@ -157,6 +157,27 @@ class Scene:
         lib.check("setting the work limit")
 
     @property
+    def memory_limit(self) -> int:
+        """The library's memory limit, in megabytes (1024 at load): a stroke, build or
+        query that would take more memory in one call, estimated before it allocates,
+        is refused with :class:`OrvennaError` (the scene as before). Set 1..1048576; it
+        holds for the process. ``None`` when the library is too old to have one."""
+        lib = self._library()
+        if lib.GetMemoryLimit is None:
+            return None
+        return int(lib.GetMemoryLimit())
+
+    @memory_limit.setter
+    def memory_limit(self, value: int) -> None:
+        if isinstance(value, bool) or int(value) != value or not 1 <= int(value) <= 1048576:
+            raise ValueError(f"a memory limit is a whole number 1..1048576 (megabytes), not {value!r}")
+        lib = self._library()
+        if lib.SetMemoryLimit is None:
+            raise OrvennaError(f"the library {lib.path} has no memory limit (it is older than SetMemoryLimit)")
+        lib.SetMemoryLimit(int(value))
+        lib.check("setting the memory limit")
+
+    @property
     def library_path(self) -> str:
         """The file the library was loaded from."""
         return self._lib.path

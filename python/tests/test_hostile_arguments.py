@@ -60,3 +60,24 @@ def test_a_refusal_by_the_work_limit_names_the_limit(scene):
     finally:
         scene.work_limit = 32
     assert scene.work_limit == 32
+
+
+def test_a_refusal_by_the_memory_limit_names_the_limit_and_leaves_the_scene(scene):
+    assert scene.memory_limit == 1024
+    scene.add_stroke(orvenna.circle((0, 0), 0.1))
+    scene.memory_limit = 16
+    try:
+        # A circle across the drawing area: some 40 MB of surface, estimated before any
+        # of it is allocated.
+        with pytest.raises(orvenna.OrvennaError,
+                           match=r"past the memory limit of 16 MB.*raise Scene\.memory_limit"):
+            scene.add_stroke(orvenna.circle((0, 0), 0.9))
+        assert len(scene.strokes) == 1
+        for refused in (0, 1048577, 2.5, True):
+            with pytest.raises(ValueError, match="1..1048576"):
+                scene.memory_limit = refused
+        assert scene.memory_limit == 16
+    finally:
+        scene.memory_limit = 1024
+    scene.add_stroke(orvenna.circle((0, 0), 0.9))
+    assert len(scene.strokes) == 2

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/call_control.h"
+#include "control/memory_limit.h"
 #include "control/thread_pool.h"
 #include "control/work_limit.h"
 #include "export/exporters.h"
@@ -32,13 +33,23 @@ void store(T* to, T value) {
     if (to != nullptr) *to = value;
 }
 
+// The memory a stroke's outline point takes while AddStroke or SetStroke builds it:
+// the point, the stroke's copy, the warp map's two samples per point with their
+// targets, and the copies of both lists; measured at about 260 bytes a point for
+// 500,000 points.
+constexpr std::int64_t kBytesPerOutlinePoint = 256;
+
 // The points (xs[i], ys[i], 0) for i = 0 .. count - 1, each widened to double. A count
-// of 0 or less means no points; null arrays with points to read are a failure.
+// of 0 or less means no points; null arrays with points to read are a failure. The
+// memory of the stroke's points is charged first (a stroke past the memory limit is
+// refused before they are copied).
 std::vector<Vec3> strokePoints(std::intptr_t count, const float* xs, const float* ys) {
     std::vector<Vec3> points;
     if (count <= 0) return points;
     if (xs == nullptr || ys == nullptr)
         throw std::invalid_argument("a null coordinate array was given for " + std::to_string(count) + " points");
+    chargeCallBytes(bytesOf(count, kBytesPerOutlinePoint),
+                    ("a stroke of " + std::to_string(count) + " points").c_str());
     points.reserve(static_cast<std::size_t>(count));
     for (std::intptr_t i = 0; i < count; ++i) points.emplace_back(xs[i], ys[i], 0.0);
     return points;
@@ -675,47 +686,50 @@ ORVENNA_API void CancelRunningCall(void) {
 
 ORVENNA_API float GetCallProgress(void) { return callProgress(); }
 
-ORVENNA_API void SetWorkLimit(int32_t millionNodes) {
+namespace {
+
+// A limit's two commands: the setter stores value through set, or refuses it (the
+// flag, nothing changed) naming the limit, its range and its unit; the getter answers.
+void setLimitCommand(std::int32_t value, bool (*set)(std::int32_t), const char* limit, std::int32_t lowest,
+                     std::int32_t highest, const char* unit) {
     CommandArgs& args = commandArgs();
     args.clear();
-    args.append(kArgInteger, millionNodes);
+    args.append(kArgInteger, value);
     args.rewind();
-    const auto limit = static_cast<std::int32_t>(args.readInteger());
+    const auto v = static_cast<std::int32_t>(args.readInteger());
     runGuarded([&] {
-        if (!setWorkLimit(limit))
-            throw std::invalid_argument("the work limit " + std::to_string(limit) + " lies outside " +
-                                        std::to_string(kMinWorkLimit) + " .. " + std::to_string(kMaxWorkLimit) +
-                                        " million nodes");
+        if (!set(v))
+            throw std::invalid_argument(std::string("the ") + limit + " " + std::to_string(v) + " lies outside " +
+                                        std::to_string(lowest) + " .. " + std::to_string(highest) + " " + unit);
     });
 }
 
-ORVENNA_API int32_t GetWorkLimit(void) {
+std::int32_t getLimitCommand(std::int32_t (*get)()) {
     CommandArgs& args = commandArgs();
     args.clear();
     args.rewind();
-    runGuardedInteger(args, [] { return workLimit(); });
+    runGuardedInteger(args, [&] { return get(); });
     return args.takeResultInteger();
 }
+
+} // namespace
+
+ORVENNA_API void SetWorkLimit(int32_t millionNodes) {
+    setLimitCommand(millionNodes, setWorkLimit, "work limit", kMinWorkLimit, kMaxWorkLimit, "million nodes");
+}
+
+ORVENNA_API int32_t GetWorkLimit(void) { return getLimitCommand(workLimit); }
+
+ORVENNA_API void SetMemoryLimit(int32_t megabytes) {
+    setLimitCommand(megabytes, setMemoryLimit, "memory limit", kMinMemoryLimit, kMaxMemoryLimit, "MB");
+}
+
+ORVENNA_API int32_t GetMemoryLimit(void) { return getLimitCommand(memoryLimit); }
 
 // ---- Extension: threads --------------------------------------------------------------
 
 ORVENNA_API void SetThreadCount(int32_t threads) {
-    CommandArgs& args = commandArgs();
-    args.clear();
-    args.append(kArgInteger, threads);
-    args.rewind();
-    const auto count = static_cast<std::int32_t>(args.readInteger());
-    runGuarded([&] {
-        if (!setThreadCount(count))
-            throw std::invalid_argument("the thread count " + std::to_string(count) + " lies outside 0 .. " +
-                                        std::to_string(kMaxThreadCount));
-    });
+    setLimitCommand(threads, setThreadCount, "thread count", 0, kMaxThreadCount, "threads");
 }
 
-ORVENNA_API int32_t GetThreadCount(void) {
-    CommandArgs& args = commandArgs();
-    args.clear();
-    args.rewind();
-    runGuardedInteger(args, [] { return threadCount(); });
-    return args.takeResultInteger();
-}
+ORVENNA_API int32_t GetThreadCount(void) { return getLimitCommand(threadCount); }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "control/memory_limit.h"
 #include "frame/module_state.h"
 #include "geometry/crt_rand.h"
 
@@ -11,9 +12,11 @@ namespace {
 constexpr const char* kModuleNotBuilt = "the library's state could not be built when it was loaded (no memory)";
 } // namespace
 
-CommandUndo::CommandUndo() noexcept : randState_(crtRandState()) {}
+// Every command's memory is added up from here to its end (see memory_limit.h).
+CommandUndo::CommandUndo() noexcept : randState_(crtRandState()) { beginMemoryTally(); }
 
 CommandUndo::~CommandUndo() {
+    endMemoryTally();
     if (committed_) return;
     journal_.rollback();
     resetCrtRand(randState_);

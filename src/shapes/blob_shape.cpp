@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include "control/call_control.h"
+#include "control/memory_limit.h"
 #include "control/work_limit.h"
 #include "geometry/box3.h"
 #include "geometry/scalar.h"
 #include "polygonise/polygonise.h"
+#include "shapes/surface_estimate.h"
 #include "skeleton/contour_skeleton.h"
 #include "skeleton/sphere_field.h"
 
@@ -16,6 +18,11 @@ namespace {
 
 // A single sphere's surface lies at this fraction of its skeleton radius.
 constexpr double kRadiusFactor = 0.6111111111111112;
+// A relief pixel: its value (a double) and its mask entry, with room to spare.
+constexpr std::int64_t kReliefBytesPerPixel = 16;
+// The work of projecting one outline sample, in lattice nodes of the same time: about
+// 9 microseconds, measured at 500,000 points, against half a microsecond a node.
+constexpr std::int64_t kNodesPerProjection = 16;
 constexpr double kOutlineMark = 2.0;
 
 // Relief raster size along one axis: 256 pixels per unit of the extent, truncated, at
@@ -88,6 +95,7 @@ void BlobShape::setStroke(const std::vector<Vec3>& points) {
     const std::int32_t w = reliefSize(box.max.x - box.min.x);
     const std::int32_t h = reliefSize(box.max.y - box.min.y);
     checkedLatticeSize(w, h, 1, "the relief raster");
+    chargeCallBytes(bytesOf(static_cast<std::int64_t>(w) * h, kReliefBytesPerPixel), "the relief raster");
     RasterMap relief;
     relief.init(w, h, box, 0.0);
     if (!relief_.isLazy()) relief.resampleFrom(relief_);
@@ -129,6 +137,10 @@ void BlobShape::build(ShapeLevel) {
     // not recurse into ensureLevel.
     level_ = kLevelFinal;
     const std::size_t n = stroke_.size();
+    // Each of the 2 n samples is projected onto the surface, a march of several
+    // samples of the field: counted against the work limit as kNodesPerProjection
+    // nodes (about its time), before any is made.
+    chargeCallNodes(static_cast<std::int64_t>(n) * 2 * kNodesPerProjection, "the projection of the outline's points");
     std::vector<Vec3> samples;
     samples.reserve(2 * n);
     for (std::size_t j = 0; j < n; ++j) {
@@ -149,6 +161,7 @@ void BlobShape::build(ShapeLevel) {
     }
     {
         const ProgressSpan surface(0.25, 1.0);
+        chargeSurfaceMemory(box_, resolution_, "the stroke's surface");
         polygoniseShape(*this, box_, mesh_,
                         columnsMonotone() ? LatticeField::monotoneColumns : LatticeField::general);
     }

@@ -3,6 +3,7 @@
 #include "geometry/box3.h"
 #include "geometry/scalar.h"
 #include "polygonise/polygonise.h"
+#include "shapes/surface_estimate.h"
 
 namespace orvenna {
 
@@ -246,6 +247,7 @@ void CombineShape::build(ShapeLevel level) {
             box_.reset();
             box_.addBox(inputA_->bounds());
             box_.addBox(inputB_->bounds());
+            chargeSurfaceMemory(box_, resolution_, "the group's final surface");
             polygoniseShape(*this, box_, mesh_,
                             knowsInsideLayers() ? LatticeField::knownColumns : LatticeField::general);
             box_.reset();

@@ -4,10 +4,12 @@
 #include <optional>
 
 #include "control/call_control.h"
+#include "control/memory_limit.h"
 #include "control/work_limit.h"
 #include "geometry/box3.h"
 #include "geometry/scalar.h"
 #include "polygonise/polygonise.h"
+#include "shapes/surface_estimate.h"
 
 namespace orvenna {
 
@@ -15,6 +17,8 @@ namespace {
 
 constexpr double kDepthTolerance = 1e-6;
 constexpr double kParameterTolerance = 1e-7;
+// A cached node: its value (a float) and whether it is there yet (a byte).
+constexpr std::int64_t kCacheBytesPerNode = 5;
 
 bool isFinite(const Quaternion& q) {
     return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
@@ -197,6 +201,7 @@ void PlacedShape::build(ShapeLevel level) {
         box_ = scaledAboutCentre(box_, 1.1, 1.1, 1.1);
         const bool previewHadSurface = !mesh_.positions.empty();
         level_ = kLevelFinal;
+        chargeSurfaceMemory(box_, resolution_, "the stroke's final surface");
         polygoniseShape(*this, box_, mesh_,
                         knowsInsideLayers() ? LatticeField::knownColumns : LatticeField::general);
         level_ = kLevelNothing;
@@ -235,7 +240,9 @@ void PlacedShape::fillCache() {
     // reading changes nothing another depends on, so the order does not matter.
     std::int32_t extent[6];
     std::int64_t nodes = 0;
-    if (!cacheExtent(extent, &nodes)) {
+    // A cache past the memory limit is not made either (the same values, read one by
+    // one).
+    if (!cacheExtent(extent, &nodes) || !tryChargeCallBytes(bytesOf(nodes, kCacheBytesPerNode))) {
         dropCache();
         return;
     }

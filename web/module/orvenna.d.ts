@@ -158,6 +158,7 @@ export declare class Scene {
   deleteStroke(): void;
   resolution: number;
   workLimit: number;
+  memoryLimit: number;
 
   /** Returns the new stroke's 1-based place in the current group's history. */
   addStroke(points: Points, settings?: NewStrokeSettings): number;

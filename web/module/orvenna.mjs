@@ -700,6 +700,13 @@ export class Scene {
     this._m._SetWorkLimit(value | 0);
     this._check("setting the work limit");
   }
+
+  /** The library's memory limit, in megabytes (1 .. 1048576): the most one call may take. */
+  get memoryLimit() { return this._m._GetMemoryLimit(); }
+  set memoryLimit(value) {
+    this._m._SetMemoryLimit(value | 0);
+    this._check("setting the memory limit");
+  }
 }
 
 function removeTree(FS, path) {
