@@ -95,7 +95,7 @@ private:
     void countRefusedFlip(const FlatEdge& edge);
 
     DecimationFaultHook hook_;
-    FlatMesh mesh_;
+    WorkingMesh mesh_;
     FlatCrossingGuard guard_;
     DecimationState state_;
 

@@ -56,10 +56,10 @@ bool Decimation::tryDissolve(std::int32_t e, std::int32_t x, std::int32_t f) {
 
 void Decimation::dissolveValenceThree(std::int32_t e) {
     for (;;) {
-        const FlatMesh::Opposite x = mesh_.oppositeVertex(e, -1);
+        const WorkingMesh::Opposite x = mesh_.oppositeVertex(e, -1);
         if (x.vertex == -1) return;
         const bool changed1 = tryDissolve(e, x.vertex, x.face);
-        const FlatMesh::Opposite y = mesh_.oppositeVertex(e, x.vertex);
+        const WorkingMesh::Opposite y = mesh_.oppositeVertex(e, x.vertex);
         if (y.vertex == -1) {
             if (changed1) continue;
             return;

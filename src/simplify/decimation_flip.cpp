@@ -18,9 +18,9 @@ void Decimation::countRefusedFlip(const FlatEdge& edge) {
 
 // f is (from, p, q) rotated to start at the edge's from vertex, r the corner of g off f.
 bool Decimation::planFlip(std::int32_t e, FlipPlan& plan) const {
-    const FlatMesh::Opposite x = mesh_.oppositeVertex(e, -1);
+    const WorkingMesh::Opposite x = mesh_.oppositeVertex(e, -1);
     if (x.vertex == -1) return false;
-    const FlatMesh::Opposite y = mesh_.oppositeVertex(e, x.vertex);
+    const WorkingMesh::Opposite y = mesh_.oppositeVertex(e, x.vertex);
     if (y.vertex == -1) return false;
     plan.f = x.face;
     plan.g = y.face;
@@ -66,12 +66,12 @@ bool Decimation::nearlyOnSide(std::int32_t x, std::int32_t f, std::int32_t& u, s
 }
 
 std::int32_t Decimation::findSliverEdge(std::int32_t e) const {
-    const FlatMesh::Opposite x = mesh_.oppositeVertex(e, -1);
+    const WorkingMesh::Opposite x = mesh_.oppositeVertex(e, -1);
     if (x.vertex == -1) return -1;
     std::int32_t u = -1;
     std::int32_t w = -1;
     if (nearlyOnSide(x.vertex, x.face, u, w)) return mesh_.findEdge(u, w);
-    const FlatMesh::Opposite y = mesh_.oppositeVertex(e, x.vertex);
+    const WorkingMesh::Opposite y = mesh_.oppositeVertex(e, x.vertex);
     if (y.vertex == -1) return -1;
     if (nearlyOnSide(y.vertex, y.face, u, w)) return mesh_.findEdge(u, w);
     return -1;

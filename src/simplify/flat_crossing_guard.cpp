@@ -13,7 +13,7 @@ namespace orvenna {
 
 namespace {
 
-std::array<Vec3, 3> cornersOf(const FlatMesh& mesh, const FlatFace& face) {
+std::array<Vec3, 3> cornersOf(const WorkingMesh& mesh, const FlatFace& face) {
     return {mesh.position(face.a), mesh.position(face.b), mesh.position(face.c)};
 }
 
@@ -99,7 +99,7 @@ FlatCrossingGuard::Cell& FlatCrossingGuard::cellFor(std::uint64_t key) {
 
 // Appends entry to cell; a full cell first drops the entries of faces removed since
 // they were listed, then moves to the end of entries_ with twice the room.
-void FlatCrossingGuard::push(const FlatMesh& mesh, Cell& cell, const Entry& entry) {
+void FlatCrossingGuard::push(const WorkingMesh& mesh, Cell& cell, const Entry& entry) {
     if (cell.count == cell.capacity) {
         std::uint32_t kept = 0;
         for (std::uint32_t i = 0; i < cell.count; ++i)
@@ -121,7 +121,7 @@ void FlatCrossingGuard::push(const FlatMesh& mesh, Cell& cell, const Entry& entr
 
 // Moves every cell's current entries to a new array, each cell with room for twice
 // their number (four at least).
-void FlatCrossingGuard::compact(const FlatMesh& mesh) {
+void FlatCrossingGuard::compact(const WorkingMesh& mesh) {
     std::size_t total = 0;
     for (Cell& cell : cells_) {
         if (cell.key == kEmptyCell) continue;
@@ -145,7 +145,7 @@ void FlatCrossingGuard::compact(const FlatMesh& mesh) {
     abandoned_ = 0;
 }
 
-void FlatCrossingGuard::indexFace(const FlatMesh& mesh, std::int32_t f) {
+void FlatCrossingGuard::indexFace(const WorkingMesh& mesh, std::int32_t f) {
     const FlatFace& face = mesh.face(f);
     const std::array<Vec3, 3> corners = cornersOf(mesh, face);
     if (!face.listed || !finite(corners)) return; // never asked
@@ -168,7 +168,7 @@ void FlatCrossingGuard::indexFace(const FlatMesh& mesh, std::int32_t f) {
 
 // Brings the grid up to the mesh: anew when first asked (cells of kCellFactor mean
 // face extents), else with the faces added since.
-void FlatCrossingGuard::update(FlatMesh& mesh) {
+void FlatCrossingGuard::update(WorkingMesh& mesh) {
     std::vector<std::int32_t>& added = mesh.addedFaces();
     if (!built_) {
         double extents = 0.0;
@@ -202,7 +202,7 @@ void FlatCrossingGuard::update(FlatMesh& mesh) {
     added.clear();
 }
 
-bool FlatCrossingGuard::meets(const FlatMesh& mesh, const Entry& entry, const std::vector<PlannedFace>& planned,
+bool FlatCrossingGuard::meets(const WorkingMesh& mesh, const Entry& entry, const std::vector<PlannedFace>& planned,
                               const std::vector<std::int32_t>& leaving) {
     const Bounds box = widened(entry.lo, entry.hi);
     if (!overlapsAll(entry) || !current(mesh, entry)) return false;
@@ -220,7 +220,7 @@ bool FlatCrossingGuard::meets(const FlatMesh& mesh, const Entry& entry, const st
     return false;
 }
 
-bool FlatCrossingGuard::plannedFacesCross(FlatMesh& mesh, const std::vector<PlannedFace>& planned,
+bool FlatCrossingGuard::plannedFacesCross(WorkingMesh& mesh, const std::vector<PlannedFace>& planned,
                                           const std::vector<std::int32_t>& leaving) {
     update(mesh);
     plannedBoxes_.clear();

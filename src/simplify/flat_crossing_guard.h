@@ -20,7 +20,7 @@ class FlatCrossingGuard {
 public:
     void reset() noexcept;
     // Takes the mesh's added faces (and empties that list).
-    bool plannedFacesCross(FlatMesh& mesh, const std::vector<PlannedFace>& planned,
+    bool plannedFacesCross(WorkingMesh& mesh, const std::vector<PlannedFace>& planned,
                            const std::vector<std::int32_t>& leaving);
     std::size_t heldBytes() const;
 
@@ -44,24 +44,24 @@ private:
         std::uint32_t capacity;
     };
     static constexpr std::uint64_t kEmptyCell = ~std::uint64_t{0};
-    void update(FlatMesh& mesh);
-    static bool current(const FlatMesh& mesh, const Entry& entry) {
+    void update(WorkingMesh& mesh);
+    static bool current(const WorkingMesh& mesh, const Entry& entry) {
         const FlatFace& face = mesh.face(entry.face);
         return face.listed && face.serial == entry.serial;
     }
-    void indexFace(const FlatMesh& mesh, std::int32_t face);
+    void indexFace(const WorkingMesh& mesh, std::int32_t face);
     Cell* findCell(std::uint64_t key);
     Cell& cellFor(std::uint64_t key);
     void growTable();
-    void push(const FlatMesh& mesh, Cell& cell, const Entry& entry);
-    void compact(const FlatMesh& mesh);
+    void push(const WorkingMesh& mesh, Cell& cell, const Entry& entry);
+    void compact(const WorkingMesh& mesh);
     bool overlapsAll(const Entry& e) const {
         return !(all_.max.x < e.lo[0] || e.hi[0] < all_.min.x || all_.max.y < e.lo[1] || e.hi[1] < all_.min.y ||
                  all_.max.z < e.lo[2] || e.hi[2] < all_.min.z);
     }
     // Asks the face of entry (once per question) against the planned faces; true when
     // one meets it.
-    bool meets(const FlatMesh& mesh, const Entry& entry, const std::vector<PlannedFace>& planned,
+    bool meets(const WorkingMesh& mesh, const Entry& entry, const std::vector<PlannedFace>& planned,
                const std::vector<std::int32_t>& leaving);
 
     bool built_ = false;

@@ -96,9 +96,9 @@ void EdgeSlots::assign(std::vector<std::int32_t>& order) {
     head_ = 0;
 }
 
-// ---- FlatMesh ----
+// ---- WorkingMesh ----
 
-void FlatMesh::reset(std::size_t vertices, std::size_t faces) {
+void WorkingMesh::reset(std::size_t vertices, std::size_t faces) {
     vertices_.clear();
     faces_.clear();
     freeFaces_.clear();
@@ -124,13 +124,13 @@ void FlatMesh::reset(std::size_t vertices, std::size_t faces) {
     edgeFaces_.reserve((faces * 3 / 2 + 16) * kEdgeRoom);
 }
 
-FlatVertex& FlatMesh::vertexAt(std::int32_t v) {
+FlatVertex& WorkingMesh::vertexAt(std::int32_t v) {
     if (v < 0 || static_cast<std::size_t>(v) >= vertices_.size())
         throw InternalError("flat mesh: vertex index out of range");
     return vertices_[static_cast<std::size_t>(v)];
 }
 
-std::int32_t FlatMesh::addVertex(const Vec3& position) {
+std::int32_t WorkingMesh::addVertex(const Vec3& position) {
     const auto index = static_cast<std::int32_t>(narrowed(vertices_.size()));
     FlatVertex v;
     v.position = position;
@@ -140,19 +140,19 @@ std::int32_t FlatMesh::addVertex(const Vec3& position) {
     return index;
 }
 
-void FlatMesh::markChanged(std::int32_t e) {
+void WorkingMesh::markChanged(std::int32_t e) {
     FlatEdge& edge = edges_[static_cast<std::size_t>(e)];
     if (edge.changed) return;
     changedEdges_.push_back(e);
     edge.changed = true;
 }
 
-void FlatMesh::countFaces(std::size_t before, std::size_t after) {
+void WorkingMesh::countFaces(std::size_t before, std::size_t after) {
     if (before == 2 && after != 2) ++irregularEdges_;
     if (before != 2 && after == 2) --irregularEdges_;
 }
 
-std::int32_t FlatMesh::findEdge(std::int32_t a, std::int32_t b) const {
+std::int32_t WorkingMesh::findEdge(std::int32_t a, std::int32_t b) const {
     for (const std::int32_t e : vertexEdges_.items(vertices_[static_cast<std::size_t>(a)].edges)) {
         const FlatEdge& edge = edges_[static_cast<std::size_t>(e)];
         if ((edge.from == a && edge.to == b) || (edge.from == b && edge.to == a)) return e;
@@ -160,7 +160,7 @@ std::int32_t FlatMesh::findEdge(std::int32_t a, std::int32_t b) const {
     return -1;
 }
 
-std::int32_t FlatMesh::findOrCreateEdge(std::int32_t from, std::int32_t to) {
+std::int32_t WorkingMesh::findOrCreateEdge(std::int32_t from, std::int32_t to) {
     if (const std::int32_t found = findEdge(from, to); found != -1) return found;
     std::int32_t e;
     if (!freeEdges_.empty()) {
@@ -187,7 +187,7 @@ std::int32_t FlatMesh::findOrCreateEdge(std::int32_t from, std::int32_t to) {
     return e;
 }
 
-void FlatMesh::removeEdge(std::int32_t e) {
+void WorkingMesh::removeEdge(std::int32_t e) {
     FlatEdge& edge = edges_[static_cast<std::size_t>(e)];
     if (edge.faces.count != 0) throw InternalError("flat mesh: removing an edge that still has faces");
     if (!vertexEdges_.eraseFirst(vertexAt(edge.from).edges, e))
@@ -199,7 +199,7 @@ void FlatMesh::removeEdge(std::int32_t e) {
     freeEdges_.push_back(e);
 }
 
-void FlatMesh::invalidateVertex(std::int32_t index) {
+void WorkingMesh::invalidateVertex(std::int32_t index) {
     FlatVertex& v = vertexAt(index);
     ++v.faceRevision;
     v.normalValid = false;
@@ -209,7 +209,7 @@ void FlatMesh::invalidateVertex(std::int32_t index) {
     }
 }
 
-std::int32_t FlatMesh::addFace(std::int32_t a, std::int32_t b, std::int32_t c) {
+std::int32_t WorkingMesh::addFace(std::int32_t a, std::int32_t b, std::int32_t c) {
     const Vec3 pa = vertexAt(a).position;
     const Vec3 pb = vertexAt(b).position;
     const Vec3 pc = vertexAt(c).position;
@@ -270,7 +270,7 @@ std::int32_t FlatMesh::addFace(std::int32_t a, std::int32_t b, std::int32_t c) {
     return f;
 }
 
-void FlatMesh::removeFace(std::int32_t f) {
+void WorkingMesh::removeFace(std::int32_t f) {
     if (f < 0 || static_cast<std::size_t>(f) >= faces_.size() || !faces_[static_cast<std::size_t>(f)].listed)
         throw InternalError("flat mesh: removing a face that is not in the mesh");
     FlatFace& face = faces_[static_cast<std::size_t>(f)];
@@ -296,7 +296,7 @@ void FlatMesh::removeFace(std::int32_t f) {
     --faceCount_;
 }
 
-FlatMesh::Opposite FlatMesh::oppositeVertex(std::int32_t e, std::int32_t exclude) const {
+WorkingMesh::Opposite WorkingMesh::oppositeVertex(std::int32_t e, std::int32_t exclude) const {
     const FlatEdge& edge = edges_[static_cast<std::size_t>(e)];
     for (const std::int32_t f : edgeFaces_.items(edge.faces)) {
         const std::int32_t corner = cornerOffEdge(faces_[static_cast<std::size_t>(f)], edge);
@@ -305,7 +305,7 @@ FlatMesh::Opposite FlatMesh::oppositeVertex(std::int32_t e, std::int32_t exclude
     return {};
 }
 
-const Vec3& FlatMesh::vertexNormal(std::int32_t index) {
+const Vec3& WorkingMesh::vertexNormal(std::int32_t index) {
     FlatVertex& v = vertexAt(index);
     if (v.normalValid) return v.normal;
     Vec3 n;
@@ -320,7 +320,7 @@ const Vec3& FlatMesh::vertexNormal(std::int32_t index) {
     return v.normal;
 }
 
-double FlatMesh::normalAgreement(std::int32_t e) {
+double WorkingMesh::normalAgreement(std::int32_t e) {
     FlatEdge& edge = edges_[static_cast<std::size_t>(e)];
     if (edge.agreementValid) return edge.agreement;
     const Vec3 from = vertexNormal(edge.from);
@@ -330,7 +330,7 @@ double FlatMesh::normalAgreement(std::int32_t e) {
     return edge.agreement;
 }
 
-bool FlatMesh::nearBoundary(std::int32_t e) {
+bool WorkingMesh::nearBoundary(std::int32_t e) {
     FlatEdge& edge = edges_[static_cast<std::size_t>(e)];
     if (edge.boundaryKnown) return edge.nearBoundary;
     bool near = false;
@@ -350,7 +350,7 @@ bool FlatMesh::nearBoundary(std::int32_t e) {
     return near;
 }
 
-void FlatMesh::listedFaces(std::vector<std::int32_t>& out, std::vector<std::int32_t>& bySerial) const {
+void WorkingMesh::listedFaces(std::vector<std::int32_t>& out, std::vector<std::int32_t>& bySerial) const {
     bySerial.assign(static_cast<std::size_t>(faceSerial_) + 1, -1);
     for (std::size_t f = 0; f < faces_.size(); ++f)
         if (faces_[f].listed) bySerial[faces_[f].serial] = static_cast<std::int32_t>(f);
@@ -360,7 +360,7 @@ void FlatMesh::listedFaces(std::vector<std::int32_t>& out, std::vector<std::int3
         if (f >= 0) out.push_back(f);
 }
 
-std::size_t FlatMesh::heldBytes() const {
+std::size_t WorkingMesh::heldBytes() const {
 
     return vertices_.capacity() * sizeof(FlatVertex) + faces_.capacity() * sizeof(FlatFace) +
            edges_.capacity() * sizeof(FlatEdge) + (freeEdges_.capacity() + freeFaces_.capacity() + addedFaces_.capacity()) * 4 + changedEdges_.capacity() * 4 +

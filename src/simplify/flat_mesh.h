@@ -136,11 +136,11 @@ private:
 //   (not after a removal), an edge's agreement likewise, and its near-boundary answer
 //   when first read after the edge was created.
 // Not copyable; one per decimation.
-class FlatMesh {
+class WorkingMesh {
 public:
-    FlatMesh() = default;
-    FlatMesh(const FlatMesh&) = delete;
-    FlatMesh& operator=(const FlatMesh&) = delete;
+    WorkingMesh() = default;
+    WorkingMesh(const WorkingMesh&) = delete;
+    WorkingMesh& operator=(const WorkingMesh&) = delete;
 
     // Empties the mesh, keeping the arrays' memory; room for the given numbers.
     void reset(std::size_t vertices, std::size_t faces);

@@ -26,7 +26,7 @@ namespace {
 // order they were added in (the pointer mesh's records and the flat mesh's numbers
 // differ).
 struct TwinMeshes {
-    FlatMesh flat;
+    WorkingMesh flat;
     std::vector<MeshFace*> pointerFaces; // by order of addition; null once removed
     std::vector<std::int32_t> flatFaces;
 
