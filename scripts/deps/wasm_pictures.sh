@@ -24,11 +24,11 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 # Source package and version of each native -dev package, e.g. libpng1.6=1.6.39-2+deb12u6.
 wanted=()
 for dev in zlib1g-dev libpng-dev libturbojpeg0-dev; do
-  spec=$(dpkg-query -W -f='${source:Package}=${source:Version}' "$dev" 2>/dev/null) || {
+  wanted_one=$(dpkg-query -W -f='${source:Package}=${source:Version}' "$dev" 2>/dev/null) || {
     echo "wasm_pictures: $dev is not installed (scripts/deps/*.apt lists it)" >&2
     exit 1
   }
-  wanted+=("$spec")
+  wanted+=("$wanted_one")
 done
 stamp_text="${wanted[*]} emscripten=$(emcc -dumpversion) simd=off"
 prefix=$deps/prefix
@@ -52,9 +52,9 @@ have_dsc() { # package=version: that version's, or one of the same upstream rele
 
 fetch() { # package=version: that version, else (the archive no longer holding it)
   # another Debian revision of the same upstream release.
-  local spec=$1 name=${1%%=*} version=${1#*=}
-  have_dsc "$spec" && return 0
-  (cd "$sources" && apt-get source --download-only -qq "$spec" >/dev/null 2>&1) && return 0
+  local package=$1 name=${1%%=*} version=${1#*=}
+  have_dsc "$package" && return 0
+  (cd "$sources" && apt-get source --download-only -qq "$package" >/dev/null 2>&1) && return 0
   local other
   for other in $(apt-cache showsrc "$name" 2>/dev/null | sed -n 's/^Version: //p' | sort -u); do
     [ "$other" = "$version" ] && continue
@@ -68,8 +68,8 @@ fetch() { # package=version: that version, else (the archive no longer holding i
 }
 
 need_fetch=0
-for spec in "${wanted[@]}"; do
-  have_dsc "$spec" || need_fetch=1
+for package in "${wanted[@]}"; do
+  have_dsc "$package" || need_fetch=1
 done
 if [ $need_fetch = 1 ]; then
   known=$(apt-cache showsrc "${wanted[0]%%=*}" 2>/dev/null | grep -c '^Version:' || true)
@@ -94,15 +94,15 @@ EOF
     ${ORVENNA_AS_ROOT:-} apt-get update -qq
   fi
   updated=0
-  for spec in "${wanted[@]}"; do
-    fetch "$spec" && continue
+  for package in "${wanted[@]}"; do
+    fetch "$package" && continue
     if [ $updated = 0 ]; then
       # apt's lists may predate the installed version: once more after an update.
       ${ORVENNA_AS_ROOT:-} apt-get update -qq
       updated=1
-      fetch "$spec" && continue
+      fetch "$package" && continue
     fi
-    echo "wasm_pictures: cannot fetch the source package $spec" >&2
+    echo "wasm_pictures: cannot fetch the source package $package" >&2
     exit 1
   done
 fi

@@ -96,10 +96,10 @@ bool isBackground(const ImageData& p, int x, int y) {
 constexpr std::array<double, 4> kFront{1, 0, 0, 0};
 constexpr std::array<double, 4> kBack{0, 0, 1, 0};
 
+// Builds at resolution 200 take minutes under the sanitizers: only the unsanitized build
+// has this test (the sanitized one does not report it as run).
+#ifndef ORVENNA_SANITIZED_PROGRAM
 TEST(TracedHoles, TracedSketchesBuildAtResolution200) {
-#ifdef ORVENNA_SANITIZED_PROGRAM
-    GTEST_SKIP() << "builds at resolution 200 take minutes; the unsanitized build runs them";
-#endif
     const fs::path folder = outputFolder("traced_holes/resolution");
     // Each picture with its holes and filled, as large as the fish (the shared
     // pictures fill -1..1, too large for resolution 200 with or without holes).
@@ -125,6 +125,7 @@ TEST(TracedHoles, TracedSketchesBuildAtResolution200) {
         EXPECT_EQ(r.err.find("work limit"), std::string::npos) << describe(r);
     }
 }
+#endif
 
 TEST(TracedHoles, ACarvedHoleShowsThroughFromTheFrontAndTheBack) {
     const fs::path folder = outputFolder("traced_holes/through");
