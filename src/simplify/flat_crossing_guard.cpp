@@ -6,6 +6,7 @@
 #include <new>
 
 #include "control/call_control.h"
+#include "geometry/bit_cast.h"
 #include "geometry/triangle_contact.h"
 #include "simplify/grid_cells.h"
 
@@ -23,19 +24,32 @@ bool sharesCorner(const PlannedFace& planned, const FlatFace& face) {
     return false;
 }
 
+// The next float towards minus infinity (plus infinity for up) of f, which is not NaN
+// nor already the infinity in that direction: what std::nextafter gives, without a
+// call into the maths library.
+float stepDown(float f) {
+    if (f == 0.0f) return -std::numeric_limits<float>::denorm_min();
+    const auto bits = bitCast<std::uint32_t>(f);
+    return bitCast<float>(f > 0.0f ? bits - 1 : bits + 1);
+}
+
+float stepUp(float f) {
+    if (f == 0.0f) return std::numeric_limits<float>::denorm_min();
+    const auto bits = bitCast<std::uint32_t>(f);
+    return bitCast<float>(f > 0.0f ? bits + 1 : bits - 1);
+}
+
 float below(double v) {
     float f = static_cast<float>(v);
-    if (static_cast<double>(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+    if (static_cast<double>(f) > v) f = stepDown(f);
     return f;
 }
 
 float above(double v) {
     float f = static_cast<float>(v);
-    if (static_cast<double>(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    if (static_cast<double>(f) < v) f = stepUp(f);
     return f;
 }
-
-Bounds widened(const float lo[3], const float hi[3]) { return {{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}}; }
 
 // The grid's cell, in mean face extents: a face is listed in about two cells, a
 // question reads some eight (the cell decides nothing, only the cost).
@@ -45,6 +59,10 @@ constexpr double kCellFactor = 4.0;
 constexpr std::size_t kIndexStride = 4096;
 
 } // namespace
+
+FlatCrossingGuard::FloatBox FlatCrossingGuard::floatBoxOf(const Bounds& b) {
+    return {{below(b.min.x), below(b.min.y), below(b.min.z)}, {above(b.max.x), above(b.max.y), above(b.max.z)}};
+}
 
 void FlatCrossingGuard::reset() noexcept {
     built_ = false;
@@ -204,17 +222,17 @@ void FlatCrossingGuard::update(WorkingMesh& mesh) {
 
 bool FlatCrossingGuard::meets(const WorkingMesh& mesh, const Entry& entry, const std::vector<PlannedFace>& planned,
                               const std::vector<std::int32_t>& leaving) {
-    const Bounds box = widened(entry.lo, entry.hi);
-    if (!overlapsAll(entry) || !current(mesh, entry)) return false;
+    if (!current(mesh, entry)) return false;
     const auto at = static_cast<std::size_t>(entry.face);
     if (asked_[at] == question_) return false; // a face in several cells: the answer is the same
     asked_[at] = question_;
     const FlatFace& face = mesh.face(entry.face);
     if (std::find(leaving.begin(), leaving.end(), entry.face) != leaving.end()) return false;
-    for (std::size_t p = 0; p < planned.size(); ++p) {
-        if (!finite(planned[p].points)) continue;
-        if (overlap(plannedBoxes_[p], box) && !sharesCorner(planned[p], face) &&
-            closedTrianglesMeet(planned[p].points, cornersOf(mesh, face)))
+    // Boxes only pass over pairs that cannot meet; the exact test decides the rest.
+    for (std::size_t k = 0; k < plannedFloat_.size(); ++k) {
+        const PlannedFace& p = planned[askedPlanned_[k]];
+        if (!apart(plannedFloat_[k], entry) && !sharesCorner(p, face) &&
+            closedTrianglesMeet(p.points, cornersOf(mesh, face)))
             return true;
     }
     return false;
@@ -223,23 +241,28 @@ bool FlatCrossingGuard::meets(const WorkingMesh& mesh, const Entry& entry, const
 bool FlatCrossingGuard::plannedFacesCross(WorkingMesh& mesh, const std::vector<PlannedFace>& planned,
                                           const std::vector<std::int32_t>& leaving) {
     update(mesh);
-    plannedBoxes_.clear();
+    plannedFloat_.clear();
+    askedPlanned_.clear();
+    Bounds all{};
     bool any = false;
-    for (const PlannedFace& p : planned) {
-        const Bounds box = finite(p.points) ? boundsOf(p.points) : Bounds{};
-        plannedBoxes_.push_back(box);
-        if (!finite(p.points)) continue;
-        all_ = any ? joined(all_, box) : box;
+    for (std::size_t k = 0; k < planned.size(); ++k) {
+        const PlannedFace& p = planned[k];
+        if (!finite(p.points)) continue; // never asked
+        const Bounds box = boundsOf(p.points);
+        plannedFloat_.push_back(floatBoxOf(box));
+        askedPlanned_.push_back(k);
+        all = any ? joined(all, box) : box;
         any = true;
     }
     if (!any) return false;
+    allFloat_ = floatBoxOf(all);
     if (++question_ == 0) { // the counter wrapped: no face counts as asked
         std::fill(asked_.begin(), asked_.end(), 0);
         question_ = 1;
     }
     for (const Entry& entry : large_)
-        if (meets(mesh, entry, planned, leaving)) return true;
-    const CellRange r = cellRangeOf(all_, cell_);
+        if (nearSomePlanned(entry) && meets(mesh, entry, planned, leaving)) return true;
+    const CellRange r = cellRangeOf(all, cell_);
     if (!r.small) {
         // Planned faces larger than the grid's reach: every listed face is asked.
         for (std::size_t f = 0; f < mesh.faceSlots(); ++f) {
@@ -251,7 +274,7 @@ bool FlatCrossingGuard::plannedFacesCross(WorkingMesh& mesh, const std::vector<P
                               {above(box.max.x), above(box.max.y), above(box.max.z)},
                               static_cast<std::int32_t>(f),
                               face.serial};
-            if (meets(mesh, entry, planned, leaving)) return true;
+            if (nearSomePlanned(entry) && meets(mesh, entry, planned, leaving)) return true;
         }
         return false;
     }
@@ -260,10 +283,10 @@ bool FlatCrossingGuard::plannedFacesCross(WorkingMesh& mesh, const std::vector<P
             for (std::int64_t k = r.lo[2]; k <= r.hi[2]; ++k) {
                 const Cell* cell = findCell(cellKey(i, j, k));
                 if (cell == nullptr) continue;
-                // The box test first, on the cell's entries in a row.
+                // The box tests first, on the cell's entries in a row.
                 const Entry* first = entries_.data() + cell->offset;
                 for (const Entry* e = first; e != first + cell->count; ++e)
-                    if (overlapsAll(*e) && meets(mesh, *e, planned, leaving)) return true;
+                    if (nearSomePlanned(*e) && meets(mesh, *e, planned, leaving)) return true;
             }
     return false;
 }

@@ -55,12 +55,28 @@ private:
     void growTable();
     void push(const WorkingMesh& mesh, Cell& cell, const Entry& entry);
     void compact(const WorkingMesh& mesh);
-    bool overlapsAll(const Entry& e) const {
-        return !(all_.max.x < e.lo[0] || e.hi[0] < all_.min.x || all_.max.y < e.lo[1] || e.hi[1] < all_.min.y ||
-                 all_.max.z < e.lo[2] || e.hi[2] < all_.min.z);
+    // A box in floats rounded outward (it holds the exact box of a planned face, or of
+    // all of them): two such boxes apart are surely apart in doubles, so a test on them
+    // passes over only faces the exact test would find apart.
+    struct FloatBox {
+        float lo[3];
+        float hi[3];
+    };
+    static bool apart(const FloatBox& b, const Entry& e) {
+        return b.hi[0] < e.lo[0] || e.hi[0] < b.lo[0] || b.hi[1] < e.lo[1] || e.hi[1] < b.lo[1] ||
+               b.hi[2] < e.lo[2] || e.hi[2] < b.lo[2];
     }
-    // Asks the face of entry (once per question) against the planned faces; true when
-    // one meets it.
+    static FloatBox floatBoxOf(const Bounds& b);
+    // Whether entry's box overlaps the box of some planned face (floats only, no read
+    // of the mesh): the cheap rejection before the face is asked.
+    bool nearSomePlanned(const Entry& e) const {
+        if (apart(allFloat_, e)) return false;
+        for (const FloatBox& b : plannedFloat_)
+            if (!apart(b, e)) return true;
+        return false;
+    }
+    // Asks the face of entry (once per question, after nearSomePlanned) against the
+    // planned faces; true when one meets it.
     bool meets(const WorkingMesh& mesh, const Entry& entry, const std::vector<PlannedFace>& planned,
                const std::vector<std::int32_t>& leaving);
 
@@ -74,8 +90,9 @@ private:
     std::size_t abandoned_ = 0;        // entries left behind by cells that moved
     std::vector<Entry> large_;         // faces whose box spans too many cells
     // Scratch of one question.
-    std::vector<Bounds> plannedBoxes_;
-    Bounds all_{};
+    std::vector<FloatBox> plannedFloat_;     // the finite planned faces' boxes
+    std::vector<std::size_t> askedPlanned_;  // and their places in the question's list
+    FloatBox allFloat_{};                // around all of them
 };
 
 } // namespace orvenna

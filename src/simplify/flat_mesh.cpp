@@ -47,17 +47,16 @@ void IndexRuns::grow(Run& run) {
     run.capacity = capacity;
 }
 
-void IndexRuns::pushOnce(Run& run, std::int32_t value) {
-    const auto list = items(run);
-    if (std::find(list.begin(), list.end(), value) == list.end()) push(run, value);
-}
-
 bool IndexRuns::eraseFirst(Run& run, std::int32_t value) {
-    std::int32_t* first = items_.data() + run.offset;
-    std::int32_t* last = first + run.count;
-    std::int32_t* at = std::find(first, last, value);
-    if (at == last) return false;
-    std::copy(at + 1, last, at);
+    // The lists are short: one pass that finds value and moves the rest down.
+    std::int32_t* items = items_.data() + run.offset;
+    const std::uint32_t n = run.count;
+    std::uint32_t i = 0;
+    while (i < n && items[i] != value)
+        ++i;
+    if (i == n) return false;
+    for (++i; i < n; ++i)
+        items[i - 1] = items[i];
     --run.count;
     return true;
 }
@@ -124,11 +123,7 @@ void WorkingMesh::reset(std::size_t vertices, std::size_t faces) {
     edgeFaces_.reserve((faces * 3 / 2 + 16) * kEdgeRoom);
 }
 
-FlatVertex& WorkingMesh::vertexAt(std::int32_t v) {
-    if (v < 0 || static_cast<std::size_t>(v) >= vertices_.size())
-        throw InternalError("flat mesh: vertex index out of range");
-    return vertices_[static_cast<std::size_t>(v)];
-}
+void WorkingMesh::vertexOutOfRange() { throw InternalError("flat mesh: vertex index out of range"); }
 
 std::int32_t WorkingMesh::addVertex(const Vec3& position) {
     const auto index = static_cast<std::int32_t>(narrowed(vertices_.size()));

@@ -38,7 +38,12 @@ public:
         items_[run.offset + run.count++] = value;
     }
     // Appends value unless the list holds it already.
-    void pushOnce(Run& run, std::int32_t value);
+    void pushOnce(Run& run, std::int32_t value) {
+        const std::int32_t* items = items_.data() + run.offset;
+        for (std::uint32_t i = 0; i < run.count; ++i)
+            if (items[i] == value) return;
+        push(run, value);
+    }
     // Removes the first occurrence of value, keeping the order of the rest; false when
     // the list does not hold it.
     bool eraseFirst(Run& run, std::int32_t value);
@@ -203,7 +208,11 @@ public:
     std::size_t heldBytes() const;
 
 private:
-    FlatVertex& vertexAt(std::int32_t v);
+    FlatVertex& vertexAt(std::int32_t v) {
+        if (v < 0 || static_cast<std::size_t>(v) >= vertices_.size()) vertexOutOfRange();
+        return vertices_[static_cast<std::size_t>(v)];
+    }
+    [[noreturn]] static void vertexOutOfRange();
     std::int32_t findOrCreateEdge(std::int32_t from, std::int32_t to);
     void removeEdge(std::int32_t edge);
     void invalidateVertex(std::int32_t v);
