@@ -28,6 +28,11 @@ std::int32_t cornerOffEdge(const FlatFace& face, const FlatEdge& edge) {
     return -1;
 }
 
+// Capacity for at least n items, at least doubling when it grows.
+void roomFor(std::vector<std::int32_t>& v, std::size_t n) {
+    if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
+}
+
 } // namespace
 
 // ---- IndexRuns ----
@@ -209,8 +214,10 @@ std::int32_t WorkingMesh::addFace(std::int32_t a, std::int32_t b, std::int32_t c
     const Vec3 pb = vertexAt(b).position;
     const Vec3 pc = vertexAt(c).position;
 
-    freeEdges_.reserve(edges_.size() + 3); // a removal never allocates
-    freeFaces_.reserve(faces_.size() + 1);
+    // A removal never allocates: the free stacks have room for every record (grown by
+    // doubling, not one record at a time).
+    roomFor(freeEdges_, edges_.size() + 3);
+    roomFor(freeFaces_, faces_.size() + 1);
     addedFaces_.push_back(-1);
     if (faceSerial_ == std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
     FlatFace face;
