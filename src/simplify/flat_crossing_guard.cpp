@@ -6,6 +6,7 @@
 #include <new>
 
 #include "control/call_control.h"
+#include "geometry/internal_error.h"
 #include "geometry/bit_cast.h"
 #include "geometry/triangle_contact.h"
 #include "simplify/grid_cells.h"
@@ -67,7 +68,7 @@ FlatCrossingGuard::FloatBox FlatCrossingGuard::floatBoxOf(const Bounds& b) {
 void FlatCrossingGuard::reset() noexcept {
     built_ = false;
     cell_ = 1.0;
-    asked_.clear();
+    marks_.clear();
     question_ = 0;
     cells_.clear();
     usedCells_ = 0;
@@ -115,40 +116,28 @@ FlatCrossingGuard::Cell& FlatCrossingGuard::cellFor(std::uint64_t key) {
     return cells_[at];
 }
 
-// Appends entry to cell; a full cell first drops the entries of faces removed since
-// they were listed, then moves to the end of entries_ with twice the room.
-void FlatCrossingGuard::push(const WorkingMesh& mesh, Cell& cell, const Entry& entry) {
+// Appends entry to cell; a full cell moves to the end of entries_ with twice the room
+// (after the entries are packed anew, when more than half of them were left behind).
+void FlatCrossingGuard::push(Cell& cell, const Entry& entry) {
+    if (cell.count == cell.capacity && abandoned_ > entries_.size() / 2) compact();
     if (cell.count == cell.capacity) {
-        std::uint32_t kept = 0;
-        for (std::uint32_t i = 0; i < cell.count; ++i)
-            if (current(mesh, entries_[cell.offset + i])) entries_[cell.offset + kept++] = entries_[cell.offset + i];
-        cell.count = kept;
-    }
-    if (cell.count == cell.capacity && abandoned_ > entries_.size() / 2) compact(mesh);
-    if (cell.count == cell.capacity) {
-        abandoned_ += cell.capacity;
         const std::size_t offset = entries_.size();
         if (offset + 2 * cell.capacity > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
         entries_.resize(offset + 2 * cell.capacity);
         std::copy_n(entries_.begin() + cell.offset, cell.count, entries_.begin() + static_cast<std::ptrdiff_t>(offset));
+        abandoned_ += cell.capacity;
         cell.offset = static_cast<std::uint32_t>(offset);
         cell.capacity *= 2;
     }
     entries_[cell.offset + cell.count++] = entry;
 }
 
-// Moves every cell's current entries to a new array, each cell with room for twice
-// their number (four at least).
-void FlatCrossingGuard::compact(const WorkingMesh& mesh) {
+// Moves every cell's entries to a new array, each cell with room for twice their
+// number (four at least).
+void FlatCrossingGuard::compact() {
     std::size_t total = 0;
-    for (Cell& cell : cells_) {
-        if (cell.key == kEmptyCell) continue;
-        std::uint32_t kept = 0;
-        for (std::uint32_t i = 0; i < cell.count; ++i)
-            if (current(mesh, entries_[cell.offset + i])) entries_[cell.offset + kept++] = entries_[cell.offset + i];
-        cell.count = kept;
-        total += std::max<std::size_t>(4, 2 * static_cast<std::size_t>(kept));
-    }
+    for (const Cell& cell : cells_)
+        if (cell.key != kEmptyCell) total += std::max<std::size_t>(4, 2 * static_cast<std::size_t>(cell.count));
     if (total > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
     std::vector<Entry> entries(total);
     std::size_t offset = 0;
@@ -165,29 +154,62 @@ void FlatCrossingGuard::compact(const WorkingMesh& mesh) {
 
 void FlatCrossingGuard::indexFace(const WorkingMesh& mesh, std::int32_t f) {
     const FlatFace& face = mesh.face(f);
+    FaceMark& mark = marks_[static_cast<std::size_t>(f)];
+    if (!face.listed || mark.indexed == face.serial) return; // gone, or listed already
     const std::array<Vec3, 3> corners = cornersOf(mesh, face);
-    if (!face.listed || !finite(corners)) return; // never asked
+    if (!finite(corners)) return; // never asked
     const Bounds box = boundsOf(corners);
-    const Entry entry{{below(box.min.x), below(box.min.y), below(box.min.z)},
-                      {above(box.max.x), above(box.max.y), above(box.max.z)},
-                      f,
-                      face.serial};
+    const FloatBox b = floatBoxOf(box);
+    const Entry entry{{b.lo[0], b.lo[1], b.lo[2]}, {b.hi[0], b.hi[1], b.hi[2]}, f};
     const CellRange r = cellRangeOf(box, cell_);
     if (!r.small) {
         large_.push_back(entry);
+    } else {
+        for (std::int64_t i = r.lo[0]; i <= r.hi[0]; ++i)
+            for (std::int64_t j = r.lo[1]; j <= r.hi[1]; ++j)
+                for (std::int64_t k = r.lo[2]; k <= r.hi[2]; ++k)
+                    push(cellFor(cellKey(i, j, k)), entry);
+    }
+    mark.indexed = face.serial;
+}
+
+// Takes the entries of a removed face out of the cells its corners' box reaches (the
+// cells it was listed in, positions never moving).
+void FlatCrossingGuard::unindexFace(const WorkingMesh& mesh, const WorkingMesh::RemovedFace& removed) {
+    const auto f = static_cast<std::size_t>(removed.face);
+    if (marks_[f].indexed != removed.serial) return; // never listed
+    marks_[f].indexed = 0;
+    const std::array<Vec3, 3> corners = {mesh.position(removed.a), mesh.position(removed.b), mesh.position(removed.c)};
+    const Bounds box = boundsOf(corners);
+    auto take = [&removed](Entry* first, std::uint32_t& count) {
+        for (std::uint32_t n = 0; n < count; ++n)
+            if (first[n].face == removed.face) {
+                first[n] = first[--count];
+                return true;
+            }
+        return false;
+    };
+    const CellRange r = cellRangeOf(box, cell_);
+    if (!r.small) {
+        std::uint32_t count = static_cast<std::uint32_t>(large_.size());
+        if (!take(large_.data(), count)) throw InternalError("crossing guard: a removed face is not listed");
+        large_.pop_back();
         return;
     }
     for (std::int64_t i = r.lo[0]; i <= r.hi[0]; ++i)
         for (std::int64_t j = r.lo[1]; j <= r.hi[1]; ++j)
             for (std::int64_t k = r.lo[2]; k <= r.hi[2]; ++k) {
-                push(mesh, cellFor(cellKey(i, j, k)), entry);
+                Cell* cell = findCell(cellKey(i, j, k));
+                if (cell == nullptr || !take(entries_.data() + cell->offset, cell->count))
+                    throw InternalError("crossing guard: a removed face is not listed");
             }
 }
 
 // Brings the grid up to the mesh: anew when first asked (cells of kCellFactor mean
-// face extents), else with the faces added since.
+// face extents), else with the faces removed since, then those added since.
 void FlatCrossingGuard::update(WorkingMesh& mesh) {
     std::vector<std::int32_t>& added = mesh.addedFaces();
+    std::vector<WorkingMesh::RemovedFace>& removed = mesh.removedFaces();
     if (!built_) {
         double extents = 0.0;
         std::size_t counted = 0;
@@ -202,19 +224,22 @@ void FlatCrossingGuard::update(WorkingMesh& mesh) {
         }
         cell_ = counted > 0 ? kCellFactor * extents / static_cast<double>(counted) : 1.0;
         if (!(cell_ > 0.0) || !std::isfinite(cell_)) cell_ = 1.0;
-        asked_.assign(mesh.faceSlots(), 0);
+        marks_.assign(mesh.faceSlots(), FaceMark{});
         for (std::size_t f = 0; f < mesh.faceSlots(); ++f) {
             indexFace(mesh, static_cast<std::int32_t>(f));
             if ((f + 1) % kIndexStride == 0) checkCancelled();
         }
         added.clear();
+        removed.clear();
         built_ = true;
         return;
     }
-    if (added.empty()) return;
-    if (asked_.size() < mesh.faceSlots()) asked_.resize(mesh.faceSlots(), 0);
-    // A number added twice since (freed and taken again) is indexed for its face now;
-    // an entry made for it at first would hold its new face's serial, which is one.
+    if (marks_.size() < mesh.faceSlots()) marks_.resize(mesh.faceSlots());
+    // Removals first: a number freed and taken again since is then listed for the face
+    // that holds it now (and once, however often it was added).
+    for (const WorkingMesh::RemovedFace& r : removed)
+        unindexFace(mesh, r);
+    removed.clear();
     for (const std::int32_t f : added)
         indexFace(mesh, f);
     added.clear();
@@ -222,12 +247,11 @@ void FlatCrossingGuard::update(WorkingMesh& mesh) {
 
 bool FlatCrossingGuard::meets(const WorkingMesh& mesh, const Entry& entry, const std::vector<PlannedFace>& planned,
                               const std::vector<std::int32_t>& leaving) {
-    if (!current(mesh, entry)) return false;
-    const auto at = static_cast<std::size_t>(entry.face);
-    if (asked_[at] == question_) return false; // a face in several cells: the answer is the same
-    asked_[at] = question_;
-    const FlatFace& face = mesh.face(entry.face);
+    FaceMark& mark = marks_[static_cast<std::size_t>(entry.face)];
+    if (mark.asked == question_) return false; // a face in several cells: the answer is the same
+    mark.asked = question_;
     if (std::find(leaving.begin(), leaving.end(), entry.face) != leaving.end()) return false;
+    const FlatFace& face = mesh.face(entry.face);
     // Boxes only pass over pairs that cannot meet; the exact test decides the rest.
     for (std::size_t k = 0; k < plannedFloat_.size(); ++k) {
         const PlannedFace& p = planned[askedPlanned_[k]];
@@ -257,7 +281,7 @@ bool FlatCrossingGuard::plannedFacesCross(WorkingMesh& mesh, const std::vector<P
     if (!any) return false;
     allFloat_ = floatBoxOf(all);
     if (++question_ == 0) { // the counter wrapped: no face counts as asked
-        std::fill(asked_.begin(), asked_.end(), 0);
+        for (FaceMark& mark : marks_) mark.asked = 0;
         question_ = 1;
     }
     for (const Entry& entry : large_)
@@ -269,11 +293,8 @@ bool FlatCrossingGuard::plannedFacesCross(WorkingMesh& mesh, const std::vector<P
             const FlatFace& face = mesh.face(static_cast<std::int32_t>(f));
             const std::array<Vec3, 3> corners = cornersOf(mesh, face);
             if (!face.listed || !finite(corners)) continue;
-            const Bounds box = boundsOf(corners);
-            const Entry entry{{below(box.min.x), below(box.min.y), below(box.min.z)},
-                              {above(box.max.x), above(box.max.y), above(box.max.z)},
-                              static_cast<std::int32_t>(f),
-                              face.serial};
+            const FloatBox b = floatBoxOf(boundsOf(corners));
+            const Entry entry{{b.lo[0], b.lo[1], b.lo[2]}, {b.hi[0], b.hi[1], b.hi[2]}, static_cast<std::int32_t>(f)};
             if (nearSomePlanned(entry) && meets(mesh, entry, planned, leaving)) return true;
         }
         return false;
@@ -292,8 +313,8 @@ bool FlatCrossingGuard::plannedFacesCross(WorkingMesh& mesh, const std::vector<P
 }
 
 std::size_t FlatCrossingGuard::heldBytes() const {
-    return asked_.capacity() * 4 + cells_.capacity() * sizeof(Cell) + entries_.capacity() * sizeof(Entry) +
-           large_.capacity() * sizeof(Entry);
+    return marks_.capacity() * sizeof(FaceMark) + cells_.capacity() * sizeof(Cell) +
+           entries_.capacity() * sizeof(Entry) + large_.capacity() * sizeof(Entry);
 }
 
 } // namespace orvenna

@@ -12,14 +12,14 @@ namespace orvenna {
 // The crossing guard of the flat mesh: answers what plannedFacesCrossNearby answers
 // for the pointer mesh (a planned face meets, exactly, a listed face that is not
 // leaving, shares no corner with it and has finite corners), through a grid of face
-// numbers. Positions never move, so a face is indexed once, when it is added; an entry
-// whose face was removed (its number free or another face's) is passed over. Built
-// when first asked after reset, then brought up to the faces added since. Owned by
-// one decimation.
+// numbers. Positions never move, so a face is indexed once, when it is added, and its
+// entries are taken out when it is removed (found again through its corners): the
+// grid holds the listed faces only. Built when first asked after reset, then brought
+// up to the faces removed and added since. Owned by one decimation.
 class FlatCrossingGuard {
 public:
     void reset() noexcept;
-    // Takes the mesh's added faces (and empties that list).
+    // Takes the mesh's removed and added faces (and empties those lists).
     bool plannedFacesCross(WorkingMesh& mesh, const std::vector<PlannedFace>& planned,
                            const std::vector<std::int32_t>& leaving);
     std::size_t heldBytes() const;
@@ -32,29 +32,31 @@ private:
         float lo[3];
         float hi[3];
         std::int32_t face;
-        std::uint32_t serial; // the face's: the entry holds while the number is that face
     };
     // One grid cell: its key and its entries, a run [offset, offset + count) of
-    // entries_ with room for capacity. The table is open-addressed with linear
-    // probing; kEmptyCell marks a free place.
+    // entries_ with room for capacity, in no particular order. The table is
+    // open-addressed with linear probing; kEmptyCell marks a free place.
     struct Cell {
         std::uint64_t key;
         std::uint32_t offset;
         std::uint32_t count;
         std::uint32_t capacity;
     };
+    // By face number: the serial of the face whose entries the grid holds under that
+    // number (0 for none), and the question that last asked it.
+    struct FaceMark {
+        std::uint32_t indexed = 0;
+        std::uint32_t asked = 0;
+    };
     static constexpr std::uint64_t kEmptyCell = ~std::uint64_t{0};
     void update(WorkingMesh& mesh);
-    static bool current(const WorkingMesh& mesh, const Entry& entry) {
-        const FlatFace& face = mesh.face(entry.face);
-        return face.listed && face.serial == entry.serial;
-    }
     void indexFace(const WorkingMesh& mesh, std::int32_t face);
+    void unindexFace(const WorkingMesh& mesh, const WorkingMesh::RemovedFace& removed);
     Cell* findCell(std::uint64_t key);
     Cell& cellFor(std::uint64_t key);
     void growTable();
-    void push(const WorkingMesh& mesh, Cell& cell, const Entry& entry);
-    void compact(const WorkingMesh& mesh);
+    void push(Cell& cell, const Entry& entry);
+    void compact();
     // A box in floats rounded outward (it holds the exact box of a planned face, or of
     // all of them): two such boxes apart are surely apart in doubles, so a test on them
     // passes over only faces the exact test would find apart.
@@ -62,11 +64,11 @@ private:
         float lo[3];
         float hi[3];
     };
+    static FloatBox floatBoxOf(const Bounds& b);
     static bool apart(const FloatBox& b, const Entry& e) {
         return b.hi[0] < e.lo[0] || e.hi[0] < b.lo[0] || b.hi[1] < e.lo[1] || e.hi[1] < b.lo[1] ||
                b.hi[2] < e.lo[2] || e.hi[2] < b.lo[2];
     }
-    static FloatBox floatBoxOf(const Bounds& b);
     // Whether entry's box overlaps the box of some planned face (floats only, no read
     // of the mesh): the cheap rejection before the face is asked.
     bool nearSomePlanned(const Entry& e) const {
@@ -82,7 +84,7 @@ private:
 
     bool built_ = false;
     double cell_ = 1.0;
-    std::vector<std::uint32_t> asked_; // by face number: the question that last asked it
+    std::vector<FaceMark> marks_;
     std::uint32_t question_ = 0;
     std::vector<Cell> cells_;          // a power of two places, at most half of them used
     std::size_t usedCells_ = 0;
@@ -92,7 +94,7 @@ private:
     // Scratch of one question.
     std::vector<FloatBox> plannedFloat_;     // the finite planned faces' boxes
     std::vector<std::size_t> askedPlanned_;  // and their places in the question's list
-    FloatBox allFloat_{};                // around all of them
+    FloatBox allFloat_{};                    // around all of them
 };
 
 } // namespace orvenna

@@ -105,8 +105,10 @@ void EdgeSlots::assign(std::vector<std::int32_t>& order) {
 void WorkingMesh::reset(std::size_t vertices, std::size_t faces) {
     vertices_.clear();
     faces_.clear();
+    faceNormals_.clear();
     freeFaces_.clear();
     addedFaces_.clear();
+    removedFaces_.clear();
     faceSerial_ = 0;
     edges_.clear();
     freeEdges_.clear();
@@ -122,6 +124,7 @@ void WorkingMesh::reset(std::size_t vertices, std::size_t faces) {
     // to is not taken from the system).
     vertices_.reserve(vertices + faces / 2 + 16);
     faces_.reserve(faces + 16);
+    faceNormals_.reserve(faces + 16);
     edges_.reserve(faces * 3 / 2 + 16);
     vertexFaces_.reserve((vertices + faces / 2 + 16) * kVertexRoom);
     vertexEdges_.reserve((vertices + faces / 2 + 16) * kVertexRoom);
@@ -224,7 +227,6 @@ std::int32_t WorkingMesh::addFace(std::int32_t a, std::int32_t b, std::int32_t c
     face.a = a;
     face.b = b;
     face.c = c;
-    face.normal = normalized(cross(pb - pa, pc - pa));
     face.listed = true;
     face.serial = ++faceSerial_;
     std::int32_t f;
@@ -232,8 +234,10 @@ std::int32_t WorkingMesh::addFace(std::int32_t a, std::int32_t b, std::int32_t c
         f = freeFaces_.back();
         freeFaces_.pop_back();
         faces_[static_cast<std::size_t>(f)] = face;
+        faceNormals_[static_cast<std::size_t>(f)] = normalized(cross(pb - pa, pc - pa));
     } else {
         f = static_cast<std::int32_t>(narrowed(faces_.size()));
+        faceNormals_.push_back(normalized(cross(pb - pa, pc - pa)));
         faces_.push_back(face);
     }
     addedFaces_.back() = f;
@@ -276,6 +280,7 @@ void WorkingMesh::removeFace(std::int32_t f) {
     if (f < 0 || static_cast<std::size_t>(f) >= faces_.size() || !faces_[static_cast<std::size_t>(f)].listed)
         throw InternalError("flat mesh: removing a face that is not in the mesh");
     FlatFace& face = faces_[static_cast<std::size_t>(f)];
+    removedFaces_.push_back({f, face.serial, face.a, face.b, face.c}); // before any change
     if (!vertexFaces_.eraseFirst(vertexAt(face.a).faces, f))
         throw InternalError("flat mesh: face missing at its corner a");
     if (!vertexFaces_.eraseFirst(vertexAt(face.b).faces, f))
@@ -312,7 +317,7 @@ const Vec3& WorkingMesh::vertexNormal(std::int32_t index) {
     if (v.normalValid) return v.normal;
     Vec3 n;
     if (v.faces.count != 0) {
-        for (const std::int32_t f : vertexFaces_.items(v.faces)) n += faces_[static_cast<std::size_t>(f)].normal;
+        for (const std::int32_t f : vertexFaces_.items(v.faces)) n += faceNormals_[static_cast<std::size_t>(f)];
         n = divided(n, static_cast<double>(v.faces.count));
         const double squared = squaredLength(n);
         if (squared != 0.0) n = divided(n, std::sqrt(squared));
@@ -364,8 +369,9 @@ void WorkingMesh::listedFaces(std::vector<std::int32_t>& out, std::vector<std::i
 
 std::size_t WorkingMesh::heldBytes() const {
 
-    return vertices_.capacity() * sizeof(FlatVertex) + faces_.capacity() * sizeof(FlatFace) +
-           edges_.capacity() * sizeof(FlatEdge) + (freeEdges_.capacity() + freeFaces_.capacity() + addedFaces_.capacity()) * 4 + changedEdges_.capacity() * 4 +
+    return vertices_.capacity() * sizeof(FlatVertex) + faces_.capacity() * sizeof(FlatFace) + faceNormals_.capacity() * sizeof(Vec3) +
+           edges_.capacity() * sizeof(FlatEdge) + (freeEdges_.capacity() + freeFaces_.capacity() + addedFaces_.capacity()) * 4 +
+           removedFaces_.capacity() * sizeof(RemovedFace) + changedEdges_.capacity() * 4 +
            (vertexFaces_.size() + vertexEdges_.size() + edgeFaces_.size()) * 4 + edgeList_.slotCount() * 8;
 }
 

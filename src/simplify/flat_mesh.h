@@ -69,7 +69,6 @@ struct FlatVertex {
 struct FlatFace {
     std::int32_t a = -1, b = -1, c = -1; // corners, in the face's orientation
     std::int32_t edges[3] = {-1, -1, -1}; // its edges (b, c), (c, a), (a, b)
-    Vec3 normal;                          // unit (b - a) x (c - a); zero when degenerate
     std::uint32_t serial = 0;             // counts the faces added, this one included
     bool listed = false;                  // in the mesh (false once removed)
 };
@@ -188,6 +187,14 @@ public:
     // The numbers of the faces added since the list was last cleared, in order (a
     // number may since have been freed or taken again).
     std::vector<std::int32_t>& addedFaces() { return addedFaces_; }
+    // A face removed since the list was last cleared: its number, serial and corners.
+    struct RemovedFace {
+        std::int32_t face;
+        std::uint32_t serial;
+        std::int32_t a, b, c;
+    };
+    // The faces removed since the list was last cleared, in order.
+    std::vector<RemovedFace>& removedFaces() { return removedFaces_; }
     std::size_t faceCount() const { return faceCount_; }    // faces listed
     FlatEdge& edge(std::int32_t e) { return edges_[static_cast<std::size_t>(e)]; }
     const FlatEdge& edge(std::int32_t e) const { return edges_[static_cast<std::size_t>(e)]; }
@@ -220,8 +227,12 @@ private:
 
     std::vector<FlatVertex> vertices_;
     std::vector<FlatFace> faces_;
+    // By face number: unit (b - a) x (c - a), zero when degenerate (read only by the
+    // vertex normals, so kept beside the faces' 32-byte records).
+    std::vector<Vec3> faceNormals_;
     std::vector<std::int32_t> freeFaces_; // freed face numbers, the latest last
     std::vector<std::int32_t> addedFaces_;
+    std::vector<RemovedFace> removedFaces_;
     std::uint32_t faceSerial_ = 0;
     std::vector<FlatEdge> edges_;
     std::vector<std::int32_t> freeEdges_; // freed edge numbers, the latest last
