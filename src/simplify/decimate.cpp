@@ -566,15 +566,17 @@ void decimateWith(DisplayMesh& mesh, double ratio, DecimationForm form) {
     if (decimatable(mesh)) {
         // Running out of memory fails the whole call (the caller sets the error flag and
         // keeps the scene as it was): the mesh is given back whole and the failure goes on.
+        // The flat form replaces mesh only once it has succeeded, so it needs no copy.
+        const bool keepsInput = form == decimateFlat;
         DisplayMesh backup;
-        backup.assign(mesh);
+        if (!keepsInput) backup.assign(mesh);
         try {
             form(mesh, ratio);
         } catch (const std::bad_alloc&) {
-            mesh = std::move(backup);
+            if (!keepsInput) mesh = std::move(backup);
             throw;
         } catch (...) {
-            mesh = std::move(backup);
+            if (!keepsInput) mesh = std::move(backup);
         }
     }
     if (cancelRequested()) return;

@@ -128,7 +128,7 @@ enum class DecimationStage {
     sorted,      // after each re-sort of the candidates (count 0)
     collapse,    // before each collapse (count = collapses done so far)
     flip,        // before each sliver flip (count = flips done so far)
-    writtenBack, // the result is in the caller's mesh, before the final reset
+    writtenBack, // the result is written back (the flat form: just before it replaces the caller's mesh)
 };
 
 // Called at each stage of every decimation while set; it may throw to simulate a

@@ -32,7 +32,7 @@ public:
 
     // Loads mesh's positions and triangles (indices checked by the caller), runs the
     // loop and the sliver flips to ratio, and writes the result back into mesh (every
-    // other array emptied). Throws on failure or cancel, mesh then unspecified.
+    // other array emptied). Throws on failure or cancel, mesh then unchanged.
     void run(DisplayMesh& mesh, double ratio);
 
     const DecimationState& state() const { return state_; }

@@ -92,9 +92,12 @@ void Decimation::run(DisplayMesh& mesh, double ratio) {
 
     loop(ratio);
 
-    mesh.clear();
-    writeInto(mesh);
+    // The result replaces mesh only once it is whole: until then a failure leaves the
+    // input as it came.
+    DisplayMesh result;
+    writeInto(result);
     reach(DecimationStage::writtenBack, 0);
+    mesh = std::move(result);
 }
 
 std::vector<std::pair<std::int32_t, std::int32_t>> Decimation::edgeOrder() const {

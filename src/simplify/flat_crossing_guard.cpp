@@ -56,6 +56,9 @@ float above(double v) {
 // question reads some eight (the cell decides nothing, only the cost).
 constexpr double kCellFactor = 4.0;
 
+// A cell's room for count entries: a quarter more, four at least.
+std::size_t roomFor(std::size_t count) { return std::max<std::size_t>(4, count + count / 4); }
+
 // Faces indexed between two polls of the call's cancel flag.
 constexpr std::size_t kIndexStride = 4096;
 
@@ -108,60 +111,90 @@ FlatCrossingGuard::Cell& FlatCrossingGuard::cellFor(std::uint64_t key) {
     std::size_t at = hashedCellKey(key) & mask;
     while (cells_[at].key != kEmptyCell)
         at = (at + 1) & mask;
-    const auto offset = static_cast<std::uint32_t>(entries_.size());
-    if (entries_.size() + 4 > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-    entries_.resize(entries_.size() + 4);
-    cells_[at] = {key, offset, 0, 4};
+    cells_[at] = {key, 0, 0, 0}; // no room yet
     ++usedCells_;
     return cells_[at];
 }
 
-// Appends entry to cell; a full cell moves to the end of entries_ with twice the room
-// (after the entries are packed anew, when more than half of them were left behind).
+// Appends entry to cell; a full cell moves to the end of entries_ with twice the room,
+// four at least (after the entries are packed anew, when more than a quarter of them
+// were left behind).
 void FlatCrossingGuard::push(Cell& cell, const Entry& entry) {
-    if (cell.count == cell.capacity && abandoned_ > entries_.size() / 2) compact();
+    if (cell.count == cell.capacity && abandoned_ > entries_.size() / 4) compact();
     if (cell.count == cell.capacity) {
         const std::size_t offset = entries_.size();
-        if (offset + 2 * cell.capacity > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-        entries_.resize(offset + 2 * cell.capacity);
+        const std::size_t capacity = std::max<std::size_t>(4, 2 * static_cast<std::size_t>(cell.capacity));
+        if (offset + capacity > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+        entries_.resize(offset + capacity);
         std::copy_n(entries_.begin() + cell.offset, cell.count, entries_.begin() + static_cast<std::ptrdiff_t>(offset));
         abandoned_ += cell.capacity;
         cell.offset = static_cast<std::uint32_t>(offset);
-        cell.capacity *= 2;
+        cell.capacity = static_cast<std::uint32_t>(capacity);
     }
     entries_[cell.offset + cell.count++] = entry;
 }
 
-// Moves every cell's entries to a new array, each cell with room for twice their
-// number (four at least).
+// Room in each cell for the entries counted in it, and a quarter more (then none
+// counted): the first build places each cell's entries once.
+void FlatCrossingGuard::placeCounted() {
+    std::size_t total = 0;
+    for (const Cell& cell : cells_)
+        if (cell.key != kEmptyCell) total += roomFor(cell.count);
+    if (total > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+    entries_.clear();
+    entries_.reserve(total + total / 2); // moved cells first take pages not yet written
+    entries_.resize(total);
+    std::size_t offset = 0;
+    for (Cell& cell : cells_) {
+        if (cell.key == kEmptyCell) continue;
+        cell.offset = static_cast<std::uint32_t>(offset);
+        cell.capacity = static_cast<std::uint32_t>(roomFor(cell.count));
+        cell.count = 0;
+        offset += cell.capacity;
+    }
+    abandoned_ = 0;
+}
+
+// Moves every cell's entries to a new array, each cell with room for a quarter more
+// than their number.
 void FlatCrossingGuard::compact() {
     std::size_t total = 0;
     for (const Cell& cell : cells_)
-        if (cell.key != kEmptyCell) total += std::max<std::size_t>(4, 2 * static_cast<std::size_t>(cell.count));
+        if (cell.key != kEmptyCell) total += roomFor(cell.count);
     if (total > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-    std::vector<Entry> entries(total);
+    std::vector<Entry> entries;
+    entries.reserve(total + total / 2);
+    entries.resize(total);
     std::size_t offset = 0;
     for (Cell& cell : cells_) {
         if (cell.key == kEmptyCell) continue;
         std::copy_n(entries_.begin() + cell.offset, cell.count, entries.begin() + static_cast<std::ptrdiff_t>(offset));
         cell.offset = static_cast<std::uint32_t>(offset);
-        cell.capacity = static_cast<std::uint32_t>(std::max<std::size_t>(4, 2 * static_cast<std::size_t>(cell.count)));
+        cell.capacity = static_cast<std::uint32_t>(roomFor(cell.count));
         offset += cell.capacity;
     }
     entries_.swap(entries);
     abandoned_ = 0;
 }
 
-void FlatCrossingGuard::indexFace(const WorkingMesh& mesh, std::int32_t f) {
+void FlatCrossingGuard::indexFace(const WorkingMesh& mesh, std::int32_t f, bool countOnly) {
     const FlatFace& face = mesh.face(f);
     FaceMark& mark = marks_[static_cast<std::size_t>(f)];
     if (!face.listed || mark.indexed == face.serial) return; // gone, or listed already
     const std::array<Vec3, 3> corners = cornersOf(mesh, face);
     if (!finite(corners)) return; // never asked
     const Bounds box = boundsOf(corners);
+    const CellRange r = cellRangeOf(box, cell_);
+    if (countOnly) {
+        if (r.small)
+            for (std::int64_t i = r.lo[0]; i <= r.hi[0]; ++i)
+                for (std::int64_t j = r.lo[1]; j <= r.hi[1]; ++j)
+                    for (std::int64_t k = r.lo[2]; k <= r.hi[2]; ++k)
+                        ++cellFor(cellKey(i, j, k)).count;
+        return;
+    }
     const FloatBox b = floatBoxOf(box);
     const Entry entry{{b.lo[0], b.lo[1], b.lo[2]}, {b.hi[0], b.hi[1], b.hi[2]}, f};
-    const CellRange r = cellRangeOf(box, cell_);
     if (!r.small) {
         large_.push_back(entry);
     } else {
@@ -225,8 +258,14 @@ void FlatCrossingGuard::update(WorkingMesh& mesh) {
         cell_ = counted > 0 ? kCellFactor * extents / static_cast<double>(counted) : 1.0;
         if (!(cell_ > 0.0) || !std::isfinite(cell_)) cell_ = 1.0;
         marks_.assign(mesh.faceSlots(), FaceMark{});
+        // Counted first, so that every cell gets its room at once.
         for (std::size_t f = 0; f < mesh.faceSlots(); ++f) {
-            indexFace(mesh, static_cast<std::int32_t>(f));
+            indexFace(mesh, static_cast<std::int32_t>(f), true);
+            if ((f + 1) % kIndexStride == 0) checkCancelled();
+        }
+        placeCounted();
+        for (std::size_t f = 0; f < mesh.faceSlots(); ++f) {
+            indexFace(mesh, static_cast<std::int32_t>(f), false);
             if ((f + 1) % kIndexStride == 0) checkCancelled();
         }
         added.clear();
@@ -241,7 +280,7 @@ void FlatCrossingGuard::update(WorkingMesh& mesh) {
         unindexFace(mesh, r);
     removed.clear();
     for (const std::int32_t f : added)
-        indexFace(mesh, f);
+        indexFace(mesh, f, false);
     added.clear();
 }
 

@@ -50,13 +50,15 @@ private:
     };
     static constexpr std::uint64_t kEmptyCell = ~std::uint64_t{0};
     void update(WorkingMesh& mesh);
-    void indexFace(const WorkingMesh& mesh, std::int32_t face);
+    // Lists face in the cells its box reaches (countOnly: counts it there instead).
+    void indexFace(const WorkingMesh& mesh, std::int32_t face, bool countOnly);
     void unindexFace(const WorkingMesh& mesh, const WorkingMesh::RemovedFace& removed);
     Cell* findCell(std::uint64_t key);
     Cell& cellFor(std::uint64_t key);
     void growTable();
     void push(Cell& cell, const Entry& entry);
     void compact();
+    void placeCounted();
     // A box in floats rounded outward (it holds the exact box of a planned face, or of
     // all of them): two such boxes apart are surely apart in doubles, so a test on them
     // passes over only faces the exact test would find apart.
