@@ -64,13 +64,14 @@ constexpr std::size_t kIndexStride = 4096;
 
 } // namespace
 
-FlatCrossingGuard::FloatBox FlatCrossingGuard::floatBoxOf(const Bounds& b) {
+inline FlatCrossingGuard::FloatBox FlatCrossingGuard::floatBoxOf(const Bounds& b) {
     return {{below(b.min.x), below(b.min.y), below(b.min.z)}, {above(b.max.x), above(b.max.y), above(b.max.z)}};
 }
 
 void FlatCrossingGuard::reset() noexcept {
     built_ = false;
     cell_ = 1.0;
+    perCell_ = 1.0;
     marks_.clear();
     question_ = 0;
     cells_.clear();
@@ -184,7 +185,7 @@ void FlatCrossingGuard::indexFace(const WorkingMesh& mesh, std::int32_t f, bool 
     const std::array<Vec3, 3> corners = cornersOf(mesh, face);
     if (!finite(corners)) return; // never asked
     const Bounds box = boundsOf(corners);
-    const CellRange r = cellRangeOf(box, cell_);
+    const CellRange r = cellRangeScaled(box, perCell_);
     if (countOnly) {
         if (r.small)
             for (std::int64_t i = r.lo[0]; i <= r.hi[0]; ++i)
@@ -222,7 +223,7 @@ void FlatCrossingGuard::unindexFace(const WorkingMesh& mesh, const WorkingMesh::
             }
         return false;
     };
-    const CellRange r = cellRangeOf(box, cell_);
+    const CellRange r = cellRangeScaled(box, perCell_);
     if (!r.small) {
         std::uint32_t count = static_cast<std::uint32_t>(large_.size());
         if (!take(large_.data(), count)) throw InternalError("crossing guard: a removed face is not listed");
@@ -257,6 +258,8 @@ void FlatCrossingGuard::update(WorkingMesh& mesh) {
         }
         cell_ = counted > 0 ? kCellFactor * extents / static_cast<double>(counted) : 1.0;
         if (!(cell_ > 0.0) || !std::isfinite(cell_)) cell_ = 1.0;
+        perCell_ = 1.0 / cell_;
+        if (!(perCell_ > 0.0) || !std::isfinite(perCell_)) cell_ = perCell_ = 1.0;
         marks_.assign(mesh.faceSlots(), FaceMark{});
         // Counted first, so that every cell gets its room at once.
         for (std::size_t f = 0; f < mesh.faceSlots(); ++f) {
@@ -325,7 +328,7 @@ bool FlatCrossingGuard::plannedFacesCross(WorkingMesh& mesh, const std::vector<P
     }
     for (const Entry& entry : large_)
         if (nearSomePlanned(entry) && meets(mesh, entry, planned, leaving)) return true;
-    const CellRange r = cellRangeOf(all, cell_);
+    const CellRange r = cellRangeScaled(all, perCell_);
     if (!r.small) {
         // Planned faces larger than the grid's reach: every listed face is asked.
         for (std::size_t f = 0; f < mesh.faceSlots(); ++f) {
@@ -349,6 +352,24 @@ bool FlatCrossingGuard::plannedFacesCross(WorkingMesh& mesh, const std::vector<P
                     if (nearSomePlanned(*e) && meets(mesh, *e, planned, leaving)) return true;
             }
     return false;
+}
+
+bool FlatCrossingGuard::listsOnlyListedFaces(const WorkingMesh& mesh) const {
+    auto holds = [&mesh](const Entry& e) {
+        const FlatFace& face = mesh.face(e.face);
+        if (!face.listed) return false;
+        for (const Vec3& p : cornersOf(mesh, face))
+            if (p.x < e.lo[0] || p.x > e.hi[0] || p.y < e.lo[1] || p.y > e.hi[1] || p.z < e.lo[2] || p.z > e.hi[2])
+                return false;
+        return true;
+    };
+    for (const Entry& e : large_)
+        if (!holds(e)) return false;
+    for (const Cell& cell : cells_)
+        if (cell.key != kEmptyCell)
+            for (std::uint32_t n = 0; n < cell.count; ++n)
+                if (!holds(entries_[cell.offset + n])) return false;
+    return true;
 }
 
 std::size_t FlatCrossingGuard::heldBytes() const {

@@ -23,6 +23,9 @@ public:
     bool plannedFacesCross(WorkingMesh& mesh, const std::vector<PlannedFace>& planned,
                            const std::vector<std::int32_t>& leaving);
     std::size_t heldBytes() const;
+    // Whether every entry of the grid names a listed face whose corners lie in the
+    // entry's box, as after every question (tests).
+    bool listsOnlyListedFaces(const WorkingMesh& mesh) const;
 
 private:
     // A face listed in a cell, with its box in floats rounded outward (it holds the
@@ -86,6 +89,7 @@ private:
 
     bool built_ = false;
     double cell_ = 1.0;
+    double perCell_ = 1.0; // 1 / cell_
     std::vector<FaceMark> marks_;
     std::uint32_t question_ = 0;
     std::vector<Cell> cells_;          // a power of two places, at most half of them used

@@ -67,13 +67,24 @@ struct CellRange {
 
 inline std::int64_t cellOf(double v, double cell) { return static_cast<std::int64_t>(std::floor(v / cell)); }
 
-inline CellRange cellRangeOf(const Bounds& b, double cell) {
-    CellRange r{{cellOf(b.min.x, cell), cellOf(b.min.y, cell), cellOf(b.min.z, cell)},
-                {cellOf(b.max.x, cell), cellOf(b.max.y, cell), cellOf(b.max.z, cell)},
-                true};
+// The range with its small flag set (no axis spans kMostCellsPerAxis cells or more).
+inline CellRange flaggedRange(CellRange r) {
     for (int k = 0; k < 3; ++k)
         if (r.hi[k] - r.lo[k] >= kMostCellsPerAxis) r.small = false;
     return r;
+}
+
+inline CellRange cellRangeOf(const Bounds& b, double cell) {
+    return flaggedRange({{cellOf(b.min.x, cell), cellOf(b.min.y, cell), cellOf(b.min.z, cell)},
+                         {cellOf(b.max.x, cell), cellOf(b.max.y, cell), cellOf(b.max.z, cell)},
+                         true});
+}
+
+// As cellRangeOf with cells of 1 / perCell, by multiplication (cheaper than division;
+// as monotonic, so a point of two boxes lies in a cell of both ranges).
+inline CellRange cellRangeScaled(const Bounds& b, double perCell) {
+    auto at = [perCell](double v) { return static_cast<std::int64_t>(std::floor(v * perCell)); };
+    return flaggedRange({{at(b.min.x), at(b.min.y), at(b.min.z)}, {at(b.max.x), at(b.max.y), at(b.max.z)}, true});
 }
 
 } // namespace orvenna

@@ -173,6 +173,10 @@ TEST(FlatCrossingGuardTest, DecidesAsThePointerMeshsGuardWhileFacesComeAndGo) {
         DisplayMesh sphere = testing_support::geodesicSphere(3 + round % 4);
         for (Vec3& p : sphere.positions) p = p + Vec3(0.05 * unit(rng), 0.05 * unit(rng), 0.05 * unit(rng));
         if (round % 3 == 2) sphere.positions[0].y = std::numeric_limits<double>::infinity();
+        // A vertex far off: faces on it span more cells than the grid lists a face in
+        // (the guard keeps those apart, and must drop them when they are removed).
+        const auto far = static_cast<std::int32_t>(sphere.positions.size());
+        sphere.positions.emplace_back(60.0, 0.3 * unit(rng), 0.3 * unit(rng));
         TwinMeshes twins(sphere.positions);
         for (const Triangle& t : sphere.triangles) twins.add(t.a, t.b, t.c);
         FlatCrossingGuard guard;
@@ -189,6 +193,10 @@ TEST(FlatCrossingGuardTest, DecidesAsThePointerMeshsGuardWhileFacesComeAndGo) {
                     const int c = (b + 1 + pick(rng) % 5) % static_cast<int>(sphere.positions.size());
                     if (c != a) twins.add(a, b, c);
                 }
+                if (question % 20 == 5) {
+                    const int a = pick(rng) % far;
+                    twins.add(a, (a + 1) % far, far);
+                }
             }
             std::vector<PlannedFace> planned;
             const int count = 1 + question % 4;
@@ -202,6 +210,7 @@ TEST(FlatCrossingGuardTest, DecidesAsThePointerMeshsGuardWhileFacesComeAndGo) {
             }
             const bool expected = plannedFacesCrossNearby(planned, pointerLeaving);
             EXPECT_EQ(guard.plannedFacesCross(twins.flat, planned, flatLeaving), expected) << "question " << question;
+            EXPECT_TRUE(guard.listsOnlyListedFaces(twins.flat)) << "question " << question;
             (expected ? crossings : clear) += 1;
         }
     }
