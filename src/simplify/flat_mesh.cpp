@@ -217,7 +217,8 @@ std::int32_t WorkingMesh::addFace(std::int32_t a, std::int32_t b, std::int32_t c
     const Vec3 pb = vertexAt(b).position;
     const Vec3 pc = vertexAt(c).position;
 
-    // A removal never allocates: the free stacks have room for every record (grown by
+    // A removal allocates nothing but its line in the removed-face list, taken before
+    // it changes anything: the free stacks have room for every record (grown by
     // doubling, not one record at a time).
     roomFor(freeEdges_, edges_.size() + 3);
     roomFor(freeFaces_, faces_.size() + 1);
