@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -264,6 +265,55 @@ TEST(WeldVertices, ThreadedNeighbourSearchMergesAsTheFullScanForEveryTeamSize) {
             ThreadTeam team(threads);
             TriMesh welded = m;
             weldVertices(welded, &team);
+            ASSERT_EQ(welded.positions.size(), expected.positions.size());
+            EXPECT_EQ(std::memcmp(welded.positions.data(), expected.positions.data(),
+                                  welded.positions.size() * sizeof(Vec3)),
+                      0);
+            EXPECT_EQ(welded.triangles, expected.triangles);
+        }
+    }
+}
+
+// Exact repeats of a position (the same bits), which the large-mesh pass points at
+// their first occurrence before its neighbour search, against the full scan, bit for
+// bit, with and without a team: repeats of a point that an earlier point absorbs (a
+// chain link of a chain exactly one tolerance apart, whose repeats must follow the
+// link, not stay apart), repeats before and after their near neighbours, repeats of
+// unreferenced positions, of -0.0 beside +0.0 (equal, other bits) and of infinities and
+// NaNs (which never merge).
+TEST(WeldVertices, ExactRepeatsMergeAsTheFullScan) {
+    std::mt19937 rng(31);
+    auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    for (int trial = 0; trial < 12; ++trial) {
+        TriMesh m;
+        std::vector<Vec3> distinct;
+        for (int c = 0; c < 600; ++c) {
+            const Vec3 centre(real(-1, 1), real(-1, 1), real(-1, 1));
+            const int links = 1 + pick(4);
+            for (int k = 0; k < links; ++k)
+                distinct.push_back(trial % 3 == 0 ? centre + Vec3(0, k * 1e-6, 0)
+                                                  : centre + Vec3(real(-8e-7, 8e-7), real(-8e-7, 8e-7), 0));
+        }
+        distinct.emplace_back(0.0, 0.5, 0.5);
+        distinct.emplace_back(-0.0, 0.5, 0.5);
+        distinct.emplace_back(INFINITY, 0.5, 0.5);
+        distinct.emplace_back(NAN, 0.5, 0.5);
+        // Every position one to four times, the copies scattered over the whole array.
+        for (const Vec3& p : distinct) {
+            const int copies = 1 + pick(4);
+            for (int k = 0; k < copies; ++k) m.positions.push_back(p);
+        }
+        std::shuffle(m.positions.begin(), m.positions.end(), rng);
+        const int n = static_cast<int>(m.positions.size());
+        // Some positions stay unreferenced.
+        for (int t = 0; t < n / 2; ++t) m.triangles.emplace_back(pick(n), pick(n), pick(n));
+        const TriMesh expected = weldByFullScan(m);
+        for (std::int32_t threads : {1, 4}) {
+            SCOPED_TRACE("trial " + std::to_string(trial) + ", " + std::to_string(threads) + " threads");
+            ThreadTeam team(threads);
+            TriMesh welded = m;
+            weldVertices(welded, threads > 1 ? &team : nullptr);
             ASSERT_EQ(welded.positions.size(), expected.positions.size());
             EXPECT_EQ(std::memcmp(welded.positions.data(), expected.positions.data(),
                                   welded.positions.size() * sizeof(Vec3)),
