@@ -223,6 +223,12 @@ template <class Fill> void sweepCells(const Region& r, Fill&& fill, DisplayMesh&
                 values[5] = upper[o + 1];
                 values[6] = upper[o + w + 1];
                 values[7] = upper[o + w];
+                // A cell the surface does not cross (polygoniseCell would add nothing)
+                // is passed over without its corners.
+                int cube = 0;
+                for (int n = 0; n < 8; ++n)
+                    if (values[n] < 0) cube |= 1 << n;
+                if (kTriangleCount[cube] == 0) continue;
                 corners[0] = {x0, y0, z0};
                 corners[1] = {x1, y0, z0};
                 corners[2] = {x1, y1, z0};
