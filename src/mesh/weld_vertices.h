@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "mesh/tri_mesh.h"
 
 namespace orvenna {
@@ -16,5 +18,14 @@ class ThreadTeam;
 // With a team (not null), a large mesh's neighbour search runs on its threads; the
 // merges then follow in the same ascending order, so the result is the same.
 void weldVertices(TriMesh& mesh, ThreadTeam* team = nullptr);
+
+// Meshes of up to this many positions are welded by comparing every pair.
+inline constexpr std::size_t kWeldSmallMeshLimit = 64;
+
+// weldVertices on arrays (positions[0 .. n-1], n at most kWeldSmallMeshLimit, and
+// triangles[0 .. triangleCount-1]), in place, without allocating: returns the kept
+// position count and sets triangleCount to the kept triangle count. For one
+// marching-cubes cell.
+std::size_t weldSmallMesh(Vec3* positions, std::size_t n, Triangle* triangles, std::size_t& triangleCount);
 
 } // namespace orvenna

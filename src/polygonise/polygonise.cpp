@@ -67,27 +67,31 @@ int polygoniseCell(const Vec3 corners[8], const float values[8], DisplayMesh& me
     const int count = kTriangleCount[cube];
     if (count == 0) return 0;
 
-    TriMesh cell;
-    cell.positions.assign(12, Vec3());
+    // The cell's twelve edge vertices (those of edges the surface does not cross stay
+    // at the origin, unreferenced) and its triangles, welded on the stack.
+    Vec3 positions[12];
+    Triangle triangles[5];
     const unsigned edges = kEdgeTable[cube];
     for (int e = 0; e < 12; ++e) {
         if ((edges & (1u << e)) == 0) continue;
         const int a = kEdgeCorners[e][0], b = kEdgeCorners[e][1];
-        cell.positions[e] = interpolateEdgeVertex(0.0, corners[a], values[a], corners[b], values[b]);
+        positions[e] = interpolateEdgeVertex(0.0, corners[a], values[a], corners[b], values[b]);
     }
     for (int t = 0; t < count; ++t) {
         const std::int8_t* row = &kTriangleTable[cube][3 * t];
-        cell.triangles.emplace_back(row[0], row[1], row[2]);
+        triangles[t] = Triangle(row[0], row[1], row[2]);
     }
-    weldVertices(cell);
+    std::size_t triangleCount = static_cast<std::size_t>(count);
+    const std::size_t positionCount = weldSmallMesh(positions, 12, triangles, triangleCount);
 
     // Room for both first, so that the cell's faces and vertices arrive together or
     // not at all.
-    reserveRoom(mesh.positions, cell.positions.size());
-    reserveRoom(mesh.triangles, cell.triangles.size());
+    reserveRoom(mesh.positions, positionCount);
+    reserveRoom(mesh.triangles, triangleCount);
     const auto offset = static_cast<std::int32_t>(mesh.positions.size());
-    mesh.positions.insert(mesh.positions.end(), cell.positions.begin(), cell.positions.end());
-    for (const Triangle& t : cell.triangles) mesh.triangles.emplace_back(t.a + offset, t.b + offset, t.c + offset);
+    mesh.positions.insert(mesh.positions.end(), positions, positions + positionCount);
+    for (std::size_t t = 0; t < triangleCount; ++t)
+        mesh.triangles.emplace_back(triangles[t].a + offset, triangles[t].b + offset, triangles[t].c + offset);
     return count;
 }
 
@@ -219,6 +223,12 @@ template <class Fill> void sweepCells(const Region& r, Fill&& fill, DisplayMesh&
                 values[5] = upper[o + 1];
                 values[6] = upper[o + w + 1];
                 values[7] = upper[o + w];
+                // A cell the surface does not cross (polygoniseCell would add nothing)
+                // is passed over without its corners.
+                int cube = 0;
+                for (int n = 0; n < 8; ++n)
+                    if (values[n] < 0) cube |= 1 << n;
+                if (kTriangleCount[cube] == 0) continue;
                 corners[0] = {x0, y0, z0};
                 corners[1] = {x1, y0, z0};
                 corners[2] = {x1, y1, z0};

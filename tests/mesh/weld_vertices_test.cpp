@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -268,6 +269,55 @@ TEST(WeldVertices, ThreadedNeighbourSearchMergesAsTheFullScanForEveryTeamSize) {
             EXPECT_EQ(std::memcmp(welded.positions.data(), expected.positions.data(),
                                   welded.positions.size() * sizeof(Vec3)),
                       0);
+            EXPECT_EQ(welded.triangles, expected.triangles);
+        }
+    }
+}
+
+// Exact repeats of a position (the same bits), which the large-mesh pass points at
+// their first occurrence before its neighbour search, against the full scan, bit for
+// bit, with and without a team: repeats of a point that an earlier point absorbs (a
+// chain link of a chain exactly one tolerance apart, whose repeats must follow the
+// link, not stay apart), repeats before and after their near neighbours, repeats of
+// unreferenced positions, of -0.0 beside +0.0 (equal, other bits) and of infinities and
+// NaNs (which never merge).
+TEST(WeldVertices, ExactRepeatsMergeAsTheFullScan) {
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<double> unit(-1, 1), near(-8e-7, 8e-7);
+    std::uniform_int_distribution<int> linkCount(1, 4), copyCount(1, 4);
+    for (int trial = 0; trial < 12; ++trial) {
+        TriMesh m;
+        std::vector<Vec3> distinct;
+        for (int c = 0; c < 600; ++c) {
+            const Vec3 centre(unit(rng), unit(rng), unit(rng));
+            const int links = linkCount(rng);
+            for (int k = 0; k < links; ++k)
+                distinct.push_back(trial % 3 == 0 ? centre + Vec3(0, k * 1e-6, 0)
+                                                  : centre + Vec3(near(rng), near(rng), 0));
+        }
+        distinct.emplace_back(0.0, 0.5, 0.5);
+        distinct.emplace_back(-0.0, 0.5, 0.5);
+        distinct.emplace_back(INFINITY, 0.5, 0.5);
+        distinct.emplace_back(NAN, 0.5, 0.5);
+        // Every position one to four times, the copies scattered over the whole array.
+        for (const Vec3& p : distinct) {
+            const int copies = copyCount(rng);
+            for (int k = 0; k < copies; ++k) m.positions.push_back(p);
+        }
+        std::shuffle(m.positions.begin(), m.positions.end(), rng);
+        // Some positions stay unreferenced.
+        std::uniform_int_distribution<int> corner(0, static_cast<int>(m.positions.size()) - 1);
+        for (std::size_t t = 0; t < m.positions.size() / 2; ++t)
+            m.triangles.emplace_back(corner(rng), corner(rng), corner(rng));
+        const TriMesh expected = weldByFullScan(m);
+        ThreadTeam team(4);
+        for (ThreadTeam* used : {static_cast<ThreadTeam*>(nullptr), &team}) {
+            SCOPED_TRACE("trial " + std::to_string(trial) + (used != nullptr ? ", a team of 4" : ", no team"));
+            TriMesh welded = m;
+            weldVertices(welded, used);
+            ASSERT_EQ(welded.positions.size(), expected.positions.size());
+            EXPECT_EQ(0, std::memcmp(welded.positions.data(), expected.positions.data(),
+                                     welded.positions.size() * sizeof(Vec3)));
             EXPECT_EQ(welded.triangles, expected.triangles);
         }
     }
