@@ -11,6 +11,7 @@
 #include "shapes/surface_estimate.h"
 #include "skeleton/contour_skeleton.h"
 #include "skeleton/sphere_field.h"
+#include "skeleton/surface_projection.h"
 
 namespace orvenna {
 
@@ -108,6 +109,41 @@ void BlobShape::setStroke(const std::vector<Vec3>& points) {
 
 void BlobShape::stroke(std::vector<Vec3>& out) const { out = stroke_; }
 
+// While the blob builds, level_ is raised (ensureLevel does nothing) and the memo is
+// paused (ensureLevel pauses it), so sample(p) is sampleOnce(p): valueAtCell of the
+// snapped node, which for this final class is valueAt((1 / resolution) * i, ...), or
+// else valueAt(p).
+struct BlobShape::BuiltReader {
+    BlobShape& blob;
+
+    Vec3 readPoint(const Vec3& p) const {
+        std::int32_t i, j, k;
+        if (!snapToLattice(p, blob.resolution_, i, j, k)) return p;
+        const double cell = 1.0 / blob.resolution_;
+        return Vec3(cell * i, cell * j, cell * k);
+    }
+    double value(const Vec3& p) const {
+        Vec3 q;
+        if (!blob.fieldPoint(readPoint(p), q)) return -0.5;
+        return blob.field_.level(q);
+    }
+    void gradientValues(const Vec3& px, const Vec3& py, const Vec3& pz, double& fx, double& fy, double& fz) const {
+        Vec3 qx, qy, qz;
+        if (!blob.fieldPoint(readPoint(px), qx) || !blob.fieldPoint(readPoint(py), qy) ||
+            !blob.fieldPoint(readPoint(pz), qz)) {
+            fx = value(px);
+            fy = value(py);
+            fz = value(pz);
+            return;
+        }
+        double sx, sy, sz;
+        blob.field_.sumThree(qx, qy, qz, sx, sy, sz);
+        fx = sx - 0.5;
+        fy = sy - 0.5;
+        fz = sz - 0.5;
+    }
+};
+
 void BlobShape::build(ShapeLevel) {
     if (level_ != kLevelNothing) return;
     centres_.clear();
@@ -152,9 +188,10 @@ void BlobShape::build(ShapeLevel) {
     targets.reserve(samples.size());
     {
         const ProgressSpan projection(0.15, 0.25);
+        BuiltReader read{*this};
         for (const Vec3& c : samples) {
             checkCancelled();
-            targets.push_back(projectToSurface(*this, c, resolution_, centres_));
+            targets.push_back(projectToSurfaceBy(read, c, resolution_, centres_));
             reportProgress(static_cast<double>(targets.size()) / static_cast<double>(samples.size()));
         }
         warp_.build(samples, targets);
@@ -188,10 +225,14 @@ bool BlobShape::layerCentre(double& centre) {
 
 bool BlobShape::prepareConcurrentReads() { return level_ >= kLevelPreview && !sampleMemoActive(); }
 
-double BlobShape::valueAt(const Vec3& p) {
-    ensureLevel(kLevelPreview);
-    const double m = 2.0 / resolution_;
-    if (!grown(box_, Vec3(m, m, m)).contains(p)) return -0.5;
+bool BlobShape::fieldPoint(const Vec3& p, Vec3& q) const {
+    // grown(box_, (m, m, m)).contains(p), written out: the same comparisons of the same
+    // corners.
+    if (!box_.isValid()) return false;
+    const double m = absolute(2.0 / resolution_);
+    if (!(box_.min.x - m <= p.x && p.x <= box_.max.x + m && box_.min.y - m <= p.y && p.y <= box_.max.y + m &&
+          box_.min.z - m <= p.z && p.z <= box_.max.z + m))
+        return false;
     const double h = relief_.lookup(p);
     double z = p.z;
     if (z > 0) {
@@ -203,7 +244,15 @@ double BlobShape::valueAt(const Vec3& p) {
     }
     z = absolute(z);
     const Vec3 warped = warp_.apply(Vec3(p.x, p.y, 0.0));
-    return field_.level(Vec3(warped.x, warped.y, z));
+    q = Vec3(warped.x, warped.y, z);
+    return true;
+}
+
+double BlobShape::valueAt(const Vec3& p) {
+    ensureLevel(kLevelPreview);
+    Vec3 q;
+    if (!fieldPoint(p, q)) return -0.5;
+    return field_.level(q);
 }
 
 void BlobShape::colourAt(const Vec3&, double& r, double& g, double& b) {

@@ -14,8 +14,9 @@ namespace orvenna {
 // its own frame (outline in the plane z = 0, solid symmetric about it except where
 // painted relief pushes a side in or out). Its field is the blended field of the
 // outline's skeleton spheres, read through a warp that moves the field's silhouette
-// onto the outline.
-class BlobShape : public Shape {
+// onto the outline. Final: its build reads its own field directly (BuiltReader), which
+// is what Shape::sample gives only while no kind derived from it overrides the field.
+class BlobShape final : public Shape {
 public:
     // Empty stroke, warp and relief reset, colour 0.8 grey, both relief factors 0.025.
     BlobShape();
@@ -81,6 +82,13 @@ protected:
     void restoreState(ShapeMemo& memo) noexcept override;
 
 private:
+    // Reads the field as Shape::sample does while the blob builds (level_ raised, the
+    // sample memo paused): at the lattice node when p snaps to one, else at p.
+    struct BuiltReader;
+    // Whether p lies within 2 cells of the box (grown(box_, 2 / resolution).contains(p)),
+    // and then the point at which valueAt reads the sphere field for p.
+    bool fieldPoint(const Vec3& p, Vec3& q) const;
+
     std::vector<Vec3> stroke_;
     WarpMap warp_;
     std::vector<Vec3> centres_;
