@@ -1,9 +1,12 @@
 #include "shapes/blob_shape.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "control/call_control.h"
 #include "control/memory_limit.h"
+#include "control/thread_pool.h"
 #include "control/work_limit.h"
 #include "geometry/box3.h"
 #include "geometry/scalar.h"
@@ -25,6 +28,12 @@ constexpr std::int64_t kReliefBytesPerPixel = 16;
 // 9 microseconds, measured at 500,000 points, against half a microsecond a node.
 constexpr std::int64_t kNodesPerProjection = 16;
 constexpr double kOutlineMark = 2.0;
+// The outline's projections: on the call's threads from this many samples on; in
+// blocks of kProjectionBlock (progress reported after each), cut into pieces of at
+// least kMinProjectionPiece samples.
+constexpr std::size_t kThreadedProjections = 2048;
+constexpr std::size_t kProjectionBlock = 8192;
+constexpr std::int64_t kMinProjectionPiece = 64;
 
 // Relief raster size along one axis: 256 pixels per unit of the extent, truncated, at
 // least 4, raised to a multiple of 4. An extent whose size does not fit the work limit
@@ -185,15 +194,9 @@ void BlobShape::build(ShapeLevel) {
     }
     // The warp is still empty: the targets lie on the silhouette of the unwarped field.
     std::vector<Vec3> targets;
-    targets.reserve(samples.size());
     {
         const ProgressSpan projection(0.15, 0.25);
-        BuiltReader read{*this};
-        for (const Vec3& c : samples) {
-            checkCancelled();
-            targets.push_back(projectToSurfaceBy(read, c, resolution_, centres_));
-            reportProgress(static_cast<double>(targets.size()) / static_cast<double>(samples.size()));
-        }
+        projectSamples(samples, targets);
         warp_.build(samples, targets);
     }
     {
@@ -203,6 +206,42 @@ void BlobShape::build(ShapeLevel) {
                         columnsMonotone() ? LatticeField::monotoneColumns : LatticeField::general);
     }
     level_ = kLevelNothing;
+}
+
+void BlobShape::projectSamples(const std::vector<Vec3>& samples, std::vector<Vec3>& targets) {
+    targets.assign(samples.size(), Vec3());
+    const double total = static_cast<double>(samples.size());
+    if (plainProjection_) {
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            checkCancelled();
+            targets[i] = projectToSurface(*this, samples[i], resolution_, centres_);
+            reportProgress(static_cast<double>(i + 1) / total);
+        }
+        return;
+    }
+    // Every projection reads only what the build has made (grid, box, relief, the empty
+    // warp) and writes its own target, so threads may share them; not while a sample
+    // memo is in use (snapToLattice keeps its last answer then).
+    std::optional<ThreadTeam> team;
+    const std::int32_t threads = threadCount();
+    if (threads > 1 && samples.size() >= kThreadedProjections && !sampleMemoActive()) team.emplace(threads);
+    ThreadTeam* const shared = team && team->size() > 1 ? &*team : nullptr;
+    for (std::size_t b = 0; b < samples.size(); b += kProjectionBlock) {
+        const std::size_t e = std::min(samples.size(), b + kProjectionBlock);
+        auto piece = [&](std::int64_t lo, std::int64_t hi) {
+            BuiltReader read{*this};
+            for (auto i = b + static_cast<std::size_t>(lo); i < b + static_cast<std::size_t>(hi); ++i) {
+                checkCancelled();
+                targets[i] = projectToSurfaceBy(read, samples[i], resolution_, centres_);
+            }
+        };
+        const auto count = static_cast<std::int64_t>(e - b);
+        if (shared != nullptr)
+            shared->forRange(count, kMinProjectionPiece, piece);
+        else
+            piece(0, count);
+        reportProgress(static_cast<double>(e) / total);
+    }
 }
 
 bool BlobShape::columnsMonotone() const {

@@ -71,6 +71,13 @@ public:
     // Built: its field reads only what the build made (skeleton grid, warp, relief).
     bool prepareConcurrentReads() override;
 
+    // How build projects the outline's samples onto the unwarped field: by default
+    // reading its field directly, the three difference reads of a direction at once,
+    // on the call's threads (threadCount); plain: one sample after another through
+    // Shape::sample on the calling thread (the oracle of the tests). The targets, and
+    // so everything built from them, are the same bit for bit.
+    void setPlainOutlineProjection(bool plain) { plainProjection_ = plain; }
+
     const std::vector<Vec3>& centres() const { return centres_; }
     const std::vector<float>& weights() const { return weights_; }
 
@@ -88,6 +95,8 @@ private:
     // Whether p lies within 2 cells of the box (grown(box_, 2 / resolution).contains(p)),
     // and then the point at which valueAt reads the sphere field for p.
     bool fieldPoint(const Vec3& p, Vec3& q) const;
+    // targets[i] = projectToSurface of samples[i] at the lattice resolution.
+    void projectSamples(const std::vector<Vec3>& samples, std::vector<Vec3>& targets);
 
     std::vector<Vec3> stroke_;
     WarpMap warp_;
@@ -100,6 +109,7 @@ private:
     RasterMap relief_;
     float frontRelief_ = 0.025f;
     float backRelief_ = 0.025f;
+    bool plainProjection_ = false;
 };
 
 } // namespace orvenna
