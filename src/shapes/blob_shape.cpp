@@ -28,6 +28,11 @@ constexpr std::int64_t kReliefBytesPerPixel = 16;
 // 9 microseconds, measured at 500,000 points, against half a microsecond a node.
 constexpr std::int64_t kNodesPerProjection = 16;
 constexpr double kOutlineMark = 2.0;
+// snapToLattice reads a point at the lattice node within this distance on every axis.
+constexpr double kLatticeSnap = 1e-7;
+// The most entries of the table of lattice coordinates.
+constexpr std::int64_t kMostLatticeCoordinates = 1 << 16;
+
 // The outline's projections: on the call's threads from this many samples on; in
 // blocks of kProjectionBlock (progress reported after each), cut into pieces of at
 // least kMinProjectionPiece samples.
@@ -60,6 +65,23 @@ struct BlobMemo : ShapeMemo {
 };
 
 } // namespace
+
+// i / r (r the resolution as a double) for i = first, first + 1, ...: the lattice
+// coordinates of the box's x and y, a cell beyond it; none when the box is empty, not
+// finite or too large.
+BlobShape::LatticeCoordinates BlobShape::latticeCoordinates(const Box3& box, std::int32_t resolution) {
+    LatticeCoordinates table;
+    if (!box.isValid() || resolution <= 0) return table;
+    const double lo = std::min(box.min.x, box.min.y) * resolution - 2;
+    const double hi = std::max(box.max.x, box.max.y) * resolution + 2;
+    if (!(lo > -1e9 && hi < 1e9 && hi - lo < static_cast<double>(kMostLatticeCoordinates))) return table;
+    table.first = static_cast<std::int32_t>(std::floor(lo));
+    const auto last = static_cast<std::int32_t>(std::ceil(hi));
+    const double r = resolution;
+    table.nodes.reserve(static_cast<std::size_t>(last - table.first + 1));
+    for (std::int32_t i = table.first; i <= last; ++i) table.nodes.push_back(i / r);
+    return table;
+}
 
 BlobShape::BlobShape() = default;
 
@@ -124,22 +146,42 @@ void BlobShape::stroke(std::vector<Vec3>& out) const { out = stroke_; }
 // else valueAt(p).
 struct BlobShape::BuiltReader {
     BlobShape& blob;
+    // nodes[n] = (first + n) / resolution, computed as snapToLattice computes i / r.
+    const LatticeCoordinates& lattice;
+    // Whether the relief and both warp rasters have no pixels, and then their values.
+    bool lazy = blob.relief_.isLazy() && blob.warp_.dx.isLazy() && blob.warp_.dy.isLazy();
+    double relief = blob.relief_.defaultValue();
+    double warpX = blob.warp_.dx.defaultValue(), warpY = blob.warp_.dy.defaultValue();
 
     Vec3 readPoint(const Vec3& p) const {
+        // snapToLattice's first test, i = roundToInt(resolution * p.x) and
+        // |i / r - p.x| < kLatticeSnap, with i / r from the table: when it fails, p
+        // does not snap (the tests are joined by "and"), and that is most points.
+        const std::int64_t n = static_cast<std::int64_t>(roundToInt(blob.resolution_ * p.x)) - lattice.first;
+        if (n >= 0 && n < static_cast<std::int64_t>(lattice.nodes.size()) &&
+            !(absolute(lattice.nodes[static_cast<std::size_t>(n)] - p.x) < kLatticeSnap))
+            return p;
         std::int32_t i, j, k;
         if (!snapToLattice(p, blob.resolution_, i, j, k)) return p;
         const double cell = 1.0 / blob.resolution_;
         return Vec3(cell * i, cell * j, cell * k);
     }
+    // fieldPoint, with the value of a raster without pixels (its default at every
+    // point) taken once.
+    bool fieldPoint(const Vec3& p, Vec3& q) const {
+        if (!lazy) return blob.fieldPoint(p, q);
+        if (!blob.inReach(p)) return false;
+        q = blob.fieldPointWith(p, relief, warpX, warpY);
+        return true;
+    }
     double value(const Vec3& p) const {
         Vec3 q;
-        if (!blob.fieldPoint(readPoint(p), q)) return -0.5;
+        if (!fieldPoint(readPoint(p), q)) return -0.5;
         return blob.field_.level(q);
     }
     void gradientValues(const Vec3& px, const Vec3& py, const Vec3& pz, double& fx, double& fy, double& fz) const {
         Vec3 qx, qy, qz;
-        if (!blob.fieldPoint(readPoint(px), qx) || !blob.fieldPoint(readPoint(py), qy) ||
-            !blob.fieldPoint(readPoint(pz), qz)) {
+        if (!fieldPoint(readPoint(px), qx) || !fieldPoint(readPoint(py), qy) || !fieldPoint(readPoint(pz), qz)) {
             fx = value(px);
             fy = value(py);
             fz = value(pz);
@@ -226,10 +268,11 @@ void BlobShape::projectSamples(const std::vector<Vec3>& samples, std::vector<Vec
     const std::int32_t threads = threadCount();
     if (threads > 1 && samples.size() >= kThreadedProjections && !sampleMemoActive()) team.emplace(threads);
     ThreadTeam* const shared = team && team->size() > 1 ? &*team : nullptr;
+    const LatticeCoordinates lattice = latticeCoordinates(box_, resolution_);
     for (std::size_t b = 0; b < samples.size(); b += kProjectionBlock) {
         const std::size_t e = std::min(samples.size(), b + kProjectionBlock);
         auto piece = [&](std::int64_t lo, std::int64_t hi) {
-            BuiltReader read{*this};
+            BuiltReader read{*this, lattice};
             for (auto i = b + static_cast<std::size_t>(lo); i < b + static_cast<std::size_t>(hi); ++i) {
                 checkCancelled();
                 targets[i] = projectToSurfaceBy(read, samples[i], resolution_, centres_);
@@ -264,26 +307,33 @@ bool BlobShape::layerCentre(double& centre) {
 
 bool BlobShape::prepareConcurrentReads() { return level_ >= kLevelPreview && !sampleMemoActive(); }
 
-bool BlobShape::fieldPoint(const Vec3& p, Vec3& q) const {
+bool BlobShape::inReach(const Vec3& p) const {
     // grown(box_, (m, m, m)).contains(p), written out: the same comparisons of the same
     // corners.
     if (!box_.isValid()) return false;
     const double m = absolute(2.0 / resolution_);
-    if (!(box_.min.x - m <= p.x && p.x <= box_.max.x + m && box_.min.y - m <= p.y && p.y <= box_.max.y + m &&
-          box_.min.z - m <= p.z && p.z <= box_.max.z + m))
-        return false;
-    const double h = relief_.lookup(p);
+    return box_.min.x - m <= p.x && p.x <= box_.max.x + m && box_.min.y - m <= p.y && p.y <= box_.max.y + m &&
+           box_.min.z - m <= p.z && p.z <= box_.max.z + m;
+}
+
+Vec3 BlobShape::fieldPointWith(const Vec3& p, double relief, double warpX, double warpY) const {
     double z = p.z;
     if (z > 0) {
-        z = z - h * frontRelief_;
+        z = z - relief * frontRelief_;
         if (z < 0) z = 0;
     } else {
-        z = z + h * backRelief_;
+        z = z + relief * backRelief_;
         if (z > 0) z = 0;
     }
     z = absolute(z);
-    const Vec3 warped = warp_.apply(Vec3(p.x, p.y, 0.0));
-    q = Vec3(warped.x, warped.y, z);
+    return Vec3(p.x + warpX, p.y + warpY, z);
+}
+
+bool BlobShape::fieldPoint(const Vec3& p, Vec3& q) const {
+    if (!inReach(p)) return false;
+    // The warp of (p.x, p.y, 0): (p.x + dx, p.y + dy), as WarpMap::apply.
+    const Vec3 flat(p.x, p.y, 0.0);
+    q = fieldPointWith(p, relief_.lookup(p), warp_.dx.lookup(flat), warp_.dy.lookup(flat));
     return true;
 }
 

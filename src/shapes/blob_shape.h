@@ -92,9 +92,19 @@ private:
     // Reads the field as Shape::sample does while the blob builds (level_ raised, the
     // sample memo paused): at the lattice node when p snaps to one, else at p.
     struct BuiltReader;
+    struct LatticeCoordinates {
+        std::int32_t first = 0;
+        std::vector<double> nodes;
+    };
+    static LatticeCoordinates latticeCoordinates(const Box3& box, std::int32_t resolution);
     // Whether p lies within 2 cells of the box (grown(box_, 2 / resolution).contains(p)),
     // and then the point at which valueAt reads the sphere field for p.
     bool fieldPoint(const Vec3& p, Vec3& q) const;
+    // The first half of fieldPoint: whether p lies within 2 cells of the box.
+    bool inReach(const Vec3& p) const;
+    // The second half: the point read for p with the relief value and the warp's
+    // offsets at p.
+    Vec3 fieldPointWith(const Vec3& p, double relief, double warpX, double warpY) const;
     // targets[i] = projectToSurface of samples[i] at the lattice resolution.
     void projectSamples(const std::vector<Vec3>& samples, std::vector<Vec3>& targets);
 
