@@ -40,16 +40,22 @@ double kSphereSupport() {
 
 namespace {
 
-// Adds the bump of centre c (weight w) at p to sum when it reaches p.
-inline void addBump(double support, const Vec3& c, float w, const Vec3& p, double& sum) {
-    const double reach = support * w;
-    const double d2 = squaredLength(p - c);
+// Adds the bump of a centre (x, y, z) of reach R^2 at p to sum when it reaches p:
+// d^2 = |p - centre|^2 (as squaredLength), and (d^2 / R^2 - 1)^8 when R^2 > d^2.
+inline void addEntry(double x, double y, double z, double reach, const Vec3& p, double& sum) {
+    const double dx = p.x - x, dy = p.y - y, dz = p.z - z;
+    const double d2 = dx * dx + dy * dy + dz * dz;
     if (reach > d2) {
         const double t = d2 / reach - 1.0;
         const double t2 = t * t;
         const double t4 = t2 * t2;
         sum += t4 * t4;
     }
+}
+
+// Adds the bump of centre c (weight w, reach support * w) at p to sum.
+inline void addBump(double support, const Vec3& c, float w, const Vec3& p, double& sum) {
+    addEntry(c.x, c.y, c.z, support * w, p, sum);
 }
 
 } // namespace
@@ -201,18 +207,6 @@ inline int pairTerms(const double* x, const double* y, const double* z, const do
     return reaches;
 }
 #endif
-
-// Adds the term of one filed entry (centre x, y, z, reach) at p when it reaches p.
-inline void addEntry(double x, double y, double z, double reach, const Vec3& p, double& sum) {
-    const double dx = p.x - x, dy = p.y - y, dz = p.z - z;
-    const double d2 = dx * dx + dy * dy + dz * dz;
-    if (reach > d2) {
-        const double t = d2 / reach - 1.0;
-        const double t2 = t * t;
-        const double t4 = t2 * t2;
-        sum += t4 * t4;
-    }
-}
 
 } // namespace
 
