@@ -7,7 +7,8 @@ functions (--region, e.g. orvenna::Scene::buildAll) count; each is given to the
 innermost stage function on its chain:
 
   skeleton                          orvenna::buildContourSkeleton
-  warp fit: surface targets         orvenna::projectToSurface
+  warp fit: surface targets         orvenna::projectToSurface, or the blob's own
+                                    orvenna::BlobShape::projectSamples
   warp fit: raster                  orvenna::WarpMap::build
   polygonisation: field sampling    orvenna::polygoniseShape, through a field read
   polygonisation: marching cubes    orvenna::polygoniseShape, anything else (cells,
@@ -85,7 +86,7 @@ def classify(chain, regions):
             if any(any(mark in callee for mark in FIELD_READS) for callee in chain[:i]):
                 return "polygonisation: field sampling"
             return "polygonisation: marching cubes"
-        if frame == "orvenna::projectToSurface":
+        if frame in ("orvenna::projectToSurface", "orvenna::BlobShape::projectSamples"):
             return "warp fit: surface targets"
         if frame == "orvenna::WarpMap::build":
             return "warp fit: raster"

@@ -1,9 +1,12 @@
 #include "shapes/blob_shape.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "control/call_control.h"
 #include "control/memory_limit.h"
+#include "control/thread_pool.h"
 #include "control/work_limit.h"
 #include "geometry/box3.h"
 #include "geometry/scalar.h"
@@ -11,6 +14,7 @@
 #include "shapes/surface_estimate.h"
 #include "skeleton/contour_skeleton.h"
 #include "skeleton/sphere_field.h"
+#include "skeleton/surface_projection.h"
 
 namespace orvenna {
 
@@ -24,6 +28,17 @@ constexpr std::int64_t kReliefBytesPerPixel = 16;
 // 9 microseconds, measured at 500,000 points, against half a microsecond a node.
 constexpr std::int64_t kNodesPerProjection = 16;
 constexpr double kOutlineMark = 2.0;
+// snapToLattice reads a point at the lattice node within this distance on every axis.
+constexpr double kLatticeSnap = 1e-7;
+// The most entries of the table of lattice coordinates.
+constexpr std::int64_t kMostLatticeCoordinates = 1 << 16;
+
+// The outline's projections: on the call's threads from this many samples on; in
+// blocks of kProjectionBlock (progress reported after each), cut into pieces of at
+// least kMinProjectionPiece samples.
+constexpr std::size_t kThreadedProjections = 2048;
+constexpr std::size_t kProjectionBlock = 8192;
+constexpr std::int64_t kMinProjectionPiece = 64;
 
 // Relief raster size along one axis: 256 pixels per unit of the extent, truncated, at
 // least 4, raised to a multiple of 4. An extent whose size does not fit the work limit
@@ -50,6 +65,23 @@ struct BlobMemo : ShapeMemo {
 };
 
 } // namespace
+
+// i / r (r the resolution as a double) for i = first, first + 1, ...: the lattice
+// coordinates of the box's x and y, a cell beyond it; none when the box is empty, not
+// finite or too large.
+BlobShape::LatticeCoordinates BlobShape::latticeCoordinates(const Box3& box, std::int32_t resolution) {
+    LatticeCoordinates table;
+    if (!box.isValid() || resolution <= 0) return table;
+    const double lo = std::min(box.min.x, box.min.y) * resolution - 2;
+    const double hi = std::max(box.max.x, box.max.y) * resolution + 2;
+    if (!(lo > -1e9 && hi < 1e9 && hi - lo < static_cast<double>(kMostLatticeCoordinates))) return table;
+    table.first = static_cast<std::int32_t>(std::floor(lo));
+    const auto last = static_cast<std::int32_t>(std::ceil(hi));
+    const double r = resolution;
+    table.nodes.reserve(static_cast<std::size_t>(last - table.first + 1));
+    for (std::int32_t i = table.first; i <= last; ++i) table.nodes.push_back(i / r);
+    return table;
+}
 
 BlobShape::BlobShape() = default;
 
@@ -108,6 +140,61 @@ void BlobShape::setStroke(const std::vector<Vec3>& points) {
 
 void BlobShape::stroke(std::vector<Vec3>& out) const { out = stroke_; }
 
+// While the blob builds, level_ is raised (ensureLevel does nothing) and the memo is
+// paused (ensureLevel pauses it), so sample(p) is sampleOnce(p): valueAtCell of the
+// snapped node, which for this final class is valueAt((1 / resolution) * i, ...), or
+// else valueAt(p).
+struct BlobShape::BuiltReader {
+    BlobShape& blob;
+    // nodes[n] = (first + n) / resolution, computed as snapToLattice computes i / r.
+    const LatticeCoordinates& lattice;
+    // Whether the relief and both warp rasters have no pixels, and then their values.
+    bool lazy = blob.relief_.isLazy() && blob.warp_.dx.isLazy() && blob.warp_.dy.isLazy();
+    double relief = blob.relief_.defaultValue();
+    double warpX = blob.warp_.dx.defaultValue(), warpY = blob.warp_.dy.defaultValue();
+
+    Vec3 readPoint(const Vec3& p) const {
+        // snapToLattice's first test, i = roundToInt(resolution * p.x) and
+        // |i / r - p.x| < kLatticeSnap, with i / r from the table: when it fails, p
+        // does not snap (the tests are joined by "and"), and that is most points.
+        const std::int64_t n = static_cast<std::int64_t>(roundToInt(blob.resolution_ * p.x)) - lattice.first;
+        if (n >= 0 && n < static_cast<std::int64_t>(lattice.nodes.size()) &&
+            !(absolute(lattice.nodes[static_cast<std::size_t>(n)] - p.x) < kLatticeSnap))
+            return p;
+        std::int32_t i, j, k;
+        if (!snapToLattice(p, blob.resolution_, i, j, k)) return p;
+        const double cell = 1.0 / blob.resolution_;
+        return Vec3(cell * i, cell * j, cell * k);
+    }
+    // fieldPoint, with the value of a raster without pixels (its default at every
+    // point) taken once.
+    bool fieldPoint(const Vec3& p, Vec3& q) const {
+        if (!lazy) return blob.fieldPoint(p, q);
+        if (!blob.inReach(p)) return false;
+        q = blob.fieldPointWith(p, relief, warpX, warpY);
+        return true;
+    }
+    double value(const Vec3& p) const {
+        Vec3 q;
+        if (!fieldPoint(readPoint(p), q)) return -0.5;
+        return blob.field_.level(q);
+    }
+    void gradientValues(const Vec3& px, const Vec3& py, const Vec3& pz, double& fx, double& fy, double& fz) const {
+        Vec3 qx, qy, qz;
+        if (!fieldPoint(readPoint(px), qx) || !fieldPoint(readPoint(py), qy) || !fieldPoint(readPoint(pz), qz)) {
+            fx = value(px);
+            fy = value(py);
+            fz = value(pz);
+            return;
+        }
+        double sx, sy, sz;
+        blob.field_.sumThree(qx, qy, qz, sx, sy, sz);
+        fx = sx - 0.5;
+        fy = sy - 0.5;
+        fz = sz - 0.5;
+    }
+};
+
 void BlobShape::build(ShapeLevel) {
     if (level_ != kLevelNothing) return;
     centres_.clear();
@@ -149,14 +236,9 @@ void BlobShape::build(ShapeLevel) {
     }
     // The warp is still empty: the targets lie on the silhouette of the unwarped field.
     std::vector<Vec3> targets;
-    targets.reserve(samples.size());
     {
         const ProgressSpan projection(0.15, 0.25);
-        for (const Vec3& c : samples) {
-            checkCancelled();
-            targets.push_back(projectToSurface(*this, c, resolution_, centres_));
-            reportProgress(static_cast<double>(targets.size()) / static_cast<double>(samples.size()));
-        }
+        projectSamples(samples, targets);
         warp_.build(samples, targets);
     }
     {
@@ -166,6 +248,43 @@ void BlobShape::build(ShapeLevel) {
                         columnsMonotone() ? LatticeField::monotoneColumns : LatticeField::general);
     }
     level_ = kLevelNothing;
+}
+
+void BlobShape::projectSamples(const std::vector<Vec3>& samples, std::vector<Vec3>& targets) {
+    targets.assign(samples.size(), Vec3());
+    const double total = static_cast<double>(samples.size());
+    if (plainProjection_) {
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            checkCancelled();
+            targets[i] = projectToSurface(*this, samples[i], resolution_, centres_);
+            reportProgress(static_cast<double>(i + 1) / total);
+        }
+        return;
+    }
+    // Every projection reads only what the build has made (grid, box, relief, the empty
+    // warp) and writes its own target, so threads may share them; not while a sample
+    // memo is in use (snapToLattice keeps its last answer then).
+    std::optional<ThreadTeam> team;
+    const std::int32_t threads = threadCount();
+    if (threads > 1 && samples.size() >= kThreadedProjections && !sampleMemoActive()) team.emplace(threads);
+    ThreadTeam* const shared = team && team->size() > 1 ? &*team : nullptr;
+    const LatticeCoordinates lattice = latticeCoordinates(box_, resolution_);
+    for (std::size_t b = 0; b < samples.size(); b += kProjectionBlock) {
+        const std::size_t e = std::min(samples.size(), b + kProjectionBlock);
+        auto piece = [&](std::int64_t lo, std::int64_t hi) {
+            BuiltReader read{*this, lattice};
+            for (auto i = b + static_cast<std::size_t>(lo); i < b + static_cast<std::size_t>(hi); ++i) {
+                checkCancelled();
+                targets[i] = projectToSurfaceBy(read, samples[i], resolution_, centres_);
+            }
+        };
+        const auto count = static_cast<std::int64_t>(e - b);
+        if (shared != nullptr)
+            shared->forRange(count, kMinProjectionPiece, piece);
+        else
+            piece(0, count);
+        reportProgress(static_cast<double>(e) / total);
+    }
 }
 
 bool BlobShape::columnsMonotone() const {
@@ -188,22 +307,41 @@ bool BlobShape::layerCentre(double& centre) {
 
 bool BlobShape::prepareConcurrentReads() { return level_ >= kLevelPreview && !sampleMemoActive(); }
 
-double BlobShape::valueAt(const Vec3& p) {
-    ensureLevel(kLevelPreview);
-    const double m = 2.0 / resolution_;
-    if (!grown(box_, Vec3(m, m, m)).contains(p)) return -0.5;
-    const double h = relief_.lookup(p);
+bool BlobShape::inReach(const Vec3& p) const {
+    // grown(box_, (m, m, m)).contains(p), written out: the same comparisons of the same
+    // corners.
+    if (!box_.isValid()) return false;
+    const double m = absolute(2.0 / resolution_);
+    return box_.min.x - m <= p.x && p.x <= box_.max.x + m && box_.min.y - m <= p.y && p.y <= box_.max.y + m &&
+           box_.min.z - m <= p.z && p.z <= box_.max.z + m;
+}
+
+Vec3 BlobShape::fieldPointWith(const Vec3& p, double relief, double warpX, double warpY) const {
     double z = p.z;
     if (z > 0) {
-        z = z - h * frontRelief_;
+        z = z - relief * frontRelief_;
         if (z < 0) z = 0;
     } else {
-        z = z + h * backRelief_;
+        z = z + relief * backRelief_;
         if (z > 0) z = 0;
     }
     z = absolute(z);
-    const Vec3 warped = warp_.apply(Vec3(p.x, p.y, 0.0));
-    return field_.level(Vec3(warped.x, warped.y, z));
+    return Vec3(p.x + warpX, p.y + warpY, z);
+}
+
+bool BlobShape::fieldPoint(const Vec3& p, Vec3& q) const {
+    if (!inReach(p)) return false;
+    // The warp of (p.x, p.y, 0): (p.x + dx, p.y + dy), as WarpMap::apply.
+    const Vec3 flat(p.x, p.y, 0.0);
+    q = fieldPointWith(p, relief_.lookup(p), warp_.dx.lookup(flat), warp_.dy.lookup(flat));
+    return true;
+}
+
+double BlobShape::valueAt(const Vec3& p) {
+    ensureLevel(kLevelPreview);
+    Vec3 q;
+    if (!fieldPoint(p, q)) return -0.5;
+    return field_.level(q);
 }
 
 void BlobShape::colourAt(const Vec3&, double& r, double& g, double& b) {

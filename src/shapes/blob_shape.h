@@ -14,8 +14,9 @@ namespace orvenna {
 // its own frame (outline in the plane z = 0, solid symmetric about it except where
 // painted relief pushes a side in or out). Its field is the blended field of the
 // outline's skeleton spheres, read through a warp that moves the field's silhouette
-// onto the outline.
-class BlobShape : public Shape {
+// onto the outline. Final: its build reads its own field directly (BuiltReader), which
+// is what Shape::sample gives only while no kind derived from it overrides the field.
+class BlobShape final : public Shape {
 public:
     // Empty stroke, warp and relief reset, colour 0.8 grey, both relief factors 0.025.
     BlobShape();
@@ -70,6 +71,13 @@ public:
     // Built: its field reads only what the build made (skeleton grid, warp, relief).
     bool prepareConcurrentReads() override;
 
+    // How build projects the outline's samples onto the unwarped field: by default
+    // reading its field directly, the three difference reads of a direction at once,
+    // on the call's threads (threadCount); plain: one sample after another through
+    // Shape::sample on the calling thread (the oracle of the tests). The targets, and
+    // so everything built from them, are the same bit for bit.
+    void setPlainOutlineProjection(bool plain) { plainProjection_ = plain; }
+
     const std::vector<Vec3>& centres() const { return centres_; }
     const std::vector<float>& weights() const { return weights_; }
 
@@ -81,6 +89,25 @@ protected:
     void restoreState(ShapeMemo& memo) noexcept override;
 
 private:
+    // Reads the field as Shape::sample does while the blob builds (level_ raised, the
+    // sample memo paused): at the lattice node when p snaps to one, else at p.
+    struct BuiltReader;
+    struct LatticeCoordinates {
+        std::int32_t first = 0;
+        std::vector<double> nodes;
+    };
+    static LatticeCoordinates latticeCoordinates(const Box3& box, std::int32_t resolution);
+    // Whether p lies within 2 cells of the box (grown(box_, 2 / resolution).contains(p)),
+    // and then the point at which valueAt reads the sphere field for p.
+    bool fieldPoint(const Vec3& p, Vec3& q) const;
+    // The first half of fieldPoint: whether p lies within 2 cells of the box.
+    bool inReach(const Vec3& p) const;
+    // The second half: the point read for p with the relief value and the warp's
+    // offsets at p.
+    Vec3 fieldPointWith(const Vec3& p, double relief, double warpX, double warpY) const;
+    // targets[i] = projectToSurface of samples[i] at the lattice resolution.
+    void projectSamples(const std::vector<Vec3>& samples, std::vector<Vec3>& targets);
+
     std::vector<Vec3> stroke_;
     WarpMap warp_;
     std::vector<Vec3> centres_;
@@ -92,6 +119,7 @@ private:
     RasterMap relief_;
     float frontRelief_ = 0.025f;
     float backRelief_ = 0.025f;
+    bool plainProjection_ = false;
 };
 
 } // namespace orvenna

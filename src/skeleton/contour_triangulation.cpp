@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "control/call_control.h"
 #include "geometry/crt_rand.h"
 
@@ -75,6 +79,10 @@ private:
                 checkCancelled();
                 const auto uj = static_cast<std::size_t>(j);
                 for (std::int32_t k = i + 1; k < n; ++k) {
+                    // Past the triples that the last blocker rejects (or that are not
+                    // clockwise), which is what the loop below would do with them.
+                    k = nextUnsettled(dx, dy, dz, i, j, k, n, lastBlocker);
+                    if (k >= n) break;
                     if (k == j) continue;
                     const auto uk = static_cast<std::size_t>(k);
                     // Only clockwise (and collinear) triples, zn <= 0. A triple with a NaN
@@ -107,6 +115,64 @@ private:
                         records_.push_back({{pi, lifted_[uj], lifted_[uk]}, {i, j, k}});
                 }
             }
+        }
+    }
+
+    // The first k' >= k (below n) whose triple (i, j, k') the loop of compute cannot
+    // settle without a search: k' == j, or a clockwise (or collinear, or NaN-free)
+    // triple that the blocker b does not reject. Every triple before it is either not
+    // clockwise (!(zn <= 0)) or rejected by b, with the arithmetic of compute, and only
+    // a search changes b; n when there is none. Two triples at a time (SSE2), each
+    // lane rounded as the scalar expressions are.
+    static std::int32_t nextUnsettled(const std::vector<double>& dx, const std::vector<double>& dy,
+                                      const std::vector<double>& dz, std::int32_t i, std::int32_t j,
+                                      std::int32_t k, std::int32_t n, std::int32_t b) {
+        // A blocker that is no other point of the triple rejects nothing here: b == i or
+        // b == j (or none) leaves every clockwise triple to the search.
+        if (b < 0 || b == i || b == j) b = -1;
+        const auto uj = static_cast<std::size_t>(j);
+        const double xj = dx[uj], yj = dy[uj], zj = dz[uj];
+        const double xb = b < 0 ? 0.0 : dx[static_cast<std::size_t>(b)];
+        const double yb = b < 0 ? 0.0 : dy[static_cast<std::size_t>(b)];
+        const double zb = b < 0 ? 0.0 : dz[static_cast<std::size_t>(b)];
+        auto settled = [&](std::int32_t m) {
+            if (m == j || m == b) return false;
+            const auto um = static_cast<std::size_t>(m);
+            const double zn = xj * dy[um] - dx[um] * yj;
+            if (!(zn <= 0)) return true;
+            if (b < 0) return false;
+            const double xn = yj * dz[um] - dy[um] * zj;
+            const double yn = dx[um] * zj - xj * dz[um];
+            return xb * xn + yb * yn + zb * zn > 0;
+        };
+        const auto lane = [&](std::int32_t m) { return m >= k && m < k + 2; };
+        for (;;) {
+#if defined(__SSE2__)
+            if (b >= 0) {
+                const __m128d vxj = _mm_set1_pd(xj), vyj = _mm_set1_pd(yj), vzj = _mm_set1_pd(zj);
+                const __m128d vxb = _mm_set1_pd(xb), vyb = _mm_set1_pd(yb), vzb = _mm_set1_pd(zb);
+                const __m128d zero = _mm_setzero_pd();
+                // Pairs that hold neither j nor b, whose lanes need no index test.
+                while (k + 2 <= n && !lane(j) && !lane(b)) {
+                    const auto uk = static_cast<std::size_t>(k);
+                    const __m128d xk = _mm_loadu_pd(&dx[uk]), yk = _mm_loadu_pd(&dy[uk]), zk = _mm_loadu_pd(&dz[uk]);
+                    const __m128d zn = _mm_sub_pd(_mm_mul_pd(vxj, yk), _mm_mul_pd(xk, vyj));
+                    const __m128d xn = _mm_sub_pd(_mm_mul_pd(vyj, zk), _mm_mul_pd(yk, vzj));
+                    const __m128d yn = _mm_sub_pd(_mm_mul_pd(xk, vzj), _mm_mul_pd(vxj, zk));
+                    const __m128d dot =
+                        _mm_add_pd(_mm_add_pd(_mm_mul_pd(vxb, xn), _mm_mul_pd(vyb, yn)), _mm_mul_pd(vzb, zn));
+                    // Open (not settled): zn <= 0 and not the blocker's dot above 0.
+                    const __m128d open = _mm_andnot_pd(_mm_cmpgt_pd(dot, zero), _mm_cmple_pd(zn, zero));
+                    const int mask = _mm_movemask_pd(open);
+                    if (mask != 0) return (mask & 1) ? k : k + 1;
+                    k += 2;
+                }
+            }
+#endif
+            // One at a time: the last triple, or a pair holding j or b.
+            if (k >= n) return n;
+            if (!settled(k)) return k;
+            ++k;
         }
     }
 

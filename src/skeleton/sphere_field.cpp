@@ -12,6 +12,7 @@
 
 #include "field/shape.h"
 #include "geometry/scalar.h"
+#include "skeleton/surface_projection.h"
 
 namespace orvenna {
 
@@ -20,9 +21,6 @@ namespace {
 std::once_flag gSupportOnce;
 double gSupport = 0.0;
 
-constexpr double kNearestCentreBound = 100000.0;
-constexpr int kMarchSteps = 128;
-constexpr int kBracketSteps = 8;
 // Cells of the sphere grid along each axis of the plane.
 constexpr std::int32_t kGridCells = 32;
 // Widening of a centre's reach for filing it in the grid, relative to the reach and
@@ -42,16 +40,22 @@ double kSphereSupport() {
 
 namespace {
 
-// Adds the bump of centre c (weight w) at p to sum when it reaches p.
-inline void addBump(double support, const Vec3& c, float w, const Vec3& p, double& sum) {
-    const double reach = support * w;
-    const double d2 = squaredLength(p - c);
+// Adds the bump of a centre (x, y, z) of reach R^2 at p to sum when it reaches p:
+// d^2 = |p - centre|^2 (as squaredLength), and (d^2 / R^2 - 1)^8 when R^2 > d^2.
+inline void addEntry(double x, double y, double z, double reach, const Vec3& p, double& sum) {
+    const double dx = p.x - x, dy = p.y - y, dz = p.z - z;
+    const double d2 = dx * dx + dy * dy + dz * dz;
     if (reach > d2) {
         const double t = d2 / reach - 1.0;
         const double t2 = t * t;
         const double t4 = t2 * t2;
         sum += t4 * t4;
     }
+}
+
+// Adds the bump of centre c (weight w, reach support * w) at p to sum.
+inline void addBump(double support, const Vec3& c, float w, const Vec3& p, double& sum) {
+    addEntry(c.x, c.y, c.z, support * w, p, sum);
 }
 
 } // namespace
@@ -163,62 +167,116 @@ void SphereFieldGrid::clear() {
     bumpReach_.clear();
 }
 
+// The cell of floor(c), c = (v - lo) * perCell, clamped to [0, kGridCells - 1] (NaN to 0),
+// without the floor: for 0 < c < kGridCells - 1 truncation is the floor, and floor(c) is
+// above 0 exactly when c is at least 1, and at least kGridCells - 1 exactly when c is.
 std::int32_t SphereFieldGrid::cellOf(double v, double lo, double perCell) const {
-    const double c = std::floor((v - lo) * perCell);
+    const double c = (v - lo) * perCell;
     if (!(c > 0)) return 0;
     if (c >= kGridCells - 1) return kGridCells - 1;
     return static_cast<std::int32_t>(c);
 }
 
+std::int32_t SphereFieldGrid::cellAt(const Vec3& p) const {
+    if (everyCentre_ || !std::isfinite(p.x) || !std::isfinite(p.y)) return kEveryCentre;
+    // Outside every square (or without squares) no centre adds anything.
+    if (!(p.x >= x0_ && p.x <= x1_ && p.y >= y0_ && p.y <= y1_)) return kNoCentre;
+    return cellOf(p.x, x0_, perCellX_) + cellOf(p.y, y0_, perCellY_) * kGridCells;
+}
+
+namespace {
+
+// The terms of the filed entries k and k + 1 at p: both lanes compute exactly what
+// addBump computes for their centre (the same operations in the same order, each
+// rounded alike); bit 0 and bit 1 of the result say whether entry k and entry k + 1
+// reach p.
+#if defined(__SSE2__)
+inline int pairTerms(const double* x, const double* y, const double* z, const double* reach, __m128d px,
+                     __m128d py, __m128d pz, double (&terms)[2]) {
+    const __m128d dx = _mm_sub_pd(px, _mm_loadu_pd(x));
+    const __m128d dy = _mm_sub_pd(py, _mm_loadu_pd(y));
+    const __m128d dz = _mm_sub_pd(pz, _mm_loadu_pd(z));
+    const __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+    const __m128d r = _mm_loadu_pd(reach);
+    const int reaches = _mm_movemask_pd(_mm_cmpgt_pd(r, d2));
+    if (reaches == 0) return 0;
+    const __m128d t = _mm_sub_pd(_mm_div_pd(d2, r), _mm_set1_pd(1.0));
+    const __m128d t2 = _mm_mul_pd(t, t);
+    const __m128d t4 = _mm_mul_pd(t2, t2);
+    _mm_storeu_pd(terms, _mm_mul_pd(t4, t4));
+    return reaches;
+}
+#endif
+
+} // namespace
+
 double SphereFieldGrid::sum(const Vec3& p) const {
-    const double support = support_;
+    const std::int32_t cell = cellAt(p);
     double sum = 0.0;
-    if (everyCentre_ || !std::isfinite(p.x) || !std::isfinite(p.y)) {
+    if (cell == kNoCentre) return sum;
+    if (cell == kEveryCentre) {
         for (std::size_t i = 0; i < centres_.size(); ++i)
-            addBump(support, centres_[i], weights_[i], p, sum);
+            addBump(support_, centres_[i], weights_[i], p, sum);
         return sum;
     }
-    // Outside every square (or without squares) no centre adds anything.
-    if (!(p.x >= x0_ && p.x <= x1_ && p.y >= y0_ && p.y <= y1_)) return sum;
-    const auto cell =
-        static_cast<std::size_t>(cellOf(p.x, x0_, perCellX_) + cellOf(p.y, y0_, perCellY_) * kGridCells);
-    // The cell's centres two at a time: both lanes compute exactly what addBump computes
-    // for their centre (the same operations in the same order, each rounded alike),
-    // and the terms of the centres that reach p are added in order.
-    std::size_t k = static_cast<std::size_t>(cellStart_[cell]);
-    const auto end = static_cast<std::size_t>(cellStart_[cell + 1]);
+    // The cell's centres two at a time; the terms of those that reach p are added in
+    // order.
+    std::size_t k = static_cast<std::size_t>(cellStart_[static_cast<std::size_t>(cell)]);
+    const auto end = static_cast<std::size_t>(cellStart_[static_cast<std::size_t>(cell) + 1]);
 #if defined(__SSE2__)
     const __m128d px = _mm_set1_pd(p.x), py = _mm_set1_pd(p.y), pz = _mm_set1_pd(p.z);
-    const __m128d one = _mm_set1_pd(1.0);
     for (; k + 2 <= end; k += 2) {
-        const __m128d dx = _mm_sub_pd(px, _mm_loadu_pd(bumpX_.data() + k));
-        const __m128d dy = _mm_sub_pd(py, _mm_loadu_pd(bumpY_.data() + k));
-        const __m128d dz = _mm_sub_pd(pz, _mm_loadu_pd(bumpZ_.data() + k));
-        const __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
-        const __m128d reach = _mm_loadu_pd(bumpReach_.data() + k);
-        const int reaches = _mm_movemask_pd(_mm_cmpgt_pd(reach, d2));
-        if (reaches == 0) continue;
-        const __m128d t = _mm_sub_pd(_mm_div_pd(d2, reach), one);
-        const __m128d t2 = _mm_mul_pd(t, t);
-        const __m128d t4 = _mm_mul_pd(t2, t2);
         double terms[2];
-        _mm_storeu_pd(terms, _mm_mul_pd(t4, t4));
+        const int reaches = pairTerms(&bumpX_[k], &bumpY_[k], &bumpZ_[k], &bumpReach_[k], px, py, pz, terms);
         if (reaches & 1) sum += terms[0];
         if (reaches & 2) sum += terms[1];
     }
 #endif
-    for (; k < end; ++k) {
-        const double dx = p.x - bumpX_[k], dy = p.y - bumpY_[k], dz = p.z - bumpZ_[k];
-        const double d2 = dx * dx + dy * dy + dz * dz;
-        const double reach = bumpReach_[k];
-        if (reach > d2) {
-            const double t = d2 / reach - 1.0;
-            const double t2 = t * t;
-            const double t4 = t2 * t2;
-            sum += t4 * t4;
-        }
-    }
+    for (; k < end; ++k)
+        addEntry(bumpX_[k], bumpY_[k], bumpZ_[k], bumpReach_[k], p, sum);
     return sum;
+}
+
+void SphereFieldGrid::sumThree(const Vec3& a, const Vec3& b, const Vec3& c, double& sa, double& sb,
+                               double& sc) const {
+    const std::int32_t cell = cellAt(a);
+    if (cell < 0 || cellAt(b) != cell || cellAt(c) != cell) {
+        sa = sum(a);
+        sb = sum(b);
+        sc = sum(c);
+        return;
+    }
+    // One walk over the cell's entries with three independent sums, each the same
+    // sequence of operations as sum's for its point.
+    double ta = 0.0, tb = 0.0, tc = 0.0;
+    std::size_t k = static_cast<std::size_t>(cellStart_[static_cast<std::size_t>(cell)]);
+    const auto end = static_cast<std::size_t>(cellStart_[static_cast<std::size_t>(cell) + 1]);
+#if defined(__SSE2__)
+    const __m128d ax = _mm_set1_pd(a.x), ay = _mm_set1_pd(a.y), az = _mm_set1_pd(a.z);
+    const __m128d bx = _mm_set1_pd(b.x), by = _mm_set1_pd(b.y), bz = _mm_set1_pd(b.z);
+    const __m128d cx = _mm_set1_pd(c.x), cy = _mm_set1_pd(c.y), cz = _mm_set1_pd(c.z);
+    for (; k + 2 <= end; k += 2) {
+        const double *x = &bumpX_[k], *y = &bumpY_[k], *z = &bumpZ_[k], *r = &bumpReach_[k];
+        double terms[2];
+        int reaches = pairTerms(x, y, z, r, ax, ay, az, terms);
+        if (reaches & 1) ta += terms[0];
+        if (reaches & 2) ta += terms[1];
+        reaches = pairTerms(x, y, z, r, bx, by, bz, terms);
+        if (reaches & 1) tb += terms[0];
+        if (reaches & 2) tb += terms[1];
+        reaches = pairTerms(x, y, z, r, cx, cy, cz, terms);
+        if (reaches & 1) tc += terms[0];
+        if (reaches & 2) tc += terms[1];
+    }
+#endif
+    for (; k < end; ++k) {
+        addEntry(bumpX_[k], bumpY_[k], bumpZ_[k], bumpReach_[k], a, ta);
+        addEntry(bumpX_[k], bumpY_[k], bumpZ_[k], bumpReach_[k], b, tb);
+        addEntry(bumpX_[k], bumpY_[k], bumpZ_[k], bumpReach_[k], c, tc);
+    }
+    sa = ta;
+    sb = tb;
+    sc = tc;
 }
 
 Box3 sphereBounds(const std::vector<Vec3>& centres, const std::vector<float>& radii, double factor) {
@@ -239,80 +297,27 @@ Box3 sphereBounds(const std::vector<Vec3>& centres, const std::vector<float>& ra
 
 namespace {
 
-// surfaceDirection with the value f0 of the source at p already read.
-Vec3 directionFrom(Shape& source, const Vec3& p, double f0, double h, const std::vector<Vec3>& centres) {
-    const double gx = source.sample(p + Vec3(h, 0, 0)) - f0;
-    const double gy = source.sample(p + Vec3(0, h, 0)) - f0;
-    const double gz = source.sample(p + Vec3(0, 0, h)) - f0;
-    // NaN compares unequal to 0 and takes this branch too.
-    if (gx != 0.0 || gy != 0.0 || gz != 0.0) {
-        Vec3 g = normalized(Vec3(gx, gy, gz));
-        if (f0 > 0) g = g * -1.0;
-        return g;
+// A Shape read through its sample, the three reads of a direction in axis order.
+struct ShapeReader {
+    Shape& source;
+    double value(const Vec3& p) { return source.sample(p); }
+    void gradientValues(const Vec3& px, const Vec3& py, const Vec3& pz, double& fx, double& fy, double& fz) {
+        fx = source.sample(px);
+        fy = source.sample(py);
+        fz = source.sample(pz);
     }
-    // Flat: aim at the nearest centre inside the solid. A centre is evaluated only when
-    // it is closer than the best one so far.
-    double best = kNearestCentreBound;
-    Vec3 target;
-    for (const Vec3& c : centres) {
-        const double d2 = squaredLength(c - p);
-        if (d2 < best && source.sample(c) > 0) {
-            best = d2;
-            target = c;
-        }
-    }
-    return normalized(target - p);
-}
+};
 
 } // namespace
 
 Vec3 surfaceDirection(Shape& source, const Vec3& p, double h, const std::vector<Vec3>& centres) {
-    return directionFrom(source, p, source.sample(p), h, centres);
+    ShapeReader read{source};
+    return surfaceDirectionBy(read, p, source.sample(p), h, centres);
 }
 
 Vec3 projectToSurface(Shape& source, const Vec3& p, int resolution, const std::vector<Vec3>& centres) {
-    const double step = (1.0 / resolution) * 0.25;
-    const double h = step / 200;
-    const double f0 = source.sample(p);
-    if (f0 == 0.0) return p;
-
-    // Each step starts where the last one ended, whose value it has read already: the
-    // field is a function of the point, so reading it again would give the same value.
-    Vec3 q = p;
-    double f = f0;
-    bool bracketed = false;
-    for (int i = 1; i <= kMarchSteps; ++i) {
-        const Vec3 d = directionFrom(source, q, f, h, centres);
-        q = q + d * step;
-        f = source.sample(q);
-        if (f == 0.0) return q;
-        if ((f0 > 0 && f < 0) || (f0 < 0 && f > 0)) {
-            bracketed = true;
-            break;
-        }
-    }
-    if (!bracketed) return p;
-
-    Vec3 s = p;
-    double fs = f0;
-    Vec3 e = q;
-    double fe = f;
-    for (int i = 0; i < kBracketSteps; ++i) {
-        double t = absolute(fs) / (absolute(fs) + absolute(fe));
-        if (t < 0.1) t = 0.1;
-        if (t > 0.9) t = 0.9;
-        const Vec3 m = s * (1.0 - t) + e * t;
-        const double fm = source.sample(m);
-        if (fm == 0.0) return m;
-        if (fs * fm < 0) {
-            e = m;
-            fe = fm;
-        } else {
-            s = m;
-            fs = fm;
-        }
-    }
-    return s;
+    ShapeReader read{source};
+    return projectToSurfaceBy(read, p, resolution, centres);
 }
 
 } // namespace orvenna

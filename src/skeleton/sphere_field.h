@@ -41,9 +41,17 @@ class SphereFieldGrid {
     double sum(const Vec3& p) const;
     // sum(p) - 0.5, as sphereFieldLevel.
     double level(const Vec3& p) const { return sum(p) - 0.5; }
+    // sum at three points: sa = sum(a), sb = sum(b), sc = sum(c), bit for bit. Points
+    // of one cell are summed in one walk over its centres (three independent chains of
+    // additions, which the processor can overlap).
+    void sumThree(const Vec3& a, const Vec3& b, const Vec3& c, double& sa, double& sb, double& sc) const;
 
   private:
+    static constexpr std::int32_t kEveryCentre = -1; // read every centre
+    static constexpr std::int32_t kNoCentre = -2;    // no centre reaches
     std::int32_t cellOf(double v, double lo, double perCell) const;
+    // The cell that p reads, or kEveryCentre or kNoCentre.
+    std::int32_t cellAt(const Vec3& p) const;
 
     std::vector<Vec3> centres_;
     std::vector<float> weights_;

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <random>
 
+#include "control/thread_pool.h"
 #include "control/work_limit.h"
 #include "geometry/crt_rand.h"
 #include "polygonise/polygonise.h"
@@ -285,6 +286,66 @@ TEST(BlobShape, PaintedReliefTurnsTheMonotoneColumnShortcutOff) {
     ASSERT_TRUE(blob.hasRelief());
     blob.mesh();
     EXPECT_FALSE(blob.columnsMonotone()) << "relief moves |z| by a different amount per column";
+}
+
+// The outline's samples projected by reading the field directly, three difference
+// reads at once, on four threads, against the plain projection through Shape::sample
+// on one: random outlines (some dense enough for the threads, some on lattice nodes so
+// that the samples snap, some off z = 0, some with painted relief) give the same
+// surface and the same field (read through the warp fitted to the targets) bit for bit.
+TEST(BlobShape, OutlineProjectionGivesThePlainProjectionBitForBit) {
+    struct ThreadSetting {
+        ThreadSetting() { setThreadCount(4); }
+        ~ThreadSetting() { setThreadCount(0); }
+    } threads;
+    std::mt19937 rng(2929);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int surfaces = 0;
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Vec3> outline = randomOutline(rng);
+        const std::int32_t resolution = 20 + static_cast<std::int32_t>(rng() % 41);
+        const int kind = round % 4;
+        if (kind == 1) {
+            // Dense: every edge cut into 40 pieces (over 2,048 samples).
+            std::vector<Vec3> dense;
+            for (std::size_t j = 0; j < outline.size(); ++j)
+                for (int t = 0; t < 40; ++t)
+                    dense.push_back(outline[j] + (outline[(j + 1) % outline.size()] - outline[j]) * (t / 40.0));
+            outline = dense;
+        } else if (kind == 2) {
+            // On lattice nodes: samples and some midpoints snap.
+            for (Vec3& p : outline)
+                p = Vec3(std::round(p.x * resolution) / resolution, std::round(p.y * resolution) / resolution, 0.0);
+        }
+        BlobShape plain, fast;
+        plain.setPlainOutlineProjection(true);
+        for (BlobShape* blob : {&plain, &fast}) {
+            blob->setStroke(outline);
+            blob->setResolution(resolution);
+        }
+        if (kind == 3) {
+            std::vector<float> values(static_cast<std::size_t>(plain.reliefWidth() * plain.reliefHeight()));
+            for (float& v : values) v = static_cast<float>(unit(rng) < 0.3 ? unit(rng) - 0.5 : 0.0);
+            plain.setReliefValues(values.data());
+            fast.setReliefValues(values.data());
+        }
+        resetCrtRand();
+        const DisplayMesh expected = plain.mesh();
+        resetCrtRand();
+        const DisplayMesh actual = fast.mesh();
+        EXPECT_TRUE(sameBytes(expected.positions, actual.positions));
+        EXPECT_TRUE(sameBytes(expected.triangles, actual.triangles));
+        if (!expected.triangles.empty()) ++surfaces;
+        const Box3 box = plain.builtBox();
+        for (int k = 0; k < 200 && box.isValid(); ++k) {
+            const Vec3 p(box.min.x + (box.max.x - box.min.x) * unit(rng), box.min.y + (box.max.y - box.min.y) * unit(rng),
+                         box.min.z + (box.max.z - box.min.z) * unit(rng));
+            const double a = plain.sample(p), b = fast.sample(p);
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof(double)), 0) << "at (" << p.x << ", " << p.y << ", " << p.z << ")";
+        }
+    }
+    EXPECT_GE(surfaces, 15);
 }
 
 } // namespace

@@ -356,6 +356,21 @@ TEST(SphereFieldGrid, SumEqualsThePlainSumEverywhere) {
                 << "at (" << p.x << ", " << p.y << ", " << p.z << "): " << actual << " instead of "
                 << expected;
         }
+        // Three at a time: neighbours a small step apart along each axis (one cell,
+        // mostly), and three points of the list (cells apart, often).
+        auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; };
+        for (std::size_t i = 0; i + 2 < points.size(); ++i) {
+            const Vec3& p = points[i];
+            const double h = (i % 3 == 0 ? 1e-4 : 1e-9) * spread;
+            const Vec3 near[3] = {p + Vec3(h, 0, 0), p + Vec3(0, h, 0), p + Vec3(0, 0, h)};
+            const Vec3 apart[3] = {p, points[i + 1], points[i + 2]};
+            for (const auto* three : {near, apart}) {
+                double a, b, c;
+                grid.sumThree(three[0], three[1], three[2], a, b, c);
+                ASSERT_TRUE(same(a, grid.sum(three[0])) && same(b, grid.sum(three[1])) && same(c, grid.sum(three[2])))
+                    << "near (" << p.x << ", " << p.y << ", " << p.z << ")";
+            }
+        }
     }
 }
 
