@@ -586,6 +586,12 @@ constexpr std::int64_t kGatheredBytesPerVertex = 84;
 constexpr std::int64_t kGatheredBytesPerTriangle = 36;
 constexpr std::int64_t kGatheredBytesPerQuad = 40;
 
+bool isEmptyMesh(const DisplayMesh& m) {
+    return m.positions.empty() && m.triangles.empty() && m.quads.empty() && m.red.empty() && m.green.empty() &&
+           m.blue.empty() && m.texCoords.empty() && m.vertexNormals.empty() && m.triangleNormals.empty() &&
+           m.quadNormals.empty();
+}
+
 // The gathered copy of a group's surface and its place in the gathered mesh, both
 // held at once.
 std::int64_t gatheredBytes(const DisplayMesh& surface) {
@@ -610,6 +616,9 @@ std::int64_t Scene::heldBytes() const noexcept {
                                       static_cast<const Shape*>(placed), static_cast<const Shape*>(mirror),
                                       static_cast<const Shape*>(blob)})
                 if (node != nullptr) bytes = saturatingAdd(bytes, estimatedMeshBytes(node->builtMesh()));
+            // A kept lookup is a slot of the point's bits and its answers, in a table at
+            // most about half full.
+            bytes = saturatingAdd(bytes, bytesOf(static_cast<std::int64_t>(history->keptLookupCount()), 128));
             if (placed != nullptr)
                 // A float and a flag per node.
                 bytes = saturatingAdd(bytes, bytesOf(static_cast<std::int64_t>(placed->latticeCache().capacity()), 5));
@@ -647,7 +656,13 @@ void Scene::assembleMesh(bool allGroups, DisplayMesh& out, bool memo) {
         } else {
             g.colourGroupMesh(part, *last);
         }
-        gathered.append(part);
+        // The first part is taken whole where appending it to the empty mesh would
+        // copy every array as it is (each attribute complete): the same bits, without
+        // a second copy of a large surface.
+        if (isEmptyMesh(gathered) && coloursConsistent(part) && normalsConsistent(part) && texCoordsConsistent(part))
+            gathered = std::move(part);
+        else
+            gathered.append(part);
     }
     out = std::move(gathered);
 }

@@ -16,6 +16,7 @@ constexpr double kGrey = 0.8;
 struct CombineMemo : ShapeMemo {
     std::int32_t mode = 0;
     bool deferred = false;
+    bool inputsPreview = false;
 };
 
 } // namespace
@@ -24,9 +25,20 @@ CombineShape::CombineShape() = default;
 
 std::unique_ptr<ShapeMemo> CombineShape::saveState(ShapeChange change) {
     auto memo = std::make_unique<CombineMemo>();
-    saveShapeState(*memo, change);
+    if (inputsPreview_ && level_ == kLevelPreview && !deferred_) {
+        // A preview made of the inputs' surfaces is recorded as still to be made: put
+        // back, it is made again from the inputs as they are put back, bit for bit.
+        DisplayMesh made = std::move(mesh_);
+        mesh_ = DisplayMesh();
+        saveShapeState(*memo, change);
+        mesh_ = std::move(made);
+        memo->deferred = true;
+    } else {
+        saveShapeState(*memo, change);
+        memo->deferred = deferred_;
+    }
+    memo->inputsPreview = inputsPreview_;
     memo->mode = mode_;
-    memo->deferred = deferred_;
     return memo;
 }
 
@@ -34,6 +46,7 @@ void CombineShape::restoreState(ShapeMemo& memo) noexcept {
     restoreShapeState(memo);
     mode_ = static_cast<const CombineMemo&>(memo).mode;
     deferred_ = static_cast<const CombineMemo&>(memo).deferred;
+    inputsPreview_ = static_cast<const CombineMemo&>(memo).inputsPreview;
     // Answers kept while the failed command ran may be those of the changed node.
     forgetKept();
 }
@@ -207,7 +220,7 @@ void CombineShape::forgetKept() noexcept {
 void CombineShape::invalidate(bool deep) {
     forgetKept();
     Shape::invalidate(deep);
-    if (level_ == kLevelNothing) deferred_ = false;
+    if (level_ == kLevelNothing) deferred_ = inputsPreview_ = false;
 }
 
 DisplayMesh& CombineShape::mesh() {
@@ -248,17 +261,24 @@ void CombineShape::makeDeferredPreview() {
     previewParts(*this, parts);
     std::int64_t bytes = 0;
     for (const DisplayMesh* part : parts) bytes = saturatingAdd(bytes, estimatedMeshBytes(*part));
-    // The arrays grow by doubling while the parts are appended.
-    chargeCallBytes(saturatingAdd(bytes, bytes), "the preview surface of the history");
-    // Appending one part after the other gives the bits of each node copying A and
-    // appending B: append concatenates, offsetting indices by the vertices before, and
-    // keeps an attribute only when every part has it in full.
+    chargeCallBytes(bytes, "the preview surface of the history");
     DisplayMesh made;
-    for (std::size_t n = 0; n < parts.size(); ++n) {
-        if (n == 0)
-            made.assign(*parts[n]);
-        else
-            made.append(*parts[n]);
+    if (parts.size() == 1) {
+        made.assign(*parts[0]);
+    } else {
+        // Appending every part to an empty mesh gives the bits of each node copying A
+        // and appending B: append concatenates, offsetting indices by the vertices
+        // before, and keeps an attribute only when every part has it in full (an
+        // empty mesh has every attribute in full). The room is made once, exactly.
+        const auto room = [&parts](auto member) {
+            std::size_t n = 0;
+            for (const DisplayMesh* part : parts) n += (part->*member).size();
+            return n;
+        };
+        made.positions.reserve(room(&DisplayMesh::positions));
+        made.triangles.reserve(room(&DisplayMesh::triangles));
+        made.quads.reserve(room(&DisplayMesh::quads));
+        for (const DisplayMesh* part : parts) made.append(*part);
     }
     willChange(ShapeChange::build); // a failed command puts the deferred state back
     mesh_ = std::move(made);
@@ -292,7 +312,7 @@ double CombineShape::sample(const Vec3& p) {
 
 void CombineShape::build(ShapeLevel level) {
     forgetKept();
-    deferred_ = false;
+    deferred_ = inputsPreview_ = false;
     if (mode_ >= 0 && mode_ <= 3) {
         Shape* only = inputA_ == nullptr ? inputB_ : (inputB_ == nullptr ? inputA_ : nullptr);
         if (only != nullptr) {
@@ -308,7 +328,7 @@ void CombineShape::build(ShapeLevel level) {
             box_.addBox(inputB_->bounds());
             // A's surface with B's appended, made when it is first asked for.
             mesh_ = DisplayMesh();
-            deferred_ = true;
+            deferred_ = inputsPreview_ = true;
         } else if (inputA_ != nullptr && inputB_ != nullptr) {
             // Only the inputs' fields are read: their previews suffice.
             inputA_->ensureLevel(kLevelPreview);
@@ -347,7 +367,7 @@ void CombineShape::deferPreviewOr(ShapeLevel level, Shape& input) {
     if (level == kLevelPreview) {
         // A copy of the input's surface, made when it is first asked for.
         mesh_ = DisplayMesh();
-        deferred_ = true;
+        deferred_ = inputsPreview_ = true;
     } else {
         mesh_.assign(input.mesh());
     }

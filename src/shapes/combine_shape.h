@@ -120,6 +120,8 @@ private:
     bool keepLookups_ = false;
     // The preview (level 1) is the inputs' surfaces, not made yet: mesh_ is empty.
     bool deferred_ = false;
+    // The preview (level 1) is the inputs' surfaces, made or not.
+    bool inputsPreview_ = false;
     PointMemo kept_;
     // Moves at every forgetKept, so that an answer computed while the node changed is
     // not kept.
