@@ -25,18 +25,8 @@ CombineShape::CombineShape() = default;
 
 std::unique_ptr<ShapeMemo> CombineShape::saveState(ShapeChange change) {
     auto memo = std::make_unique<CombineMemo>();
-    if (inputsPreview_ && level_ == kLevelPreview && !deferred_) {
-        // A preview made of the inputs' surfaces is recorded as still to be made: put
-        // back, it is made again from the inputs as they are put back, bit for bit.
-        DisplayMesh made = std::move(mesh_);
-        mesh_ = DisplayMesh();
-        saveShapeState(*memo, change);
-        mesh_ = std::move(made);
-        memo->deferred = true;
-    } else {
-        saveShapeState(*memo, change);
-        memo->deferred = deferred_;
-    }
+    saveShapeState(*memo, change);
+    memo->deferred = deferred_;
     memo->inputsPreview = inputsPreview_;
     memo->mode = mode_;
     return memo;
