@@ -102,7 +102,7 @@ TEST_F(MemoryLimit, CallsPastTheLimitAreRefusedBeforeTheyAllocateAndLeaveTheScen
 // refused, with a message naming the setting and what the scene holds, and the scene is
 // what it was; raised, the same call goes in.
 TEST_F(MemoryLimit, CopiesOfOneStrokeAreRefusedOnceWhatTheSceneHoldsReachesTheLimit) {
-    constexpr int32_t kLimit = 24;
+    constexpr int32_t kLimit = 40;
     const Stroke copy = circle(0, 0, 0.5f, 32);
     int accepted = 0;
     std::string before;
@@ -118,7 +118,7 @@ TEST_F(MemoryLimit, CopiesOfOneStrokeAreRefusedOnceWhatTheSceneHoldsReachesTheLi
         ++accepted;
     }
     ASSERT_LT(accepted, 100) << "no copy was refused: what the scene holds is not counted";
-    EXPECT_GE(accepted, 3) << "the first copies stay within the limit";
+    EXPECT_GE(accepted, 5) << "the first copies stay within the limit";
     const std::string message = api().GetLastErrorMessage();
     expectFailed("the stroke's surface would take the command to about");
     EXPECT_NE(message.find("MB of it held by the scene already"), std::string::npos) << message;
