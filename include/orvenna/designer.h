@@ -354,17 +354,20 @@ ORVENNA_API float GetCallProgress(void);
 ORVENNA_API void SetWorkLimit(int32_t millionNodes);
 ORVENNA_API int32_t GetWorkLimit(void);
 
-/* The memory limit, in megabytes (MiB): the most memory one command may take. 1024 at
- * load (about 1 GB), which leaves every example far below it (a few tens of MB). Before
- * it allocates, an AddStroke, a SetStroke, a BuildAll, or a drawing, pick, export or
- * query that has to rebuild a surface estimates what it will take (the stroke's points,
- * the lattice caches, the surfaces it makes, a relief raster) and adds it up over the
- * whole command; a command whose sum would pass the limit is refused before that
- * allocation, with the error flag, the scene as before, and a message
- * (GetLastErrorMessage) that names SetMemoryLimit. What was freed during the command
- * is not taken off, so the sum bounds the command's peak from above; memory held by
- * the scene from earlier commands is not counted. A lattice cache that would pass the
- * limit is not made (the surface is sampled without it: slower, the same result).
+/* The memory limit, in megabytes (MiB): the most memory the library may hold at the
+ * peak of a command. 1024 at load (about 1 GB), which leaves every example far below it
+ * (a few tens of MB). Before it allocates, an AddStroke, a SetStroke, a BuildAll, or a
+ * drawing, pick, export or query that has to rebuild a surface estimates what it will
+ * take (the stroke's points, the lattice caches, the surfaces it makes, a relief
+ * raster, the gathered mesh) and adds it up over the whole command, starting from an
+ * estimate of what the library holds already (the scene's surfaces and caches, the
+ * display mesh, the fetched buffers); a command whose sum would pass the limit is
+ * refused before that allocation, with the error flag, the scene as before, and a
+ * message (GetLastErrorMessage) that names SetMemoryLimit and what the scene holds.
+ * What was freed during the command is not taken off, so the sum bounds the command's
+ * peak from above; a scene that grows stroke by stroke meets the limit too. A lattice
+ * cache that would pass the limit is not made (the surface is sampled without it:
+ * slower, the same result).
  * SetMemoryLimit accepts 1 .. 1048576; other values set the error flag and change
  * nothing. The limit holds until it is set again or the library is unloaded
  * (ResetScene keeps it). */

@@ -159,8 +159,9 @@ class Scene:
     @property
     def memory_limit(self) -> int:
         """The library's memory limit, in megabytes (1024 at load): a stroke, build or
-        query that would take more memory in one call, estimated before it allocates,
-        is refused with :class:`OrvennaError` (the scene as before). Set 1..1048576; it
+        query that would take the library past it (what the scene holds plus what the
+        call adds, estimated before it allocates) is refused with :class:`OrvennaError`
+        (the scene as before). Set 1..1048576; it
         holds for the process. ``None`` when the library is too old to have one."""
         lib = self._library()
         if lib.GetMemoryLimit is None:

@@ -10,12 +10,27 @@ constexpr std::int64_t kMiB = 1024 * 1024;
 // The bytes charged so far by the running command, and how deep tallies nest.
 std::int64_t gCallBytes = 0;
 int gTallyDepth = 0;
+// Where the held bytes come from, whether the running tally has asked yet, and what it
+// answered.
+HeldBytesSource gHeldSource = nullptr;
+bool gHeldCounted = false;
+std::int64_t gHeldBytes = 0;
+
+// At the first charge of a tally, what the library holds already starts the sum.
+void countHeld() noexcept {
+    if (gTallyDepth == 0 || gHeldCounted) return;
+    gHeldCounted = true;
+    gHeldBytes = gHeldSource != nullptr ? gHeldSource() : 0;
+    if (gHeldBytes < 0) gHeldBytes = 0;
+    gCallBytes = saturatingAdd(gCallBytes, gHeldBytes);
+}
 
 std::int64_t limitBytes() { return static_cast<std::int64_t>(gMemoryLimit) * kMiB; }
 
 // Whether bytes more stay within the limit; when they do they are added.
 bool charge(std::int64_t bytes) noexcept {
     if (bytes < 0) bytes = 0;
+    countHeld();
     const std::int64_t used = gTallyDepth > 0 ? gCallBytes : 0;
     if (bytes > limitBytes() - used) return false;
     if (gTallyDepth > 0) gCallBytes += bytes;
@@ -34,12 +49,22 @@ bool setMemoryLimit(std::int32_t megabytes) {
 }
 
 void beginMemoryTally() noexcept {
-    if (gTallyDepth++ == 0) gCallBytes = 0;
+    if (gTallyDepth++ == 0) {
+        gCallBytes = 0;
+        gHeldCounted = false;
+        gHeldBytes = 0;
+    }
 }
 
 void endMemoryTally() noexcept {
-    if (gTallyDepth > 0 && --gTallyDepth == 0) gCallBytes = 0;
+    if (gTallyDepth > 0 && --gTallyDepth == 0) {
+        gCallBytes = 0;
+        gHeldCounted = false;
+        gHeldBytes = 0;
+    }
 }
+
+void setHeldBytesSource(HeldBytesSource source) noexcept { gHeldSource = source; }
 
 void chargeCallBytes(std::int64_t bytes, const char* what) {
     if (charge(bytes)) return;
@@ -47,12 +72,21 @@ void chargeCallBytes(std::int64_t bytes, const char* what) {
     const std::int64_t total = bytes > std::numeric_limits<std::int64_t>::max() - before
                                    ? std::numeric_limits<std::int64_t>::max()
                                    : before + bytes;
+    const std::int64_t held = gTallyDepth > 0 ? gHeldBytes : 0;
+    const std::string heldPart =
+        held > 0 ? " (" + std::to_string(megabytesUp(held)) + " MB of it held by the scene already)" : "";
     throw MemoryLimitExceeded(std::string(what) + " would take the command to about " +
-                              std::to_string(megabytesUp(total)) + " MB, past the memory limit of " +
+                              std::to_string(megabytesUp(total)) + " MB" + heldPart + ", past the memory limit of " +
                               std::to_string(gMemoryLimit) + " MB (raise it with SetMemoryLimit)");
 }
 
 bool tryChargeCallBytes(std::int64_t bytes) noexcept { return charge(bytes); }
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) noexcept {
+    if (a < 0) a = 0;
+    if (b < 0) b = 0;
+    return a > std::numeric_limits<std::int64_t>::max() - b ? std::numeric_limits<std::int64_t>::max() : a + b;
+}
 
 std::int64_t bytesOf(std::int64_t count, std::int64_t each) noexcept {
     if (count <= 0 || each <= 0) return 0;

@@ -38,12 +38,23 @@ bool setMemoryLimit(std::int32_t megabytes);
 void beginMemoryTally() noexcept;
 void endMemoryTally() noexcept;
 
+// The memory the library holds between commands (the scene's surfaces and caches, the
+// fetched buffers), as the host of the model counts it. A tally starts from it: at
+// the first charge of a tally the source is asked once, and the command's charges are
+// added to what it answers, so that the limit bounds what the library holds at the
+// command's peak, not only what the command adds. Null (the default) counts nothing.
+using HeldBytesSource = std::int64_t (*)() noexcept;
+void setHeldBytesSource(HeldBytesSource source) noexcept;
+
 // Charges bytes (negative counts as 0) for what; throws MemoryLimitExceeded, naming
 // what, the estimate and the setting to raise, when the sum would pass the limit.
 void chargeCallBytes(std::int64_t bytes, const char* what);
 // As chargeCallBytes, but answers false (charging nothing) instead of throwing: for
 // allocations the command can do without.
 bool tryChargeCallBytes(std::int64_t bytes) noexcept;
+
+// a + b for sizes (negative counts as 0), saturating at INT64_MAX.
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) noexcept;
 
 // count times each, saturating at INT64_MAX (for counts that may be huge).
 std::int64_t bytesOf(std::int64_t count, std::int64_t each) noexcept;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "control/call_control.h"
+#include "control/memory_limit.h"
 #include "export/exporters.h"
 #include "field/shape_journal.h"
 #include "mesh/triangle_dump.h"
@@ -11,6 +12,7 @@
 #include "shapes/combine_shape.h"
 #include "shapes/mirror_shape.h"
 #include "shapes/placed_shape.h"
+#include "shapes/surface_estimate.h"
 
 namespace orvenna {
 
@@ -575,6 +577,62 @@ void keepLookupsAroundCurrent(ShapeGroup& g, std::size_t vertices) {
 
 } // namespace
 
+namespace {
+
+// Bytes per vertex, triangle and quad of a gathered display mesh: the position, the
+// colour, the texture coordinate and the normal of a vertex; the corners and the
+// normal of a face.
+constexpr std::int64_t kGatheredBytesPerVertex = 84;
+constexpr std::int64_t kGatheredBytesPerTriangle = 36;
+constexpr std::int64_t kGatheredBytesPerQuad = 40;
+
+bool isEmptyMesh(const DisplayMesh& m) {
+    return m.positions.empty() && m.triangles.empty() && m.quads.empty() && m.red.empty() && m.green.empty() &&
+           m.blue.empty() && m.texCoords.empty() && m.vertexNormals.empty() && m.triangleNormals.empty() &&
+           m.quadNormals.empty();
+}
+
+// The gathered copy of a group's surface and its place in the gathered mesh, both
+// held at once.
+std::int64_t gatheredBytes(const DisplayMesh& surface) {
+    const std::int64_t one =
+        saturatingAdd(saturatingAdd(bytesOf(static_cast<std::int64_t>(surface.positions.size()), kGatheredBytesPerVertex),
+                                    bytesOf(static_cast<std::int64_t>(surface.triangles.size()), kGatheredBytesPerTriangle)),
+                      bytesOf(static_cast<std::int64_t>(surface.quads.size()), kGatheredBytesPerQuad));
+    return saturatingAdd(one, one);
+}
+
+} // namespace
+
+std::int64_t Scene::heldBytes() const noexcept {
+    std::int64_t bytes = estimatedMeshBytes(displayMesh_);
+    for (const auto& g : groups_) {
+        for (CombineShape* history : g->shapes) {
+            auto* stroke = static_cast<CombineShape*>(history->inputA());
+            auto* placed = stroke != nullptr ? static_cast<PlacedShape*>(stroke->inputA()) : nullptr;
+            auto* mirror = stroke != nullptr ? static_cast<MirrorShape*>(stroke->inputB()) : nullptr;
+            auto* blob = placed != nullptr ? static_cast<BlobShape*>(placed->input()) : nullptr;
+            for (const Shape* node : {static_cast<const Shape*>(history), static_cast<const Shape*>(stroke),
+                                      static_cast<const Shape*>(placed), static_cast<const Shape*>(mirror),
+                                      static_cast<const Shape*>(blob)})
+                if (node != nullptr) bytes = saturatingAdd(bytes, estimatedMeshBytes(node->builtMesh()));
+            // A kept lookup is a slot of the point's bits and its answers, in a table at
+            // most about half full.
+            bytes = saturatingAdd(bytes, bytesOf(static_cast<std::int64_t>(history->keptLookupCount()), 128));
+            if (placed != nullptr)
+                // A float and a flag per node.
+                bytes = saturatingAdd(bytes, bytesOf(static_cast<std::int64_t>(placed->latticeCache().capacity()), 5));
+            if (blob != nullptr) {
+                bytes = saturatingAdd(bytes, bytesOf(static_cast<std::int64_t>(blob->centres().capacity()),
+                                                     static_cast<std::int64_t>(sizeof(Vec3) + sizeof(float))));
+                bytes = saturatingAdd(bytes, bytesOf(static_cast<std::int64_t>(blob->reliefWidth()) * blob->reliefHeight(),
+                                                     static_cast<std::int64_t>(sizeof(float))));
+            }
+        }
+    }
+    return bytes;
+}
+
 void Scene::assembleMesh(bool allGroups, DisplayMesh& out, bool memo) {
     CurrentGroupRestorer restore(currentGroup_);
     const std::int32_t only = currentGroup_;
@@ -587,8 +645,10 @@ void Scene::assembleMesh(bool allGroups, DisplayMesh& out, bool memo) {
         ShapeGroup& g = *groups_[static_cast<std::size_t>(i)];
         CombineShape* last = g.lastShape();
         if (last == nullptr) continue;
+        const DisplayMesh& surface = last->mesh();
+        chargeCallBytes(gatheredBytes(surface), "the gathered display mesh");
         DisplayMesh part;
-        part.assign(last->mesh());
+        part.assign(surface);
         if (memo) {
             keepLookupsAroundCurrent(g, part.positions.size());
             const SampleMemoScope memoScope;
@@ -596,7 +656,13 @@ void Scene::assembleMesh(bool allGroups, DisplayMesh& out, bool memo) {
         } else {
             g.colourGroupMesh(part, *last);
         }
-        gathered.append(part);
+        // The first part is taken whole where appending it to the empty mesh would
+        // copy every array as it is (each attribute complete): the same bits, without
+        // a second copy of a large surface.
+        if (isEmptyMesh(gathered) && coloursConsistent(part) && normalsConsistent(part) && texCoordsConsistent(part))
+            gathered = std::move(part);
+        else
+            gathered.append(part);
     }
     out = std::move(gathered);
 }

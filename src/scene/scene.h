@@ -121,6 +121,12 @@ public:
     // The box of the latest gathered display mesh (does not gather).
     Box3 meshBounds() const;
     const DisplayMesh& displayMesh() const { return displayMesh_; }
+    // An estimate of the memory the scene holds between commands: the surfaces of every
+    // node (built or made for the preview), the history nodes' kept lookups, the placed
+    // nodes' lattice caches, the blobs' spheres and relief rasters, and the display
+    // mesh. The memory limit counts
+    // it at the start of every command that charges memory.
+    std::int64_t heldBytes() const noexcept;
 
     // ---- oracle (tests and benchmarks)
     // The plain form of gatherMesh: what its kept mesh and memo must equal bit for bit

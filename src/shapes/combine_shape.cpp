@@ -3,6 +3,7 @@
 #include "geometry/box3.h"
 #include "geometry/scalar.h"
 #include "polygonise/polygonise.h"
+#include "control/memory_limit.h"
 #include "shapes/surface_estimate.h"
 
 namespace orvenna {
@@ -14,6 +15,8 @@ constexpr double kGrey = 0.8;
 // The setting a journal keeps for a combine node.
 struct CombineMemo : ShapeMemo {
     std::int32_t mode = 0;
+    bool deferred = false;
+    bool inputsPreview = false;
 };
 
 } // namespace
@@ -23,6 +26,8 @@ CombineShape::CombineShape() = default;
 std::unique_ptr<ShapeMemo> CombineShape::saveState(ShapeChange change) {
     auto memo = std::make_unique<CombineMemo>();
     saveShapeState(*memo, change);
+    memo->deferred = deferred_;
+    memo->inputsPreview = inputsPreview_;
     memo->mode = mode_;
     return memo;
 }
@@ -30,6 +35,8 @@ std::unique_ptr<ShapeMemo> CombineShape::saveState(ShapeChange change) {
 void CombineShape::restoreState(ShapeMemo& memo) noexcept {
     restoreShapeState(memo);
     mode_ = static_cast<const CombineMemo&>(memo).mode;
+    deferred_ = static_cast<const CombineMemo&>(memo).deferred;
+    inputsPreview_ = static_cast<const CombineMemo&>(memo).inputsPreview;
     // Answers kept while the failed command ran may be those of the changed node.
     forgetKept();
 }
@@ -203,6 +210,80 @@ void CombineShape::forgetKept() noexcept {
 void CombineShape::invalidate(bool deep) {
     forgetKept();
     Shape::invalidate(deep);
+    if (level_ == kLevelNothing) deferred_ = inputsPreview_ = false;
+}
+
+DisplayMesh& CombineShape::mesh() {
+    ensureLevel(kLevelPreview);
+    if (deferred_ && level_ == kLevelPreview) makeDeferredPreview();
+    return mesh_;
+}
+
+void CombineShape::previewParts(const CombineShape& node, std::vector<const DisplayMesh*>& parts) {
+    // Depth first, A before B, with a stack of its own: a history is as deep as it
+    // has strokes.
+    std::vector<Shape*> pending;
+    const auto pushInputs = [&pending](const CombineShape& c) {
+        // The inputs build copies, in that order (pushed in reverse).
+        if (c.mode_ == 4) {
+            if (c.inputA_ != nullptr) pending.push_back(c.inputA_);
+        } else if (c.mode_ == 5) {
+            if (c.inputB_ != nullptr) pending.push_back(c.inputB_);
+        } else if (c.mode_ >= 0 && c.mode_ <= 3) {
+            if (c.inputB_ != nullptr) pending.push_back(c.inputB_);
+            if (c.inputA_ != nullptr) pending.push_back(c.inputA_);
+        }
+    };
+    pushInputs(node);
+    while (!pending.empty()) {
+        Shape* next = pending.back();
+        pending.pop_back();
+        const auto* combine = dynamic_cast<const CombineShape*>(next);
+        if (combine != nullptr && combine->deferred_ && combine->level_ == kLevelPreview)
+            pushInputs(*combine);
+        else
+            parts.push_back(&next->mesh());
+    }
+}
+
+void CombineShape::makeDeferredPreview() {
+    std::vector<const DisplayMesh*> parts;
+    previewParts(*this, parts);
+    std::int64_t bytes = 0;
+    for (const DisplayMesh* part : parts) bytes = saturatingAdd(bytes, estimatedMeshBytes(*part));
+    chargeCallBytes(bytes, "the preview surface of the history");
+    DisplayMesh made;
+    if (parts.size() == 1) {
+        made.assign(*parts[0]);
+    } else {
+        // Appending every part to an empty mesh gives the bits of each node copying A
+        // and appending B: append concatenates, offsetting indices by the vertices
+        // before, and keeps an attribute only when every part has it in full (an
+        // empty mesh has every attribute in full). The room is made once, exactly.
+        const auto room = [&parts](auto member) {
+            std::size_t n = 0;
+            for (const DisplayMesh* part : parts) n += (part->*member).size();
+            return n;
+        };
+        made.positions.reserve(room(&DisplayMesh::positions));
+        made.triangles.reserve(room(&DisplayMesh::triangles));
+        made.quads.reserve(room(&DisplayMesh::quads));
+        for (const DisplayMesh* part : parts) made.append(*part);
+    }
+    willChange(ShapeChange::build); // a failed command puts the deferred state back
+    mesh_ = std::move(made);
+    deferred_ = false;
+}
+
+bool CombineShape::surfaceHasNoVertex(Shape* input) {
+    const auto* combine = dynamic_cast<const CombineShape*>(input);
+    if (combine == nullptr || !combine->deferred_ || combine->level_ != kLevelPreview)
+        return input->mesh().positions.empty();
+    std::vector<const DisplayMesh*> parts;
+    previewParts(*combine, parts);
+    for (const DisplayMesh* part : parts)
+        if (!part->positions.empty()) return false;
+    return true;
 }
 
 double CombineShape::sample(const Vec3& p) {
@@ -221,27 +302,28 @@ double CombineShape::sample(const Vec3& p) {
 
 void CombineShape::build(ShapeLevel level) {
     forgetKept();
+    deferred_ = inputsPreview_ = false;
     if (mode_ >= 0 && mode_ <= 3) {
         Shape* only = inputA_ == nullptr ? inputB_ : (inputB_ == nullptr ? inputA_ : nullptr);
         if (only != nullptr) {
             only->ensureLevel(level);
-            mesh_.assign(only->mesh());
             box_.reset();
             box_.addBox(only->bounds());
+            deferPreviewOr(level, *only);
         } else if (inputA_ != nullptr && inputB_ != nullptr && level == kLevelPreview) {
             inputA_->ensureLevel(kLevelPreview);
             inputB_->ensureLevel(kLevelPreview);
-            mesh_.assign(inputA_->mesh());
-            mesh_.append(inputB_->mesh());
             box_.reset();
             box_.addBox(inputA_->bounds());
             box_.addBox(inputB_->bounds());
+            // A's surface with B's appended, made when it is first asked for.
+            mesh_ = DisplayMesh();
+            deferred_ = inputsPreview_ = true;
         } else if (inputA_ != nullptr && inputB_ != nullptr) {
             // Only the inputs' fields are read: their previews suffice.
             inputA_->ensureLevel(kLevelPreview);
             inputB_->ensureLevel(kLevelPreview);
-            const bool inputsHadSurface =
-                !inputA_->mesh().positions.empty() || !inputB_->mesh().positions.empty();
+            const bool inputsHadSurface = !surfaceHasNoVertex(inputA_) || !surfaceHasNoVertex(inputB_);
             level_ = kLevelFinal;
             mesh_.clear();
             box_.reset();
@@ -260,14 +342,24 @@ void CombineShape::build(ShapeLevel level) {
         }
     } else if (mode_ == 4 && inputA_ != nullptr) {
         inputA_->ensureLevel(level);
-        mesh_.assign(inputA_->mesh());
         box_.reset();
         box_.addBox(inputA_->bounds());
+        deferPreviewOr(level, *inputA_);
     } else if (mode_ == 5 && inputB_ != nullptr) {
         inputB_->ensureLevel(level);
-        mesh_.assign(inputB_->mesh());
         box_.reset();
         box_.addBox(inputB_->bounds());
+        deferPreviewOr(level, *inputB_);
+    }
+}
+
+void CombineShape::deferPreviewOr(ShapeLevel level, Shape& input) {
+    if (level == kLevelPreview) {
+        // A copy of the input's surface, made when it is first asked for.
+        mesh_ = DisplayMesh();
+        deferred_ = inputsPreview_ = true;
+    } else {
+        mesh_.assign(input.mesh());
     }
 }
 
@@ -387,12 +479,42 @@ void CombineShape::exportSpheres(std::vector<Vec3>& centres, std::vector<float>&
         take(inputB_);
     } else if (mode_ >= 0 && mode_ <= 3) {
         take(inputA_);
+        const std::size_t fromA = centres.size();
         take(inputB_);
+        // In a union on one lattice this node's sample is max(A's sample, B's sample)
+        // of the same point. A sphere B kept has B's sample not below 0 (or NaN), so the
+        // maximum is not below 0 either: it stays without being sampled again. A sphere
+        // of A whose A sample is not below 0 stays as well. Only the others need the
+        // whole history's sample: each stroke's spheres are tested against the
+        // strokes below it once, not once per history entry above it.
+        const bool union1 = mode_ == 0 && inputA_ != nullptr && inputA_->resolution() == resolution_;
+        const auto* b = dynamic_cast<const CombineShape*>(inputB_);
+        const bool bKeptInside = union1 && b != nullptr && b->mode_ >= 0 && b->mode_ <= 3 &&
+                                 b->resolution_ == resolution_;
+        if (!centres.empty()) ensureLevel(kLevelPreview); // as the first sample would
+        std::vector<bool> removed(centres.size(), false);
+        std::size_t removedCount = 0;
         for (std::size_t n = centres.size(); n-- > 0;) {
-            if (sample(centres[n]) < 0) {
-                centres.erase(centres.begin() + static_cast<std::ptrdiff_t>(n));
-                radii.erase(radii.begin() + static_cast<std::ptrdiff_t>(n));
+            if (n >= fromA && bKeptInside) continue;
+            if (union1 && n < fromA) {
+                const double fA = inputA_->sample(centres[n]);
+                if (fA >= 0) continue;
             }
+            if (sample(centres[n]) < 0) {
+                removed[n] = true;
+                ++removedCount;
+            }
+        }
+        if (removedCount > 0) {
+            std::size_t kept = 0;
+            for (std::size_t n = 0; n < centres.size(); ++n) {
+                if (removed[n]) continue;
+                centres[kept] = centres[n];
+                radii[kept] = radii[n];
+                ++kept;
+            }
+            centres.resize(kept);
+            radii.resize(kept);
         }
     }
 }

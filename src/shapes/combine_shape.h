@@ -31,6 +31,13 @@ public:
     CombineShape();
 
     void build(ShapeLevel level) override;
+    // ensureLevel(1), then the surface. A preview is made of the inputs' surfaces (A's,
+    // then B's appended) only when it is first asked for here: until then the node
+    // holds its box alone, so that a history of n strokes keeps n surfaces, not the
+    // n (n + 1) / 2 that a copy in every node would make. The mesh made is the one a
+    // copy at build time would have made, bit for bit (the inputs cannot change
+    // without invalidating the node).
+    DisplayMesh& mesh() override;
     // Inside a SampleMemoScope, a node that keeps its lookups answers a point it has
     // answered before from its PointMemo; otherwise as Shape::sample.
     double sample(const Vec3& p) override;
@@ -88,6 +95,17 @@ private:
     // The colour lookup without the kept answers.
     void colourAtOnce(const Vec3& p, double& r, double& g, double& b);
     void forgetKept() noexcept;
+    // At the preview level, leaves the copy of input's surface to be made (mesh);
+    // otherwise copies it now.
+    void deferPreviewOr(ShapeLevel level, Shape& input);
+    // Makes the preview that build left to be made (mesh), charging its memory first.
+    void makeDeferredPreview();
+    // The surfaces a deferred preview is made of, in order: the inputs' own, those of
+    // a deferred input expanded in turn. Builds nothing.
+    static void previewParts(const CombineShape& node, std::vector<const DisplayMesh*>& parts);
+    // Whether the surface of input (as mesh would give it) has no vertex, without
+    // making a deferred preview.
+    static bool surfaceHasNoVertex(Shape* input);
     // The input valueAtCell reads alone (nullptr for both or neither), and whether the
     // value is the empty -0.5 whatever the inputs.
     Shape* onlyInput() const;
@@ -100,6 +118,10 @@ private:
     Shape* inputA_ = nullptr;
     Shape* inputB_ = nullptr;
     bool keepLookups_ = false;
+    // The preview (level 1) is the inputs' surfaces, not made yet: mesh_ is empty.
+    bool deferred_ = false;
+    // The preview (level 1) is the inputs' surfaces, made or not.
+    bool inputsPreview_ = false;
     PointMemo kept_;
     // Moves at every forgetKept, so that an answer computed while the node changed is
     // not kept.

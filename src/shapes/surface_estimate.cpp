@@ -44,4 +44,20 @@ void chargeSurfaceMemory(const Box3& box, std::int32_t resolution, const char* w
     chargeCallBytes(estimatedSurfaceBytes(box, resolution), what);
 }
 
+namespace {
+template <class T> std::int64_t arrayBytes(const std::vector<T>& v) {
+    return bytesOf(static_cast<std::int64_t>(v.capacity()), static_cast<std::int64_t>(sizeof(T)));
+}
+} // namespace
+
+std::int64_t estimatedMeshBytes(const DisplayMesh& m) {
+    std::int64_t bytes = 0;
+    for (std::int64_t b :
+         {arrayBytes(m.positions), arrayBytes(m.triangles), arrayBytes(m.quads), arrayBytes(m.red), arrayBytes(m.green),
+          arrayBytes(m.blue), arrayBytes(m.texCoords), arrayBytes(m.vertexNormals), arrayBytes(m.triangleNormals),
+          arrayBytes(m.quadNormals)})
+        bytes = saturatingAdd(bytes, b);
+    return bytes;
+}
+
 } // namespace orvenna

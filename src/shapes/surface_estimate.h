@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "geometry/box3.h"
+#include "mesh/display_mesh.h"
 
 namespace orvenna {
 
@@ -17,5 +18,8 @@ std::int64_t estimatedSurfaceBytes(const Box3& box, std::int32_t resolution);
 // Charges estimatedSurfaceBytes against the memory limit (chargeCallBytes): throws
 // MemoryLimitExceeded naming what when the command would pass it.
 void chargeSurfaceMemory(const Box3& box, std::int32_t resolution, const char* what);
+
+// The bytes the arrays of mesh take (their capacity, every array counted).
+std::int64_t estimatedMeshBytes(const DisplayMesh& mesh);
 
 } // namespace orvenna

@@ -96,4 +96,41 @@ TEST_F(MemoryLimit, CallsPastTheLimitAreRefusedBeforeTheyAllocateAndLeaveTheScen
     }
 }
 
+// Copies of one circle, each drawn and then shown (as a host draws after every stroke):
+// every command alone stays far below the limit, but the scene keeps what each one
+// made. The limit counts what the library holds as well: at a low limit a copy is
+// refused, with a message naming the setting and what the scene holds, and the scene is
+// what it was; raised, the same call goes in.
+TEST_F(MemoryLimit, CopiesOfOneStrokeAreRefusedOnceWhatTheSceneHoldsReachesTheLimit) {
+    constexpr int32_t kLimit = 40;
+    const Stroke copy = circle(0, 0, 0.5f, 32);
+    int accepted = 0;
+    std::string before;
+    for (int k = 0; k < 100; ++k) {
+        // Shown at a high limit, so that only the next stroke meets the low one.
+        api().SetMemoryLimit(1024);
+        before = offExport("held-before.off");
+        ASSERT_FALSE(before.empty());
+        api().SetMemoryLimit(kLimit);
+        draw(copy);
+        if (api().GetShapeCount() == k) break;
+        ASSERT_FALSE(api().TakeErrorFlag()) << api().GetLastErrorMessage();
+        ++accepted;
+    }
+    ASSERT_LT(accepted, 100) << "no copy was refused: what the scene holds is not counted";
+    EXPECT_GE(accepted, 5) << "the first copies stay within the limit";
+    const std::string message = api().GetLastErrorMessage();
+    expectFailed("the stroke's surface would take the command to about");
+    EXPECT_NE(message.find("MB of it held by the scene already"), std::string::npos) << message;
+    EXPECT_NE(message.find("past the memory limit of " + std::to_string(kLimit) + " MB " + kRaiseIt),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(api().GetShapeCount(), accepted) << "no stroke was added or lost";
+    api().SetMemoryLimit(1024);
+    EXPECT_EQ(offExport("held-after.off"), before) << "the scene is what it was";
+    draw(copy);
+    EXPECT_FALSE(api().TakeErrorFlag()) << "the same stroke within a higher limit: " << api().GetLastErrorMessage();
+    EXPECT_EQ(api().GetShapeCount(), accepted + 1);
+}
+
 } // namespace

@@ -172,6 +172,49 @@ TEST(CombineShape, PreviewShowsBothSurfacesWhateverTheMode) {
     EXPECT_EQ(second.history.mesh().positions.size(), both);
 }
 
+// A history's previews are made only when asked for: after the last entry's preview
+// is made, the entries below it hold no surface (a copy in each would hold n (n + 1) / 2
+// surfaces), and each entry's mesh, made later, is its stroke's surface with the entry
+// below appended, bit for bit.
+TEST(CombineShape, HistoryPreviewsAreMadeWhenAskedForAndEqualTheirInputsAppended) {
+    resetCrtRand();
+    std::vector<std::unique_ptr<StrokeChain>> chains;
+    for (int k = 0; k < 4; ++k)
+        chains.push_back(std::make_unique<StrokeChain>(circleAt(Vec3(0.15 * k - 0.2, 0, 0), 0.3), Quaternion(),
+                                                       k == 0 ? nullptr : &chains.back()->history));
+    const std::size_t total = chains.back()->history.mesh().positions.size();
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(chains[k]->history.level(), kLevelPreview);
+        EXPECT_TRUE(chains[k]->history.builtMesh().positions.empty()) << "not copied into every entry";
+        EXPECT_TRUE(chains[k]->stroke.builtMesh().positions.empty());
+    }
+    std::size_t sum = 0;
+    for (auto& c : chains) sum += c->placed.mesh().positions.size();
+    EXPECT_EQ(total, sum);
+    for (int k = 3; k >= 0; --k) {
+        SCOPED_TRACE(k);
+        DisplayMesh expected;
+        expected.assign(chains[k]->placed.mesh());
+        if (k > 0) expected.append(chains[k - 1]->history.mesh());
+        const DisplayMesh& made = chains[k]->history.mesh();
+        ASSERT_EQ(made.positions.size(), expected.positions.size());
+        ASSERT_EQ(made.triangles.size(), expected.triangles.size());
+        EXPECT_EQ(std::memcmp(made.positions.data(), expected.positions.data(), sizeof(Vec3) * made.positions.size()), 0);
+        EXPECT_EQ(std::memcmp(made.triangles.data(), expected.triangles.data(),
+                              sizeof(Triangle) * made.triangles.size()),
+                  0);
+        EXPECT_EQ(made.quads.size(), expected.quads.size());
+        EXPECT_EQ(made.red.size(), expected.red.size());
+        EXPECT_EQ(made.vertexNormals.size(), expected.vertexNormals.size());
+    }
+    // Built to the final level and invalidated again, the entries start afresh.
+    chains[1]->placed.setDepthOffset(0.1);
+    EXPECT_EQ(chains[3]->history.level(), kLevelNothing);
+    EXPECT_EQ(chains[3]->history.mesh().positions.size(), total) << "the same counts, moved in depth";
+    while (!chains.empty()) chains.pop_back(); // the newest first: each reads the one before
+}
+
 TEST(CombineShape, DifferenceCarvesTheNewerStrokeOutOfTheOlder) {
     resetCrtRand();
     StrokeChain older(circleAt(Vec3(0, 0, 0), 0.5));

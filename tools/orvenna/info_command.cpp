@@ -24,8 +24,8 @@ const char* const kInfoUsage =
     "\n"
     "Builds the sketch and prints its groups and strokes, the skeleton sphere\n"
     "counts, the vertex and face counts and bounds of the mesh, whether it is a\n"
-    "closed two-manifold (and whether faces cross one another), and the time each\n"
-    "stage took.\n"
+    "closed two-manifold (and whether faces cross one another, for meshes of up to\n"
+    "a million faces), and the time each stage took.\n"
     "\n"
     "  --final         also build the final surfaces and describe that mesh\n"
     "  --library FILE  the library to load (default: $ORVENNA_LIBRARY, else\n"
@@ -35,6 +35,9 @@ const char* const kInfoUsage =
     "Exit codes: 0 done, 1 library failure, 2 wrong command line, 3 bad sketch.\n";
 
 using Clock = std::chrono::steady_clock;
+
+// The largest mesh whose faces info checks for crossings.
+constexpr std::size_t kMaxCheckedFaces = 1000000;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -97,9 +100,16 @@ void printMesh(const char* label, const GatheredMesh& mesh, const BoundsBox& box
     std::cout << "\n  bounds " << boxText(box) << "\n";
     std::cout << "  surface: " << meshTopologyLine(counts.vertices, mesh.faces);
     // Faces that cross others, checked on the positions as the library hands them out.
-    const std::size_t crossings = selfIntersectingFacePairs(mesh.positions, mesh.faces).size();
-    if (crossings > 0)
-        std::cout << "; self-intersecting (" << crossings << (crossings == 1 ? " pair)" : " pairs)");
+    // The check takes time in proportion to the pairs of faces that lie near each
+    // other, which many overlapping solids (a preview of copies of one stroke) make
+    // grow with the square of their number: past kMaxCheckedFaces it is left out.
+    if (mesh.faces.size() > kMaxCheckedFaces) {
+        std::cout << "; self-intersection not checked (more than " << kMaxCheckedFaces << " faces)";
+    } else {
+        const std::size_t crossings = selfIntersectingFacePairs(mesh.positions, mesh.faces).size();
+        if (crossings > 0)
+            std::cout << "; self-intersecting (" << crossings << (crossings == 1 ? " pair)" : " pairs)");
+    }
     std::cout << "\n";
 }
 
