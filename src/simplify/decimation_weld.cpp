@@ -22,16 +22,16 @@ namespace {
 constexpr double kMostWeldMove = 2e-4;
 
 // The merge test of the weld. Built on the first question: the triangles at each
-// vertex and a grid of the triangles' boxes (as they were before the weld). Kept from
-// one question to the next: the vertices merged so far into the representative being
-// asked about.
+// vertex; on the first that passes the fold rules, a grid of the triangles' boxes (as
+// they were before the weld). Kept from one question to the next: the vertices merged
+// so far into the representative being asked about.
 class WeldFoldTest {
 public:
     WeldFoldTest(const std::vector<Vec3>& positions, const std::vector<Triangle>& triangles)
         : positions_(positions), triangles_(triangles) {}
 
     bool mayMerge(std::int32_t p, std::int32_t q, const std::vector<std::int32_t>& map) {
-        if (start_.empty()) build(map.size());
+        if (start_.empty()) buildVertexFaces(map.size());
         if (p != representative_) {
             representative_ = p;
             group_.assign({p});
@@ -42,7 +42,7 @@ public:
     }
 
 private:
-    void build(std::size_t vertices) {
+    void buildVertexFaces(std::size_t vertices) {
         start_.assign(vertices + 1, 0);
         for (const Triangle& t : triangles_)
             for (int k = 0; k < 3; ++k) ++start_[static_cast<std::size_t>(t[k]) + 1];
@@ -52,7 +52,11 @@ private:
         for (std::size_t f = 0; f < triangles_.size(); ++f)
             for (int k = 0; k < 3; ++k) faces_[next[static_cast<std::size_t>(triangles_[f][k])]++] = f;
         seen_.assign(triangles_.size(), 0);
+    }
 
+    // The grid of the triangles' boxes, built on the first crossing question.
+    void buildGrid() {
+        gridBuilt_ = true;
         // Cells about twice the mean extent of a triangle, as in the decimation's guard.
         double extents = 0.0;
         std::size_t counted = 0;
@@ -144,6 +148,7 @@ private:
             moved_.push_back({t, points, box});
         }
         if (moved_.empty()) return false;
+        if (!gridBuilt_) buildGrid();
         const Vec3 margin(kMostWeldMove, kMostWeldMove, kMostWeldMove);
         const Bounds wide{reach.min - margin, reach.max + margin};
         ++stamp_;
@@ -193,6 +198,7 @@ private:
     const std::vector<Triangle>& triangles_;
     std::vector<std::size_t> start_; // triangles of vertex v: faces_[start_[v] .. start_[v + 1])
     std::vector<std::size_t> faces_;
+    bool gridBuilt_ = false;
     double cell_ = 1.0;
     std::vector<std::pair<std::uint64_t, std::size_t>> cells_; // (cell key, triangle), sorted
     std::vector<std::size_t> large_;                             // triangles whose box spans too many cells
