@@ -1,5 +1,6 @@
 #include "mesh/display_mesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/point_grid.h"
@@ -134,7 +135,9 @@ constexpr double kWeldCell = 2e-4;
 
 } // namespace
 
-void weldCoincidentVertices(DisplayMesh& mesh) {
+void weldCoincidentVertices(DisplayMesh& mesh) { weldCoincidentVertices(mesh, nullptr); }
+
+void weldCoincidentVertices(DisplayMesh& mesh, const WeldMergeTest& mayMerge) {
     clearAttributes(mesh);
     const auto n = static_cast<std::int32_t>(mesh.positions.size());
     std::vector<std::int32_t> map(static_cast<std::size_t>(n), -1);
@@ -149,16 +152,24 @@ void weldCoincidentVertices(DisplayMesh& mesh) {
     // The pairwise rule: every used vertex p in ascending order that is still its own
     // representative takes every later used q, still its own, within reach. The grid
     // only narrows down the candidates q; the merges made are those of the rule,
-    // because whether q is taken by p depends on nothing but p, q and q's entry.
+    // because whether q is within reach of p depends on nothing but p, q and q's entry
+    // (only p itself takes a q in p's turn). They are asked in ascending order, as the
+    // rule meets them, so that a merge test sees the merges before.
     PointGrid grid(kWeldCell);
     for (std::int32_t i = 0; i < n; ++i)
         if (map[i] == i) grid.insert(i, mesh.positions[i]);
+    std::vector<std::int32_t> near;
     for (std::int32_t p = 0; p < n; ++p) {
         if (map[p] != p) continue;
         const Vec3& at = mesh.positions[p];
+        near.clear();
         grid.forEachNear(at, [&](std::int32_t q) {
-            if (q > p && map[q] == q && squaredLength(at - mesh.positions[q]) <= kWeldReachSquared) map[q] = p;
+            if (q > p && map[q] == q && squaredLength(at - mesh.positions[q]) <= kWeldReachSquared) near.push_back(q);
         });
+        std::sort(near.begin(), near.end());
+        near.erase(std::unique(near.begin(), near.end()), near.end());
+        for (const std::int32_t q : near)
+            if (!mayMerge || mayMerge(p, q, map)) map[q] = p;
     }
 
     std::vector<Vec3> positions;

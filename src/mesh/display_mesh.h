@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "geometry/vec3.h"
@@ -54,6 +55,15 @@ bool texCoordsConsistent(const DisplayMesh& mesh);
 // became degenerate (quads only when neighbouring corners coincide). Empties every
 // attribute array.
 void weldCoincidentVertices(DisplayMesh& mesh);
+
+// Asked by the weld below before it merges a used vertex q into the representative p:
+// whether it may. map holds the merges so far (a representative's own index, a merged
+// vertex's representative, a negative value for an unused vertex). The q of one p are
+// asked in ascending order, and a q refused stays its own: a later representative
+// within reach may take it, and it takes later vertices itself.
+using WeldMergeTest = std::function<bool(std::int32_t p, std::int32_t q, const std::vector<std::int32_t>& map)>;
+// weldCoincidentVertices, each merge made only when mayMerge allows it.
+void weldCoincidentVertices(DisplayMesh& mesh, const WeldMergeTest& mayMerge);
 
 // Removes vertices that no face names, keeping the order of the others, and rewrites
 // the face indices. Empties every attribute array.

@@ -15,6 +15,7 @@
 #include "simplify/crossing_guard.h"
 #include "simplify/decimation.h"
 #include "simplify/decimation_rules.h"
+#include "simplify/decimation_weld.h"
 
 namespace orvenna {
 
@@ -581,9 +582,9 @@ void decimateWith(DisplayMesh& mesh, double ratio, DecimationForm form) {
     }
     if (cancelRequested()) return;
     // Both build their new arrays before replacing the old ones: on failure the
-    // geometry is still whole.
+    // geometry is still whole. The weld keeps nearly touching sheets apart.
     dropUnreferencedVertices(mesh);
-    weldCoincidentVertices(mesh);
+    weldCoincidentVerticesWithoutFolds(mesh);
 }
 
 } // namespace

@@ -14,7 +14,9 @@ namespace orvenna {
 // midpoints, then flips up to 128 sliver diagonals. Meshes with quads, colours or
 // texture coordinates are refused. Any failure inside restores the input; no
 // exception leaves. Then drops unreferenced and welds coincident vertices (emptying
-// every attribute array). Faces naming missing vertices: the mesh is left untouched.
+// every attribute array), refusing merges that would glue two sheets into edges of
+// more than two faces (weldCoincidentVerticesWithoutFolds). Faces naming missing
+// vertices: the mesh is left untouched.
 // When the running call is cancelled (control/call_control.h) it stops, as on a
 // failure, and returns at once with its input, neither dropped nor welded: the caller
 // throws the result away. Runs on a working mesh of flat arrays of its own

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "mesh/display_mesh.h"
 
@@ -130,6 +132,42 @@ TEST(DisplayMesh, WeldDoesNotFollowChains) {
     ASSERT_EQ(m.triangles.size(), 3u);
     EXPECT_EQ(m.triangles[0], Triangle(0, 2, 3));
     EXPECT_EQ(m.triangles[1], Triangle(0, 2, 3));
+    EXPECT_EQ(m.triangles[2], Triangle(1, 2, 3));
+}
+
+TEST(DisplayMesh, WeldAsksItsMergeTestInAscendingOrderWithTheMergesSoFar) {
+    // Three vertices within reach of vertex 0, numbered against the order of their
+    // distances, and the corners of one far triangle.
+    DisplayMesh m = triangleMesh({Vec3(0, 0, 0), Vec3(0.7e-4, 0, 0), Vec3(0, 0.3e-4, 0), Vec3(0, 0, 0.5e-4),
+                                  Vec3(1, 0, 0), Vec3(0, 1, 0)},
+                                 {{0, 4, 5}, {1, 4, 5}, {2, 4, 5}, {3, 4, 5}});
+    std::vector<std::pair<std::int32_t, std::int32_t>> asked;
+    std::vector<std::int32_t> mergedBefore; // how many of 1..3 had joined 0 at each question
+    weldCoincidentVertices(m, [&](std::int32_t p, std::int32_t q, const std::vector<std::int32_t>& map) {
+        asked.emplace_back(p, q);
+        mergedBefore.push_back((map[1] == 0) + (map[2] == 0) + (map[3] == 0));
+        return true;
+    });
+    EXPECT_EQ(asked, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 1}, {0, 2}, {0, 3}}));
+    EXPECT_EQ(mergedBefore, (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(m.positions.size(), 3u);
+}
+
+TEST(DisplayMesh, AVertexWhoseMergeIsRefusedStaysItsOwnAndTakesLaterOnes) {
+    // p < q < r on a line: p-q and q-r within reach, p-r not (as in WeldDoesNotFollowChains).
+    DisplayMesh m = triangleMesh(
+        {Vec3(0, 0, 0), Vec3(0.6e-4, 0, 0), Vec3(1.2e-4, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0)},
+        {{0, 3, 4}, {1, 3, 4}, {2, 3, 4}});
+    std::vector<std::pair<std::int32_t, std::int32_t>> asked;
+    weldCoincidentVertices(m, [&](std::int32_t p, std::int32_t q, const std::vector<std::int32_t>&) {
+        asked.emplace_back(p, q);
+        return !(p == 0 && q == 1);
+    });
+    EXPECT_EQ(asked, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 1}, {1, 2}}));
+    ASSERT_EQ(m.positions.size(), 4u) << "q stays its own and takes r";
+    EXPECT_EQ(m.positions[1], Vec3(0.6e-4, 0, 0));
+    ASSERT_EQ(m.triangles.size(), 3u);
+    EXPECT_EQ(m.triangles[1], Triangle(1, 2, 3));
     EXPECT_EQ(m.triangles[2], Triangle(1, 2, 3));
 }
 

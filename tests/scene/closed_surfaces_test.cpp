@@ -17,6 +17,7 @@
 #include "scene/scene.h"
 #include "simplify/adjacency_mesh.h"
 #include "simplify/decimate.h"
+#include "simplify/decimation_weld.h"
 #include "support/mesh_checks.h"
 #include "support/sketch_fixtures.h"
 
@@ -38,7 +39,8 @@ struct StageFault {
 // decimation (its output, before it welds coincident vertices).
 std::optional<StageFault> gFirstFault;
 // The first surface that only the decimation's closing weld of coincident vertices
-// spoiled (see CoincidentVertexWeldFoldsNearlyTouchingSheets).
+// spoiled (see NearlyTouchingSheetsStayApartThroughTheCoincidentVertexWeld and
+// tests/simplify/decimation_weld_test.cpp).
 std::optional<StageFault> gWeldFault;
 std::int32_t gRefusedCollapses = 0;
 std::int32_t gRefusedFlips = 0;
@@ -67,7 +69,7 @@ void watchDecimation(DecimationStage stage, std::int32_t) {
     if (stage != DecimationStage::writtenBack || gWeldFault) return;
     // What decimate does after writing back.
     dropUnreferencedVertices(mesh);
-    weldCoincidentVertices(mesh);
+    weldCoincidentVerticesWithoutFolds(mesh);
     const SurfaceTopology welded = meshTopology(mesh);
     if (!closedAndOriented(welded))
         gWeldFault =
@@ -89,13 +91,12 @@ class DecimationWatch {
     DecimationWatch& operator=(const DecimationWatch&) = delete;
 };
 
-// What went wrong with a built sketch at one level, empty when nothing did. A
-// gathered mesh spoiled where the weld of coincident vertices spoiled a surface is
-// not counted here: that stage is known to fold nearly touching sheets.
+// What went wrong with a built sketch at one level, empty when nothing did.
 std::string surfaceFault(const DisplayMesh& gathered, const char* level) {
     if (gFirstFault) return std::string(level) + ": " + gFirstFault->stage + ": " + gFirstFault->account;
+    if (gWeldFault) return std::string(level) + ": " + gWeldFault->stage + ": " + gWeldFault->account;
     const SurfaceTopology t = meshTopology(gathered);
-    if (closedAndOriented(t) || gWeldFault) return {};
+    if (closedAndOriented(t)) return {};
     return std::string(level) + ": the gathered mesh, every decimation and weld fine: " + describeSurface(t);
 }
 

@@ -10,9 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "image_data.h"
 #include "image_trace.h"
@@ -213,6 +216,77 @@ TEST(TracedHoles, APreviewSeenFromTheSideShowsNoBladeBeyondTheRegionsBox) {
         EXPECT_EQ(beyond, 0);
     }
 }
+
+// ---- final surfaces that the weld ending every decimation once glued
+
+// A sketch whose final surface must be a closed two-manifold that does not cross
+// itself: the letter A (its hole carved or filled) at a resolution, or the fish's
+// region alone (examples/fish.json without its holes) at 200. The weld of coincident
+// vertices that ends every decimation merged vertices of two sheets that marching
+// cubes left within its reach (1e-4) where they pass a lattice node closely, into
+// edges of more than two faces ("2 edges with more than two faces" for the letter at
+// 60; "7 ..., 6 repeated faces" at 100).
+struct ClosedCase {
+    std::string name;
+    std::string picture; // "letter" or "fish region"
+    bool holes;
+    int resolution;
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* out) { *out << c.name; }
+
+std::string closedCaseSketch(const ClosedCase& c, const fs::path& folder) {
+    if (c.picture == "fish region") {
+        std::ifstream in(fs::path(ORVENNA_EXAMPLES_DIR) / "fish.json");
+        nlohmann::json fish = nlohmann::json::parse(in, nullptr, true, true);
+        nlohmann::json& strokes = fish["strokes"];
+        EXPECT_FALSE(strokes.empty());
+        EXPECT_FALSE(strokes[0].contains("mode")) << "the region comes first, its holes after it";
+        strokes.erase(strokes.begin() + 1, strokes.end());
+        fish["resolution"] = c.resolution;
+        return writeFile(folder / (c.name + ".json"), fish.dump());
+    }
+    std::string picture;
+    for (const testing_support::DrawnPicture& d : testing_support::drawnPictures()) {
+        if (d.name != c.picture) continue;
+        picture = (folder / (d.name + ".png")).string();
+        EXPECT_TRUE(writePictureFile(picture, d.picture.width, d.picture.height, d.picture.channels,
+                                     d.picture.pixels.data()));
+    }
+    EXPECT_FALSE(picture.empty()) << "no shared picture " << c.picture;
+    return writeFile(folder / (c.name + ".json"), imageSketch(picture, c.holes, c.resolution, "front"));
+}
+
+class FinalSurface : public ::testing::TestWithParam<ClosedCase> {};
+
+TEST_P(FinalSurface, IsAClosedTwoManifoldThatDoesNotCrossItself) {
+    const ClosedCase& c = GetParam();
+    const fs::path folder = outputFolder("traced_holes/closed");
+    const CommandResult r = orvenna({"info", closedCaseSketch(c, folder), "--final"});
+    ASSERT_EQ(r.status, 0) << describe(r);
+    const std::size_t final = r.out.find("final mesh:");
+    ASSERT_NE(final, std::string::npos) << describe(r);
+    const std::size_t at = r.out.find("surface:", final);
+    ASSERT_NE(at, std::string::npos) << describe(r);
+    const std::string surface = r.out.substr(at, r.out.find('\n', at) - at);
+    EXPECT_EQ(surface.find("surface: closed two-manifold"), 0u) << surface;
+    EXPECT_EQ(surface.find("self-intersecting"), std::string::npos) << surface;
+}
+
+std::vector<ClosedCase> closedCases() {
+    std::vector<ClosedCase> cases = {{"letter_holes_60", "letter", true, 60}};
+    // Builds at these resolutions take many seconds unsanitized, minutes sanitized.
+#ifndef ORVENNA_SANITIZED_PROGRAM
+    cases.push_back({"letter_holes_80", "letter", true, 80});
+    cases.push_back({"letter_holes_100", "letter", true, 100});
+    cases.push_back({"letter_filled_120", "letter", false, 120});
+    cases.push_back({"fish_region_200", "fish region", false, 200});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(TracedHoles, FinalSurface, ::testing::ValuesIn(closedCases()),
+                         [](const ::testing::TestParamInfo<ClosedCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace orvenna
