@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ namespace {
 
 using orvenna::fuzzing::FuzzInput;
 
-std::string gFolder; // exports and the triangle dump go here
+std::string gFolder; // exports and the triangle dump go here (removed at exit)
 
 // An OpenGL table that draws nothing.
 void APIENTRY noBegin(GLenum) {}
@@ -478,6 +479,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (folder == nullptr) folder = mkdtemp(diskPattern);
     if (folder == nullptr) std::abort();
     gFolder = folder;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(gFolder, ignored);
+    });
     setenv("TMPDIR", folder, 1);
     setenv("SOURCE_DATE_EPOCH", "0", 1);
     orvenna::installGlApi(&kNoGl);
