@@ -4,8 +4,8 @@ changing how a target reads its input; the fuzzers only read these files).
 
 The byte layouts mirror fuzz_input.h and the targets: a command is one byte (its
 number modulo the number of commands), then its arguments; an outline is a point
-count, a kind byte (small, large or wild), two bytes per point and a byte for the count told; an
-orientation is one byte (below 128: the identity)."""
+count, a kind byte (small, large or wild), two bytes per point and a byte for the
+count told; an orientation is one byte (below 128: the identity)."""
 import math
 import os
 import shutil

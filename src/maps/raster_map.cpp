@@ -6,7 +6,7 @@
 
 // The fuzz build (ORVENNA_UNINSTRUMENTED_SWEEPS, set by CMakeLists.txt) compiles the
 // two whole-raster sweeps, seed and smooth, without the fuzzer's coverage counters and
-// UndefinedBehaviorSanitizer's checks: the warp map runs them some 130 times over its
+// UndefinedBehaviorSanitizer's checks: the warp map runs them over a hundred times on its
 // fixed 80 x 80 pixels for every stroke, whatever the input, and they were most of a
 // stroke's time there. Every other build instruments them as before.
 #if defined(ORVENNA_UNINSTRUMENTED_SWEEPS)
