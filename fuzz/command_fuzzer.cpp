@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ namespace {
 
 using orvenna::fuzzing::FuzzInput;
 
-std::string gFolder; // exports and the triangle dump go here
+std::string gFolder; // exports and the triangle dump go here (removed at exit)
 
 // An OpenGL table that draws nothing.
 void APIENTRY noBegin(GLenum) {}
@@ -57,6 +58,9 @@ std::uint64_t stateDigest() {
 // first stroke of a group is built at 40 cells per unit) sample a few thousand lattice
 // nodes (the drawing area is about 2 units across: these are small strokes).
 constexpr float kReach = 0.08f;
+// How far the points of most outlines reach: a stroke within it makes a surface of a
+// few cells (or none), about 3 ms in this build against 6 to 17 ms within kReach.
+constexpr float kSmallReach = 0.03f;
 
 // A wild outline coordinate: within kReach, or so large that the library refuses the
 // stroke at once, or not finite (the values between would make ordinary strokes, whose
@@ -68,7 +72,9 @@ float wildCoordinate(FuzzInput& in) {
     return v;
 }
 
-// An outline: mostly tame points within kReach of the origin, sometimes wild floats.
+// An outline: three in four of tame points within kSmallReach of the origin, one in
+// eight within kReach, one in eight of wild floats (by its kind byte: below 192, below
+// 224, the rest).
 struct Outline {
     std::vector<float> xs, ys;
     std::int32_t count = 0; // what the call is told: the size, or less
@@ -77,12 +83,12 @@ struct Outline {
 Outline outline(FuzzInput& in) {
     Outline o;
     const std::uint32_t n = in.below(25);
-    const bool wild = in.byte() >= 224;
+    const std::uint8_t kind = in.byte();
+    const bool wild = kind >= 224;
+    const float reach = kind < 192 ? kSmallReach : kReach;
     for (std::uint32_t i = 0; i < n; ++i) {
-        o.xs.push_back(wild ? wildCoordinate(in)
-                            : (static_cast<float>(in.byte()) - 127.5f) * (kReach / 127.5f));
-        o.ys.push_back(wild ? wildCoordinate(in)
-                            : (static_cast<float>(in.byte()) - 127.5f) * (kReach / 127.5f));
+        o.xs.push_back(wild ? wildCoordinate(in) : (static_cast<float>(in.byte()) - 127.5f) * (reach / 127.5f));
+        o.ys.push_back(wild ? wildCoordinate(in) : (static_cast<float>(in.byte()) - 127.5f) * (reach / 127.5f));
     }
     o.count = static_cast<std::int32_t>(n);
     const std::uint8_t told = in.byte();
@@ -465,10 +471,18 @@ int buildBudget(const std::uint8_t* data, std::size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/orvenna-fuzz-XXXXXX";
-    const char* folder = mkdtemp(pattern);
+    // In memory where the machine has it: the exports write and rename files in many
+    // executions, which on a disk's file system took a tenth of the time.
+    char memoryPattern[] = "/dev/shm/orvenna-fuzz-XXXXXX";
+    char diskPattern[] = "/tmp/orvenna-fuzz-XXXXXX";
+    const char* folder = mkdtemp(memoryPattern);
+    if (folder == nullptr) folder = mkdtemp(diskPattern);
     if (folder == nullptr) std::abort();
     gFolder = folder;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(gFolder, ignored);
+    });
     setenv("TMPDIR", folder, 1);
     setenv("SOURCE_DATE_EPOCH", "0", 1);
     orvenna::installGlApi(&kNoGl);
@@ -504,5 +518,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!IsBuilt() || TakeErrorFlag()) fail("BuildAll succeeded but the scene is not built", command);
         }
     }
+    // The execution frees what it made: libFuzzer runs an input again and then scans the
+    // whole heap for leaks whenever it allocated more blocks than it freed, which was a
+    // fifth of the time.
+    ResetScene();
+    ClearFetchedStroke();
+    ClearFetchedSpheres();
+    TakeErrorFlag();
     return 0;
 }

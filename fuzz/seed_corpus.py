@@ -4,8 +4,8 @@ changing how a target reads its input; the fuzzers only read these files).
 
 The byte layouts mirror fuzz_input.h and the targets: a command is one byte (its
 number modulo the number of commands), then its arguments; an outline is a point
-count, a tame/wild byte, two bytes per point and a byte for the count told; an
-orientation is one byte (below 128: the identity)."""
+count, a kind byte (small, large or wild), two bytes per point and a byte for the
+count told; an orientation is one byte (below 128: the identity)."""
 import math
 import os
 import shutil
@@ -53,10 +53,15 @@ def coordinate(c, scale=0.08):
     return max(0, min(255, round(c / scale * 127.5 + 127.5)))
 
 
-def outline(points):
-    data = [len(points), 0]
+# The kind bytes of an outline: points within 0.03 of the origin, or within 0.08.
+SMALL_OUTLINE, LARGE_OUTLINE = 0, 192
+
+
+def outline(points, kind=LARGE_OUTLINE):
+    scale = 0.03 if kind == SMALL_OUTLINE else 0.08
+    data = [len(points), kind]
     for x, y in points:
-        data += [coordinate(x), coordinate(y)]
+        data += [coordinate(x, scale), coordinate(y, scale)]
     return data + [0]
 
 
@@ -86,8 +91,8 @@ def special(index):
     raise ValueError(index)
 
 
-def stroke(points, orientation=0):
-    return [ADD_STROKE] + outline(points) + [orientation]
+def stroke(points, orientation=0, kind=LARGE_OUTLINE):
+    return [ADD_STROKE] + outline(points, kind) + [orientation]
 
 
 BODY = circle(0, 0, 0.07, 10)
@@ -112,6 +117,9 @@ COMMANDS = {
     + [DUMP, DRAW, integer(0), 0, 0, integer(4)] + real(0) + real(0) + real(0) + real(1)
     + [PICK, 0] + real(0) * 7 + [integer(5), integer(5), integer(9), integer(9), 1, 0],
     "limit-and-cancel": [SET_LIMIT, 1, CANCEL] + stroke(circle(0, 0, 0.075, 12)) + [BUILD_ALL, PROGRESS, RESET],
+    "small-strokes": stroke(circle(0, 0, 0.025, 8), kind=SMALL_OUTLINE)
+    + stroke(circle(0.015, 0, 0.02, 6), kind=SMALL_OUTLINE) + [SET_MODE, integer(1), BUILD_ALL, IS_BUILT]
+    + [EXPORTS[0], 0, 0, 0, 1],
     "memory-limit": [SET_MEMORY_LIMIT, 0] + stroke(BODY) + [SET_MEMORY_LIMIT, 3, GET_MEMORY_LIMIT] + stroke(ARM)
     + [BUILD_ALL, SET_MEMORY_LIMIT, 1, BUILD_ALL, IS_BUILT],
 }

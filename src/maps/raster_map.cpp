@@ -4,6 +4,17 @@
 
 #include "control/call_control.h"
 
+// The fuzz build (ORVENNA_UNINSTRUMENTED_SWEEPS, set by CMakeLists.txt) compiles the
+// two whole-raster sweeps, seed and smooth, without the fuzzer's coverage counters and
+// UndefinedBehaviorSanitizer's checks: the warp map runs them over a hundred times on its
+// fixed 80 x 80 pixels for every stroke, whatever the input, and they were most of a
+// stroke's time there. Every other build instruments them as before.
+#if defined(ORVENNA_UNINSTRUMENTED_SWEEPS)
+#define ORVENNA_SWEEP __attribute__((no_sanitize("undefined", "coverage")))
+#else
+#define ORVENNA_SWEEP
+#endif
+
 namespace orvenna {
 
 namespace {
@@ -111,7 +122,7 @@ void RasterMap::clearMask() {
     std::fill(fixMask_.begin(), fixMask_.end(), 0);
 }
 
-void RasterMap::seed(std::int32_t x, std::int32_t y) {
+ORVENNA_SWEEP void RasterMap::seed(std::int32_t x, std::int32_t y) {
     // A raster without pixels has nothing to clamp into.
     if (width_ <= 0 || height_ <= 0) return;
     ensurePixels();
@@ -170,28 +181,32 @@ void RasterMap::seedIndex(std::int32_t i) {
     seed(i % width_, i / width_);
 }
 
-void RasterMap::smooth(std::int32_t n) {
+ORVENNA_SWEEP void RasterMap::smooth(std::int32_t n) {
     ensurePixels();
     ensureFixMask();
     ensureAccumulator();
     const std::size_t count = pixelCount();
     const std::int32_t w = width_;
+    // Through plain pointers: the vectors' element access would bring its own checks.
+    float* const pixels = pixels_.data();
+    std::int32_t* const mask = fixMask_.data();
+    float* const sums = accumulator_.data();
     for (std::int32_t pass = 0; pass < n; ++pass) {
         // Sums first, from the previous pass's values only (Jacobi).
         for (std::int32_t y = 1; y <= height_ - 2; ++y) {
             for (std::int32_t x = 1; x <= w - 2; ++x) {
                 const std::int32_t i = x + y * w;
-                if (fixMask_[i] == -1) continue;
-                accumulator_[i] += pixels_[i] + pixels_[i - 1] + pixels_[x + (y - 1) * w] + pixels_[i + 1] +
-                                   pixels_[x + (y + 1) * w];
-                fixMask_[i] += 5;
+                if (mask[i] == -1) continue;
+                sums[i] += pixels[i] + pixels[i - 1] + pixels[x + (y - 1) * w] + pixels[i + 1] +
+                           pixels[x + (y + 1) * w];
+                mask[i] += 5;
             }
         }
         for (std::size_t i = 0; i < count; ++i) {
-            if (fixMask_[i] > 0) {
-                pixels_[i] = accumulator_[i] / fixMask_[i];
-                fixMask_[i] = 0;
-                accumulator_[i] = 0.0f;
+            if (mask[i] > 0) {
+                pixels[i] = sums[i] / mask[i];
+                mask[i] = 0;
+                sums[i] = 0.0f;
             }
         }
     }
