@@ -59,6 +59,7 @@ struct BlobMemo : ShapeMemo {
     WarpMap warp;
     std::vector<Vec3> centres;
     std::vector<float> weights;
+    SphereFieldGrid field; // the grid made of centres and weights
     RasterMap relief; // only with holdsSettings
     float frontRelief = 0.025f;
     float backRelief = 0.025f;
@@ -91,6 +92,7 @@ std::unique_ptr<ShapeMemo> BlobShape::saveState(ShapeChange change) {
     memo->warp = warp_;
     memo->centres = centres_;
     memo->weights = weights_;
+    memo->field = field_;
     if (change == ShapeChange::settings) memo->relief = relief_;
     memo->frontRelief = frontRelief_;
     memo->backRelief = backRelief_;
@@ -113,6 +115,9 @@ void BlobShape::restoreState(ShapeMemo& memo) noexcept {
     warp_ = std::move(m.warp);
     centres_ = std::move(m.centres);
     weights_ = std::move(m.weights);
+    // The grid is what valueAt reads: a build that failed after clearing or remaking
+    // it must not leave the restored spheres answered by another grid.
+    field_ = std::move(m.field);
     if (m.holdsSettings) relief_ = std::move(m.relief);
     frontRelief_ = m.frontRelief;
     backRelief_ = m.backRelief;

@@ -8,6 +8,7 @@
 
 #include "control/thread_pool.h"
 #include "control/work_limit.h"
+#include "field/shape_journal.h"
 #include "geometry/crt_rand.h"
 #include "polygonise/polygonise.h"
 #include "shapes/blob_shape.h"
@@ -346,6 +347,41 @@ TEST(BlobShape, OutlineProjectionGivesThePlainProjectionBitForBit) {
         }
     }
     EXPECT_GE(surfaces, 15);
+}
+
+} // namespace
+} // namespace orvenna
+
+namespace orvenna {
+namespace {
+
+// A command that changes a built blob's outline and then fails puts the blob back as a
+// whole: its field too, not only its spheres and surface (a node above it samples it
+// again after a later edit).
+TEST(BlobShape, ARolledBackOutlineChangeAnswersWithTheEarlierField) {
+    resetCrtRand();
+    BlobShape blob;
+    blob.setStroke(circleOutline(0.5));
+    ASSERT_FALSE(blob.mesh().triangles.empty());
+    std::vector<Vec3> points;
+    for (int i = -6; i <= 6; ++i)
+        for (int j = -6; j <= 6; ++j) points.emplace_back(0.1 * i, 0.1 * j, 0.05 * ((i + j) % 3));
+    std::vector<double> before;
+    for (const Vec3& p : points) before.push_back(blob.valueAt(p));
+
+    std::vector<Vec3> other = circleOutline(0.25);
+    for (Vec3& p : other) p.x += 0.3;
+    std::size_t differing = 0;
+    {
+        ShapeJournal journal;
+        blob.setStroke(other);
+        ASSERT_FALSE(blob.mesh().triangles.empty());
+        for (std::size_t i = 0; i < points.size(); ++i) differing += blob.valueAt(points[i]) != before[i];
+        journal.rollback();
+    }
+    ASSERT_GT(differing, points.size() / 4); // the other outline's field is another field
+    for (std::size_t i = 0; i < points.size(); ++i)
+        EXPECT_EQ(blob.valueAt(points[i]), before[i]) << points[i].x << ", " << points[i].y;
 }
 
 } // namespace
