@@ -9,6 +9,8 @@
 
 namespace orvenna {
 
+static_assert(sizeof(FlatEdge) <= 48, "an edge record fits in 48 bytes");
+
 namespace {
 
 // Room for the faces and edges of a vertex of a smooth surface (valence 8 or less),
@@ -207,7 +209,6 @@ void WorkingMesh::invalidateVertex(std::int32_t index) {
     ++v.faceRevision;
     v.normalValid = false;
     for (const std::int32_t e : vertexEdges_.items(v.edges)) {
-        edges_[static_cast<std::size_t>(e)].agreementValid = false;
         markChanged(e);
     }
 }
@@ -329,13 +330,10 @@ const Vec3& WorkingMesh::vertexNormal(std::int32_t index) {
 }
 
 double WorkingMesh::normalAgreement(std::int32_t e) {
-    FlatEdge& edge = edges_[static_cast<std::size_t>(e)];
-    if (edge.agreementValid) return edge.agreement;
-    const Vec3 from = vertexNormal(edge.from);
-    const Vec3 to = vertexNormal(edge.to);
-    edge.agreement = dot(from, to);
-    edge.agreementValid = true;
-    return edge.agreement;
+    const FlatEdge& edge = edges_[static_cast<std::size_t>(e)];
+    const Vec3& from = vertexNormal(edge.from);
+    const Vec3& to = vertexNormal(edge.to);
+    return dot(from, to);
 }
 
 bool WorkingMesh::nearBoundary(std::int32_t e) {

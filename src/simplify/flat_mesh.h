@@ -76,15 +76,16 @@ struct FlatFace {
 // An edge of the flat mesh, unique for its unordered pair (as the pointer mesh's
 // MeshEdge, whose fields these are). Edge records are reused: a removed edge's number
 // goes on a free stack and the next new edge takes the latest one freed.
+// The fields are ordered so that the record is 48 bytes. The ends' normal agreement is
+// not kept: it is the dot product of the ends' cached normals, which stay valid for as
+// long as a kept agreement would (a face added at an end renews both).
 struct FlatEdge {
     std::int32_t from = -1, to = -1; // ends, as the side that created it runs
     IndexRuns::Run faces;            // faces that have this edge as a side, in order of addition
-    double lengthSquared = 0.0;
-    double agreement = 0.0;
     std::uint32_t notSliverIn = 0;
+    double lengthSquared = 0.0;
     std::uint32_t refusedFromRevision = 0;
     std::uint32_t refusedToRevision = 0;
-    bool agreementValid = false;
     bool boundaryKnown = false;
     bool nearBoundary = false;
     bool changed = false;
@@ -137,8 +138,8 @@ private:
 //   replaced; a face creates its missing sides in the order (b, c), (c, a), (a, b), and
 //   registers them at its corners only after all three are found or created;
 // - a vertex's cached normal is computed when first read after a face was added at it
-//   (not after a removal), an edge's agreement likewise, and its near-boundary answer
-//   when first read after the edge was created.
+//   (not after a removal); an edge's agreement is read from its ends' normals, and its
+//   near-boundary answer is computed when first read after the edge was created.
 // Not copyable; one per decimation.
 class WorkingMesh {
 public:
