@@ -89,6 +89,7 @@ void Decimation::startOrder() {
 void Decimation::sortCandidates() {
     EdgeSlots& list = mesh_.edgeList();
     const auto sorted = static_cast<std::uint32_t>(sortedSlots_);
+    const bool keyedAll = rekeyAll_ || sorted == 0;
     movedEdges_.clear();
     for (const std::int32_t e : refused_)
         if (list.contains(e)) markForRekey(e);
@@ -106,6 +107,11 @@ void Decimation::sortCandidates() {
         if (slot < sorted) rekey(e, slot); // else freed, or new and keyed below
     }
     changed.clear();
+    // The moved edges get their room at once, for as many as can still come: grown by
+    // doubling, the first re-sort (every edge moved) held up to twice its edges' room
+    // and, while growing, the old array beside the new.
+    const std::size_t unsorted = list.slotCount() - std::min<std::size_t>(sorted, list.slotCount());
+    movedEdges_.reserve(std::min(list.count(), movedEdges_.size() + unsorted));
     for (std::size_t slot = sorted; slot < list.slotCount(); ++slot)
         if (const std::int32_t e = list.at(slot); e >= 0) rekey(e, static_cast<std::uint32_t>(slot));
     checkCancelled();
@@ -139,6 +145,8 @@ void Decimation::sortCandidates() {
         }
     }
     if (mergedSlots_.size() != list.count()) throw InternalError("decimation: the merged order lost edges");
+    // A re-sort that keyed every edge leaves far more room than later ones use.
+    if (keyedAll) std::vector<MovedEdge>().swap(movedEdges_);
     list.assign(mergedSlots_);
     keys_.swap(mergedKeys_);
     sortedSlots_ = keys_.size();
