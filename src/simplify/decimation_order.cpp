@@ -149,6 +149,9 @@ void Decimation::sortCandidates() {
     if (keyedAll) std::vector<MovedEdge>().swap(movedEdges_);
     list.assign(mergedSlots_);
     keys_.swap(mergedKeys_);
+    // The arrays the merge replaced are not kept between re-sorts.
+    std::vector<std::int32_t>().swap(mergedSlots_);
+    std::vector<std::uint64_t>().swap(mergedKeys_);
     sortedSlots_ = keys_.size();
     rekeyAll_ = false;
     // A refusal that lapsed has given the edge its new key; it needs no more watching.
