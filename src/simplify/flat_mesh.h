@@ -74,7 +74,7 @@ struct FlatFace {
 };
 
 // An edge of the flat mesh, unique for its unordered pair (as the pointer mesh's
-// MeshEdge, whose fields these are). Edge records are reused: a removed edge's number
+// MeshEdge, whose fields these are but for the agreement cache). Edge records are reused: a removed edge's number
 // goes on a free stack and the next new edge takes the latest one freed.
 // The fields are ordered so that the record is 48 bytes. The ends' normal agreement is
 // not kept: it is the dot product of the ends' cached normals, which stay valid for as
