@@ -585,6 +585,9 @@ namespace {
 constexpr std::int64_t kGatheredBytesPerVertex = 84;
 constexpr std::int64_t kGatheredBytesPerTriangle = 36;
 constexpr std::int64_t kGatheredBytesPerQuad = 40;
+// A kept lookup is a slot of the point's bits and its answers, in a table at most
+// about half full.
+constexpr std::int64_t kKeptLookupBytes = 128;
 
 bool isEmptyMesh(const DisplayMesh& m) {
     return m.positions.empty() && m.triangles.empty() && m.quads.empty() && m.red.empty() && m.green.empty() &&
@@ -616,9 +619,7 @@ std::int64_t Scene::heldBytes() const noexcept {
                                       static_cast<const Shape*>(placed), static_cast<const Shape*>(mirror),
                                       static_cast<const Shape*>(blob)})
                 if (node != nullptr) bytes = saturatingAdd(bytes, estimatedMeshBytes(node->builtMesh()));
-            // A kept lookup is a slot of the point's bits and its answers, in a table at
-            // most about half full.
-            bytes = saturatingAdd(bytes, bytesOf(static_cast<std::int64_t>(history->keptLookupCount()), 128));
+            bytes = saturatingAdd(bytes, bytesOf(static_cast<std::int64_t>(history->keptLookupCount()), kKeptLookupBytes));
             if (placed != nullptr)
                 // A float and a flag per node.
                 bytes = saturatingAdd(bytes, bytesOf(static_cast<std::int64_t>(placed->latticeCache().capacity()), 5));
@@ -651,6 +652,11 @@ void Scene::assembleMesh(bool allGroups, DisplayMesh& out, bool memo) {
         part.assign(surface);
         if (memo) {
             keepLookupsAroundCurrent(g, part.positions.size());
+            // Each node that keeps its lookups may keep one for every vertex gathered.
+            std::int64_t keeping = 0;
+            for (const CombineShape* history : g.shapes) keeping += history->keepsLookups() ? 1 : 0;
+            chargeCallBytes(bytesOf(bytesOf(static_cast<std::int64_t>(part.positions.size()), keeping), kKeptLookupBytes),
+                            "the kept colour lookups");
             const SampleMemoScope memoScope;
             g.colourGroupMesh(part, *last);
         } else {
