@@ -653,10 +653,13 @@ void Scene::assembleMesh(bool allGroups, DisplayMesh& out, bool memo) {
         if (memo) {
             keepLookupsAroundCurrent(g, part.positions.size());
             // Each node that keeps its lookups may keep one for every vertex gathered.
+            // They only spare the next frame's work (the answers are the same without
+            // them): where they would pass the memory limit, none are kept.
             std::int64_t keeping = 0;
             for (const CombineShape* history : g.shapes) keeping += history->keepsLookups() ? 1 : 0;
-            chargeCallBytes(bytesOf(bytesOf(static_cast<std::int64_t>(part.positions.size()), keeping), kKeptLookupBytes),
-                            "the kept colour lookups");
+            if (!tryChargeCallBytes(
+                    bytesOf(bytesOf(static_cast<std::int64_t>(part.positions.size()), keeping), kKeptLookupBytes)))
+                for (CombineShape* history : g.shapes) history->keepLookups(false);
             const SampleMemoScope memoScope;
             g.colourGroupMesh(part, *last);
         } else {
