@@ -8,6 +8,7 @@
 #include <string>
 
 #include "control/memory_limit.h"
+#include "field/point_memo.h"
 #include "geometry/crt_rand.h"
 #include "scene/scene.h"
 #include "shapes/blob_shape.h"
@@ -405,7 +406,7 @@ TEST(SceneGathering, LookupsThatWouldPassTheMemoryLimitAreNotKept) {
     const auto& roomyShapes = roomy->groupShapes();
     ASSERT_GT(roomyShapes[3]->keptLookupCount(), 0u);
     ASSERT_GT(roomyShapes[2]->keptLookupCount(), 0u);
-    const auto lookups = static_cast<std::int64_t>(2 * 128 * roomy->displayMesh().positions.size());
+    const auto lookups = static_cast<std::int64_t>(2 * PointMemo::mostHeldBytes(roomy->displayMesh().positions.size()));
     const std::int64_t without = withLookups - lookups;
     ASSERT_GT(without, 0);
     ASSERT_GT(lookups, 2 * kMiB) << "a whole megabyte lies between the two sums";
