@@ -82,6 +82,8 @@ void chargeCallBytes(std::int64_t bytes, const char* what) {
 
 bool tryChargeCallBytes(std::int64_t bytes) noexcept { return charge(bytes); }
 
+std::int64_t chargedCallBytes() noexcept { return gTallyDepth > 0 ? gCallBytes : 0; }
+
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) noexcept {
     if (a < 0) a = 0;
     if (b < 0) b = 0;

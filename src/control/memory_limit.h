@@ -52,6 +52,9 @@ void chargeCallBytes(std::int64_t bytes, const char* what);
 // As chargeCallBytes, but answers false (charging nothing) instead of throwing: for
 // allocations the command can do without.
 bool tryChargeCallBytes(std::int64_t bytes) noexcept;
+// The running tally's sum so far (the held bytes once counted, and every charge); 0
+// outside a tally.
+std::int64_t chargedCallBytes() noexcept;
 
 // a + b for sizes (negative counts as 0), saturating at INT64_MAX.
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) noexcept;

@@ -1,5 +1,6 @@
 #include "field/point_memo.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvenna {
@@ -63,6 +64,13 @@ void PointMemo::clear() {
     std::vector<Slot>().swap(slots_);
     std::vector<std::uint8_t>().swap(used_);
     count_ = 0;
+}
+
+std::size_t PointMemo::heldBytes() const { return slots_.capacity() * sizeof(Slot) + used_.capacity(); }
+
+std::size_t PointMemo::mostHeldBytes(std::size_t entries) {
+    const std::size_t slots = std::max(kFirstCapacity, 4 * entries);
+    return slots * (sizeof(Slot) + 1);
 }
 
 void PointMemo::grow() {

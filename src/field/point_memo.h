@@ -30,6 +30,12 @@ class PointMemo {
     // Drops every entry and the table's memory.
     void clear();
     std::size_t size() const { return count_; }
+    // The bytes the table takes (its slots and their flags).
+    std::size_t heldBytes() const;
+    // The most a table may take while entries are put in it: it doubles at three
+    // quarters full, so it has fewer than 8 / 3 slots an entry after (or its first
+    // size), and while it grows the table of half as many is held as well.
+    static std::size_t mostHeldBytes(std::size_t entries);
 
   private:
     struct Slot {

@@ -6,6 +6,7 @@
 #include "control/call_control.h"
 #include "control/memory_limit.h"
 #include "export/exporters.h"
+#include "field/point_memo.h"
 #include "field/shape_journal.h"
 #include "mesh/triangle_dump.h"
 #include "shapes/blob_shape.h"
@@ -616,9 +617,7 @@ std::int64_t Scene::heldBytes() const noexcept {
                                       static_cast<const Shape*>(placed), static_cast<const Shape*>(mirror),
                                       static_cast<const Shape*>(blob)})
                 if (node != nullptr) bytes = saturatingAdd(bytes, estimatedMeshBytes(node->builtMesh()));
-            // A kept lookup is a slot of the point's bits and its answers, in a table at
-            // most about half full.
-            bytes = saturatingAdd(bytes, bytesOf(static_cast<std::int64_t>(history->keptLookupCount()), 128));
+            bytes = saturatingAdd(bytes, static_cast<std::int64_t>(history->keptLookupBytes()));
             if (placed != nullptr)
                 // A float and a flag per node.
                 bytes = saturatingAdd(bytes, bytesOf(static_cast<std::int64_t>(placed->latticeCache().capacity()), 5));
@@ -651,6 +650,14 @@ void Scene::assembleMesh(bool allGroups, DisplayMesh& out, bool memo) {
         part.assign(surface);
         if (memo) {
             keepLookupsAroundCurrent(g, part.positions.size());
+            // Each node that keeps its lookups may keep one for every vertex gathered.
+            // They only spare the next frame's work (the answers are the same without
+            // them): where they would pass the memory limit, none are kept.
+            std::int64_t keeping = 0;
+            for (const CombineShape* history : g.shapes) keeping += history->keepsLookups() ? 1 : 0;
+            if (!tryChargeCallBytes(bytesOf(static_cast<std::int64_t>(PointMemo::mostHeldBytes(part.positions.size())),
+                                            keeping)))
+                for (CombineShape* history : g.shapes) history->keepLookups(false);
             const SampleMemoScope memoScope;
             g.colourGroupMesh(part, *last);
         } else {

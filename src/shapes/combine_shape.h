@@ -86,6 +86,8 @@ public:
     bool keepsLookups() const { return keepLookups_; }
     // Number of points with kept answers.
     std::size_t keptLookupCount() const { return kept_.size(); }
+    // The bytes the kept answers take.
+    std::size_t keptLookupBytes() const { return kept_.heldBytes(); }
 
 protected:
     std::unique_ptr<ShapeMemo> saveState(ShapeChange change) override;

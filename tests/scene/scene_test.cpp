@@ -3,9 +3,12 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 
+#include "control/memory_limit.h"
+#include "field/point_memo.h"
 #include "geometry/crt_rand.h"
 #include "scene/scene.h"
 #include "shapes/blob_shape.h"
@@ -374,6 +377,49 @@ TEST(SceneGathering, TheCurrentEntryAndTheOneBeforeItKeepTheirLookups) {
     EXPECT_TRUE(shapes[0]->keepsLookups());
     EXPECT_FALSE(shapes[2]->keepsLookups());
     EXPECT_EQ(shapes[2]->keptLookupCount(), 0u);
+}
+
+// The gathering charges the lookups its two keeping entries may keep (one a vertex
+// each) against the memory limit; where they would pass it, none are kept and the
+// gathering goes on with the same mesh. The limit is set between what the gathering
+// takes without them and with them, from the sum a gathering at a high limit charged.
+TEST(SceneGathering, LookupsThatWouldPassTheMemoryLimitAreNotKept) {
+    const auto scene = [] {
+        resetCrtRand();
+        auto s = std::make_unique<Scene>();
+        for (double x : {-0.3, 0.0, 0.3, 0.1}) s->addStroke(circleAt(x, 0, 0.5), Quaternion());
+        return s;
+    };
+    const auto gatherWithin = [](Scene& s, std::int32_t megabytes, std::int64_t& charged) {
+        const std::int32_t before = memoryLimit();
+        ASSERT_TRUE(setMemoryLimit(megabytes));
+        beginMemoryTally();
+        s.gatherMesh(true);
+        charged = chargedCallBytes();
+        endMemoryTally();
+        setMemoryLimit(before);
+    };
+    constexpr std::int64_t kMiB = 1024 * 1024;
+    const std::unique_ptr<Scene> roomy = scene();
+    std::int64_t withLookups = 0;
+    gatherWithin(*roomy, 4096, withLookups);
+    const auto& roomyShapes = roomy->groupShapes();
+    ASSERT_GT(roomyShapes[3]->keptLookupCount(), 0u);
+    ASSERT_GT(roomyShapes[2]->keptLookupCount(), 0u);
+    const auto lookups = static_cast<std::int64_t>(2 * PointMemo::mostHeldBytes(roomy->displayMesh().positions.size()));
+    const std::int64_t without = withLookups - lookups;
+    ASSERT_GT(without, 0);
+    ASSERT_GT(lookups, 2 * kMiB) << "a whole megabyte lies between the two sums";
+
+    const std::unique_ptr<Scene> tight = scene();
+    std::int64_t charged = 0;
+    gatherWithin(*tight, static_cast<std::int32_t>(without / kMiB + 1), charged);
+    EXPECT_EQ(charged, without) << "the lookups are not charged";
+    for (const CombineShape* history : tight->groupShapes()) {
+        EXPECT_FALSE(history->keepsLookups());
+        EXPECT_EQ(history->keptLookupCount(), 0u);
+    }
+    EXPECT_EQ(testing_support::firstDifference(tight->displayMesh(), roomy->displayMesh()), "");
 }
 
 } // namespace
