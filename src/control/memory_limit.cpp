@@ -31,8 +31,7 @@ std::int64_t limitBytes() { return static_cast<std::int64_t>(gMemoryLimit) * kMi
 bool charge(std::int64_t bytes) noexcept {
     if (bytes < 0) bytes = 0;
     countHeld();
-    const std::int64_t used = gTallyDepth > 0 ? gCallBytes : 0;
-    if (bytes > limitBytes() - used) return false;
+    if (bytes > limitBytes() - chargedCallBytes()) return false;
     if (gTallyDepth > 0) gCallBytes += bytes;
     return true;
 }
@@ -68,10 +67,7 @@ void setHeldBytesSource(HeldBytesSource source) noexcept { gHeldSource = source;
 
 void chargeCallBytes(std::int64_t bytes, const char* what) {
     if (charge(bytes)) return;
-    const std::int64_t before = gTallyDepth > 0 ? gCallBytes : 0;
-    const std::int64_t total = bytes > std::numeric_limits<std::int64_t>::max() - before
-                                   ? std::numeric_limits<std::int64_t>::max()
-                                   : before + bytes;
+    const std::int64_t total = saturatingAdd(chargedCallBytes(), bytes);
     const std::int64_t held = gTallyDepth > 0 ? gHeldBytes : 0;
     const std::string heldPart =
         held > 0 ? " (" + std::to_string(megabytesUp(held)) + " MB of it held by the scene already)" : "";

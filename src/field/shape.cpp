@@ -13,8 +13,6 @@ namespace orvenna {
 namespace {
 constexpr double kEmptyField = -0.5;
 constexpr double kDefaultGrey = 0.8;
-// A point closer than this to a lattice node on every axis is read at the node.
-constexpr double kLatticeSnap = 1e-7;
 
 // The sample memo: open scopes, open pauses, and the epoch that every memoised value
 // carries (a value is valid while its epoch is the current one; 0 is never current).

@@ -76,9 +76,12 @@ class SampleMemoPause {
     SampleMemoPause& operator=(const SampleMemoPause&) = delete;
 };
 
+// A point closer than this to a lattice node on every axis is read at the node.
+inline constexpr double kLatticeSnap = 1e-7;
+
 // The lattice node (i, j, k) nearest to p on a lattice of resolution cells per unit
 // (each coordinate times resolution, rounded half away from zero), and whether p lies
-// strictly within 1e-7 of it on all three axes, where sample and the colour lookups
+// strictly within kLatticeSnap of it on all three axes, where sample and the colour lookups
 // read the node instead of the point. Inside a SampleMemoScope the answer for the last
 // point and resolution is kept: the colour lookup of a vertex asks for it at every
 // node of a history.
@@ -130,7 +133,7 @@ class Shape {
     // observers are told, and the exception propagates.
     virtual void ensureLevel(ShapeLevel n);
     // ensureLevel(1), then the field at p: read at the nearest lattice node through
-    // sampleCell when p lies strictly within 1e-7 of it on all three axes, otherwise
+    // sampleCell when p lies strictly within kLatticeSnap of it on all three axes, otherwise
     // evaluated by valueAt. Inside a SampleMemoScope a repeated point is answered from
     // the memo.
     virtual double sample(const Vec3& p);

@@ -60,10 +60,18 @@ Vec3 interpolateEdgeVertex(double iso, const Vec3& p1, double f1, const Vec3& p2
     return {p1.x + mu * (p2.x - p1.x), p1.y + mu * (p2.y - p1.y), p1.z + mu * (p2.z - p1.z)};
 }
 
-int polygoniseCell(const Vec3 corners[8], const float values[8], DisplayMesh& mesh) {
+namespace {
+// The cell's case in the tables: bit n set where corner n is inside (below 0).
+int cellCase(const float values[8]) {
     int cube = 0;
     for (int n = 0; n < 8; ++n)
         if (values[n] < 0) cube |= 1 << n;
+    return cube;
+}
+} // namespace
+
+int polygoniseCell(const Vec3 corners[8], const float values[8], DisplayMesh& mesh) {
+    const int cube = cellCase(values);
     const int count = kTriangleCount[cube];
     if (count == 0) return 0;
 
@@ -225,10 +233,7 @@ template <class Fill> void sweepCells(const Region& r, Fill&& fill, DisplayMesh&
                 values[7] = upper[o + w];
                 // A cell the surface does not cross (polygoniseCell would add nothing)
                 // is passed over without its corners.
-                int cube = 0;
-                for (int n = 0; n < 8; ++n)
-                    if (values[n] < 0) cube |= 1 << n;
-                if (kTriangleCount[cube] == 0) continue;
+                if (kTriangleCount[cellCase(values)] == 0) continue;
                 corners[0] = {x0, y0, z0};
                 corners[1] = {x1, y0, z0};
                 corners[2] = {x1, y1, z0};

@@ -28,8 +28,6 @@ constexpr std::int64_t kReliefBytesPerPixel = 16;
 // 9 microseconds, measured at 500,000 points, against half a microsecond a node.
 constexpr std::int64_t kNodesPerProjection = 16;
 constexpr double kOutlineMark = 2.0;
-// snapToLattice reads a point at the lattice node within this distance on every axis.
-constexpr double kLatticeSnap = 1e-7;
 // The most entries of the table of lattice coordinates.
 constexpr std::int64_t kMostLatticeCoordinates = 1 << 16;
 
